@@ -1,0 +1,23 @@
+#include "frontend/headless.h"
+
+#include <iostream>
+
+#include "frontend/signals.h"
+
+namespace frontend {
+
+void HeadlessHost::pump(machine::Machine& m) {
+  if (take_break()) m.request_close();
+  if (script_ != nullptr) script_->step(m);
+}
+
+void HeadlessHost::rest(machine::Machine& m) {
+  (void)m;
+  ++now_;
+  if (now_ >= max_ticks_) {
+    std::cerr << "error: the run reached --max-ticks=" << max_ticks_ << "\n";
+    throw machine::ProgramExit{4};
+  }
+}
+
+}  // namespace frontend

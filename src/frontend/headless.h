@@ -1,0 +1,31 @@
+// The headless front-end: nothing is drawn or heard, time is virtual and
+// passes only while the program waits, input comes from a script.
+//
+// Implements: virtual ticks, scripted keys and characters, the run limit.
+// Does not: show frames, sound the bell, run child programs.
+#pragma once
+
+#include <cstdint>
+
+#include "frontend/script.h"
+#include "machine/machine.h"
+
+namespace frontend {
+
+class HeadlessHost : public machine::Host {
+ public:
+  HeadlessHost(ScriptRunner* script, uint64_t max_ticks) : script_(script), max_ticks_(max_ticks) {}
+  uint64_t elapsed_ticks() override { return now_; }
+  void pump(machine::Machine& m) override;
+  void rest(machine::Machine& m) override;
+  void bell() override { ++bells; }
+
+  uint64_t bells = 0;
+
+ private:
+  ScriptRunner* script_;
+  uint64_t max_ticks_;
+  uint64_t now_ = 0;
+};
+
+}  // namespace frontend

@@ -1,0 +1,105 @@
+#include "frontend/options.h"
+
+#include <cstring>
+
+namespace frontend {
+
+namespace {
+bool number(const std::string& s, uint64_t max, uint64_t* out) {
+  if (s.empty() || s.size() > 19) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (v > max) return false;
+  *out = v;
+  return true;
+}
+}  // namespace
+
+bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* error) {
+  *out = HostOptions{};
+  out->game_args.push_back(argc > 0 && argv[0] != nullptr ? argv[0] : "torva");
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--", 0) != 0) {
+      out->game_args.push_back(a);
+      continue;
+    }
+    std::string name = a, value;
+    bool has_value = false;
+    if (auto eq = a.find('='); eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      has_value = true;
+    }
+    auto bad = [&](const char* why) {
+      *error = std::string(why) + ": " + a;
+      return false;
+    };
+    uint64_t v = 0;
+    if (name == "--frontend") {
+      if (value != "window" && value != "terminal" && value != "headless")
+        return bad("--frontend takes window, terminal or headless");
+      out->frontend = value;
+    } else if (name == "--data") {
+      if (!has_value || value.empty()) return bad("--data needs a directory");
+      out->data_dir = value;
+    } else if (name == "--seed") {
+      if (!number(value, 0xFFFFFFFFu, &v)) return bad("--seed takes a number 0..4294967295");
+      out->seed = static_cast<uint32_t>(v);
+    } else if (name == "--script") {
+      if (!has_value || value.empty()) return bad("--script needs a file, or - for standard input");
+      out->script = value;
+    } else if (name == "--max-ticks") {
+      if (!number(value, UINT64_MAX / 2, &v) || v == 0) return bad("--max-ticks takes a positive number");
+      out->max_ticks = v;
+    } else if (name == "--help" && !has_value) {
+      out->help = true;
+    } else if (name == "--version" && !has_value) {
+      out->version = true;
+    } else if (name == "--scale") {
+      if (!number(value, 16, &v) || v == 0) return bad("--scale takes a whole number 1..16");
+      out->scale = static_cast<int>(v);
+    } else if (name == "--fullscreen" && !has_value) {
+      out->fullscreen = true;
+    } else if (name == "--aspect") {
+      if (value != "square" && value != "4:3") return bad("--aspect takes square or 4:3");
+      out->aspect_4_3 = value == "4:3";
+    } else if (name == "--sharp" && !has_value) {
+      out->sharp = true;
+    } else {
+      return bad("unknown option");
+    }
+  }
+  return true;
+}
+
+std::string usage_text() {
+  return "usage: torva [host options] [/CG | /T1../T4 | /T]\n"
+         "\n"
+         "Game options (the first argument only):\n"
+         "  /CG             show every picture at its true colours before play\n"
+         "  /T1 .. /T4      start at stage 1 to 4\n"
+         "  /T              training: no pictures, 990 seconds a turn\n"
+         "\n"
+         "Host options:\n"
+         "  --frontend=window|terminal|headless\n"
+         "                  where to play (default: a window when a display opens,\n"
+         "                  else the terminal)\n"
+         "  --data=DIR      directory of rgb.dat and the pictures (default: the\n"
+         "                  current directory if it holds rgb.dat, else the\n"
+         "                  built-in pictures)\n"
+         "  --seed=N        seed of the board deals (default: the clock)\n"
+         "  --script=FILE   scripted input, - for standard input\n"
+         "  --max-ticks=N   headless: stop with status 4 after N ticks (default 1000000)\n"
+         "  --scale=N       window: N times 640 x 400 (default: the largest that fits)\n"
+         "  --fullscreen    window: start in desktop fullscreen (Alt+Enter, F11 toggle)\n"
+         "  --aspect=square|4:3\n"
+         "                  window: square pixels, or the 4:3 shape of a period monitor\n"
+         "  --sharp         window: integer scale up, then smooth down to fit\n"
+         "  --help, --version\n";
+}
+
+}  // namespace frontend

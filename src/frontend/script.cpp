@@ -1,0 +1,371 @@
+#include "frontend/script.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "machine/compose.h"
+#include "machine/png.h"
+#include "machine/textcodes.h"
+
+namespace frontend {
+
+namespace {
+
+constexpr int64_t DEFAULT_PRESS_TICKS = 3;
+constexpr int64_t DEFAULT_UNTIL_TICKS = 10000;
+
+// Splits a line into words and quoted texts ("\"" and "\\" escape); a '#'
+// outside quotes starts a comment. quoted[i] tells which words were texts.
+bool tokenize(const std::string& line, std::vector<std::string>* words, std::vector<bool>* quoted,
+              std::string* error) {
+  size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '#') {
+      break;
+    } else if (c == '"') {
+      std::string t;
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char d = line[i++];
+        if (d == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
+          t.push_back(line[i++]);
+        } else if (d == '"') {
+          closed = true;
+          break;
+        } else {
+          t.push_back(d);
+        }
+      }
+      if (!closed) {
+        *error = "unterminated text";
+        return false;
+      }
+      words->push_back(t);
+      quoted->push_back(true);
+    } else {
+      std::string w;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') w.push_back(line[i++]);
+      words->push_back(w);
+      quoted->push_back(false);
+    }
+  }
+  return true;
+}
+
+bool parse_number(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
+  if (s.empty() || s.size() > 12) return false;
+  int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+bool parse_script_line(const std::string& line, int number, ScriptCommand* out, std::string* error) {
+  std::vector<std::string> w;
+  std::vector<bool> q;
+  *out = ScriptCommand{};
+  if (!tokenize(line, &w, &q, error)) return false;
+  if (w.empty()) return true;  // blank or comment: line 0 marks "nothing"
+  out->line = number;
+  out->source = line;
+  const std::string& name = w[0];
+  auto argc = w.size() - 1;
+  auto need_text = [&](size_t i) {
+    if (i >= w.size() || !q[i]) {
+      *error = name + ": a text in double quotes is needed";
+      return false;
+    }
+    out->text = w[i];
+    if (!machine::utf8_to_cells(w[i], out->cells)) {
+      *error = name + ": the text holds a character the machine has no code for";
+      return false;
+    }
+    return true;
+  };
+  auto need_key = [&](size_t i) {
+    if (i >= w.size()) {
+      *error = name + ": a key is needed";
+      return false;
+    }
+    out->key = machine::key::from_name(w[i]);
+    if (out->key < 0) {
+      *error = "unknown key: " + w[i];
+      return false;
+    }
+    return true;
+  };
+  auto optional_ticks = [&](size_t i, int64_t def) {
+    out->n = def;
+    if (i < w.size() && !parse_number(w[i], 0, 1'000'000'000, &out->n)) {
+      *error = name + ": not a tick count: " + w[i];
+      return false;
+    }
+    return true;
+  };
+  auto need_file = [&](size_t i) {
+    if (i >= w.size() || w[i].empty()) {
+      *error = name + ": a file name is needed";
+      return false;
+    }
+    out->text = w[i];
+    return true;
+  };
+  auto at_most = [&](size_t n) {
+    if (argc > n) {
+      *error = name + ": too many arguments";
+      return false;
+    }
+    return true;
+  };
+  using K = ScriptCommand;
+  if (name == "wait") {
+    out->kind = K::WAIT;
+    if (argc < 1) {
+      *error = "wait: a tick count is needed";
+      return false;
+    }
+    return optional_ticks(1, 0) && at_most(1);
+  }
+  if (name == "until") {
+    out->kind = K::UNTIL;
+    return need_text(1) && optional_ticks(2, DEFAULT_UNTIL_TICKS) && at_most(2);
+  }
+  if (name == "press") {
+    out->kind = K::PRESS;
+    return need_key(1) && optional_ticks(2, DEFAULT_PRESS_TICKS) && at_most(2);
+  }
+  if (name == "hold" || name == "release") {
+    out->kind = name == "hold" ? K::HOLD : K::RELEASE;
+    return need_key(1) && at_most(1);
+  }
+  if (name == "type") {
+    out->kind = K::TYPE;
+    if (!(argc >= 1 && q[1])) {
+      *error = "type: a text in double quotes is needed";
+      return false;
+    }
+    out->text = w[1];
+    return at_most(1);
+  }
+  if (name == "expect") {
+    out->kind = K::EXPECT;
+    int64_t x = 0, y = 0;
+    if (argc < 3 || !parse_number(w[1], 0, 79, &x) || !parse_number(w[2], 0, 24, &y)) {
+      *error = "expect: column 0..79, row 0..24 and a text are needed";
+      return false;
+    }
+    out->x = static_cast<int>(x);
+    out->y = static_cast<int>(y);
+    return need_text(3) && at_most(3);
+  }
+  if (name == "screen" || name == "shot" || name == "state") {
+    out->kind = name == "screen" ? K::SCREEN : name == "shot" ? K::SHOT : K::STATE;
+    if (!need_file(1) || !at_most(1)) return false;
+    if (out->kind == K::SHOT && out->text == "-") {
+      *error = "shot: a file name is needed";
+      return false;
+    }
+    return true;
+  }
+  if (name == "end") {
+    out->kind = K::END;
+    return at_most(0);
+  }
+  *error = "unknown command: " + name;
+  return false;
+}
+
+bool ScriptRunner::load(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read script " + path;
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    ScriptCommand cmd;
+    std::string why;
+    if (!parse_script_line(line, number, &cmd, &why)) {
+      *error = path + ":" + std::to_string(number) + ": " + why;
+      return false;
+    }
+    if (cmd.line != 0) commands_.push_back(cmd);
+  }
+  return true;
+}
+
+void ScriptRunner::use_stdin() { from_stdin_ = true; }
+
+bool ScriptRunner::next_command(ScriptCommand* out) {
+  if (!from_stdin_) {
+    if (pc_ >= commands_.size()) return false;
+    *out = commands_[pc_++];
+    return true;
+  }
+  static int number = 0;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    ++number;
+    std::string why;
+    if (!parse_script_line(line, number, out, &why)) {
+      std::cout << "error: " << why << std::endl;
+      continue;
+    }
+    if (out->line != 0) return true;
+  }
+  return false;
+}
+
+void ScriptRunner::finish_ok() {
+  busy_ = false;
+  if (from_stdin_) std::cout << "ok" << std::endl;
+}
+
+void ScriptRunner::fail(const ScriptCommand& cmd, const std::string& what, const std::string& context) {
+  std::cerr << "error: " << cmd.line << ": " << what << "\n" << context;
+  if (from_stdin_) std::cout << "error: " << what << std::endl;
+  throw machine::ProgramExit{3};
+}
+
+bool ScriptRunner::write_output(const std::string& file, const std::string& data, bool binary,
+                                std::string* error) {
+  if (file == "-") {
+    std::cout << data;
+    std::cout.flush();
+    return true;
+  }
+  std::ofstream out(file, binary ? std::ios::binary : std::ios::out);
+  out << data;
+  if (!out) {
+    *error = "cannot write " + file;
+    return false;
+  }
+  return true;
+}
+
+bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
+  using K = ScriptCommand;
+  current_ = cmd;
+  started_ = m.elapsed_ticks();
+  auto shift = [&] { return (m.key_state[machine::key::SHIFT >> 3] & (1 << (machine::key::SHIFT & 7))) != 0; };
+  auto ctrl = [&] { return (m.key_state[machine::key::CTRL >> 3] & (1 << (machine::key::CTRL & 7))) != 0; };
+  auto down = [&](int key) {
+    m.key_down(key);
+    int c = machine::key::typed_char(key, shift(), ctrl());
+    if (c >= 0) m.type_char(static_cast<uint8_t>(c));
+  };
+  std::string error;
+  switch (cmd.kind) {
+    case K::WAIT:
+    case K::UNTIL:
+      busy_ = true;
+      return poll_current(m);
+    case K::PRESS:
+      down(cmd.key);
+      busy_ = true;
+      return poll_current(m);
+    case K::HOLD:
+      down(cmd.key);
+      return true;
+    case K::RELEASE:
+      m.key_up(cmd.key);
+      return true;
+    case K::TYPE:
+      for (unsigned char c : cmd.text) m.type_char(c);
+      return true;
+    case K::EXPECT:
+      if (!machine::text_at(m, cmd.x, cmd.y, cmd.cells))
+        fail(cmd, "expect " + std::to_string(cmd.x) + " " + std::to_string(cmd.y) + " \"" + cmd.text + "\": not there",
+             "row " + std::to_string(cmd.y) + ": " + machine::dump_row(m, cmd.y) + "\n");
+      return true;
+    case K::SCREEN:
+      if (!write_output(cmd.text, machine::dump_text_screen(m), false, &error)) fail(cmd, error, "");
+      return true;
+    case K::SHOT: {
+      std::vector<uint32_t> frame(machine::SCREEN_W * machine::SCREEN_H);
+      machine::compose_frame(m, frame.data());
+      if (!machine::write_png(cmd.text, frame.data(), machine::SCREEN_W, machine::SCREEN_H, &error))
+        fail(cmd, error, "");
+      return true;
+    }
+    case K::STATE:
+      if (!write_output(cmd.text, state_json ? state_json() : std::string("{}\n"), false, &error))
+        fail(cmd, error, "");
+      return true;
+    case K::END:
+      done_ = true;
+      m.request_close();
+      return true;
+  }
+  return true;
+}
+
+bool ScriptRunner::poll_current(machine::Machine& m) {
+  using K = ScriptCommand;
+  uint64_t now = m.elapsed_ticks();
+  switch (current_.kind) {
+    case K::WAIT:
+      return now - started_ >= static_cast<uint64_t>(current_.n);
+    case K::PRESS:
+      if (now - started_ < static_cast<uint64_t>(current_.n)) return false;
+      m.key_up(current_.key);
+      return true;
+    case K::UNTIL:
+      if (machine::find_text(m, current_.cells)) return true;
+      if (now - started_ >= static_cast<uint64_t>(current_.n))
+        fail(current_, "until \"" + current_.text + "\": not on the screen after " + std::to_string(current_.n) + " ticks",
+             machine::dump_text_screen(m));
+      return false;
+    default:
+      return true;
+  }
+}
+
+void ScriptRunner::step(machine::Machine& m) {
+  if (done_ || in_step_) return;
+  in_step_ = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{in_step_};
+  for (;;) {
+    if (busy_) {
+      if (!poll_current(m)) return;
+      finish_ok();
+      if (done_) return;
+    }
+    ScriptCommand cmd;
+    if (!next_command(&cmd)) {
+      // The end of the script ends the program, as a closed window does.
+      done_ = true;
+      m.request_close();
+      return;
+    }
+    if (start(m, cmd)) {
+      if (!busy_) {
+        if (from_stdin_) std::cout << "ok" << std::endl;
+      } else {
+        finish_ok();
+      }
+      if (done_) return;
+    } else {
+      return;  // in progress
+    }
+  }
+}
+
+}  // namespace frontend

@@ -1,0 +1,67 @@
+// Scripted input: the commands of a --script file (or of standard input),
+// carried out at the reads of the clock and keys. Every front-end can run
+// one; the headless one is made for it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace frontend {
+
+struct ScriptCommand {
+  enum Kind { WAIT, UNTIL, PRESS, HOLD, RELEASE, TYPE, EXPECT, SCREEN, SHOT, STATE, END };
+  Kind kind = END;
+  int line = 0;
+  std::string source;  // the line as written, for messages
+  std::string text;    // TEXT or FILE
+  std::vector<uint16_t> cells;  // TEXT in the machine's codes
+  int key = -1;
+  int64_t n = 0;
+  int x = 0, y = 0;
+};
+
+// Parses one script line; false with *error set on an unknown command, key
+// or a malformed argument. A blank or comment line gives END with line 0.
+bool parse_script_line(const std::string& line, int number, ScriptCommand* out, std::string* error);
+
+class ScriptRunner {
+ public:
+  // From a file: all lines parsed at once, so a bad line stops the run
+  // before the program starts.
+  bool load(const std::string& path, std::string* error);
+  // From standard input, one command at a time, answering ok / error.
+  void use_stdin();
+
+  // Writes the game state as JSON (set by the host entry).
+  std::function<std::string()> state_json;
+
+  // Carries out every command that is due at the machine's time.
+  void step(machine::Machine& m);
+  bool done() const { return done_; }
+
+ private:
+  bool next_command(ScriptCommand* out);
+  // Starts cmd; true when it finished at once.
+  bool start(machine::Machine& m, const ScriptCommand& cmd);
+  // The command in progress has finished.
+  bool poll_current(machine::Machine& m);
+  void finish_ok();
+  [[noreturn]] void fail(const ScriptCommand& cmd, const std::string& what, const std::string& context);
+  bool write_output(const std::string& file, const std::string& data, bool binary, std::string* error);
+
+  std::vector<ScriptCommand> commands_;
+  size_t pc_ = 0;
+  bool from_stdin_ = false;
+  bool done_ = false;
+  bool busy_ = false;  // a wait, until or press is running
+  bool in_step_ = false;
+  ScriptCommand current_;
+  uint64_t started_ = 0;
+};
+
+}  // namespace frontend

@@ -1,0 +1,36 @@
+#include "frontend/signals.h"
+
+#include <csignal>
+
+namespace frontend {
+
+namespace {
+volatile std::sig_atomic_t break_seen = 0;
+void on_break(int) { break_seen = 1; }
+}  // namespace
+
+void install_break_handlers() {
+  struct sigaction sa = {};
+  sa.sa_handler = on_break;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+}
+
+bool take_break() {
+  if (break_seen == 0) return false;
+  break_seen = 0;
+  return true;
+}
+
+void hold_breaks(bool held) {
+  struct sigaction sa = {};
+  sa.sa_handler = held ? SIG_IGN : on_break;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sa.sa_handler = held ? SIG_IGN : SIG_DFL;
+  sigaction(SIGQUIT, &sa, nullptr);
+}
+
+}  // namespace frontend

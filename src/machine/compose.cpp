@@ -1,0 +1,166 @@
+// The monitor: text screen over graphics screen, as the PC-98 shows them.
+// Blink is not shown: the game never sets it and a still frame has no phase.
+#include "machine/compose.h"
+
+#include <cstring>
+
+#include "machine/font.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TORVA_COMPOSE_AVX2 1
+#endif
+
+namespace machine {
+
+uint32_t text_rgb(int color) {
+  return ((color & 2) ? 0xFF0000u : 0) | ((color & 4) ? 0x00FF00u : 0) | ((color & 1) ? 0x0000FFu : 0);
+}
+
+uint32_t palette_rgb(const Machine& m, int i) {
+  uint32_t rgb = 0;
+  for (int ch = 0; ch < 3; ++ch) {
+    // The registers are four bits wide.
+    unsigned v = m.palette[i][ch] > 15 ? 15u : m.palette[i][ch];
+    rgb = rgb << 8 | v * 17;
+  }
+  return rgb;
+}
+
+namespace {
+
+// One text row, prepared once for its 16 pixel lines: per cell and line the
+// pixels that show the text colour (MSB leftmost), and that colour.
+struct TextRow {
+  uint8_t mask[TEXT_COLS][16];
+  uint32_t color[TEXT_COLS];
+};
+
+void prepare_text_row(const Machine& m, int cy, TextRow& row) {
+  for (int cx = 0; cx < TEXT_COLS; ++cx) {
+    const int o = cell_offset(cx, cy);
+    const uint8_t lo = m.text_code[o], hi = m.text_code[o + 1], attr = m.text_attr[o];
+    row.color[cx] = text_rgb(attr_color(attr));
+    uint8_t* mask = row.mask[cx];
+    if (!(attr & ATTR_VISIBLE)) {  // secret
+      std::memset(mask, 0, 16);
+      continue;
+    }
+    // Each half of a full-width character comes from its own cell's word, so
+    // a character split by a later write shows only the half that is left.
+    const uint8_t* glyph;
+    int stride = 2;
+    if (hi == 0) {
+      glyph = font::halfwidth(lo);
+      stride = 1;
+    } else if (lo & 0x80) {
+      glyph = font::fullwidth(static_cast<uint8_t>((lo & 0x7F) + 0x20), hi) + 1;
+    } else {
+      glyph = font::fullwidth(static_cast<uint8_t>(lo + 0x20), hi);
+    }
+    const uint8_t vline = (attr & ATTR_VLINE) ? 0x80 : 0;
+    const uint8_t invert = (attr & ATTR_REVERSE) ? 0xFF : 0;
+    for (int r = 0; r < 16; ++r) mask[r] = static_cast<uint8_t>((glyph[r * stride] | vline) ^ invert);
+    if (attr & ATTR_UNDERLINE) mask[15] = static_cast<uint8_t>(0xFF ^ invert);
+  }
+}
+
+// The 16 colours the graphics screen shows; all black while it is off.
+void shown_palette(const Machine& m, uint32_t pal[16]) {
+  for (int i = 0; i < 16; ++i) pal[i] = m.graphics_display ? palette_rgb(m, i) : 0;
+}
+
+// Byte i (leftmost pixel first) of SPREAD[b] is bit 7 - i of b: one plane
+// byte as eight pixels' bits, so four planes OR into eight colour numbers.
+struct Spread {
+  uint64_t v[256];
+  constexpr Spread() : v() {
+    for (int b = 0; b < 256; ++b)
+      for (int i = 0; i < 8; ++i)
+        if (b & (0x80 >> i)) v[b] |= uint64_t{1} << (8 * i);
+  }
+};
+constexpr Spread SPREAD;
+
+using LineFn = void (*)(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out);
+
+void compose_line_portable(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out) {
+  const int r = y & 15;
+  const int base = y * 80;
+  for (int c = 0; c < TEXT_COLS; ++c, out += 8) {
+    uint64_t chunky = 0;
+    if (m.graphics_display) {
+      chunky = SPREAD.v[m.plane[0][base + c]] | SPREAD.v[m.plane[1][base + c]] << 1 |
+               SPREAD.v[m.plane[2][base + c]] << 2 | SPREAD.v[m.plane[3][base + c]] << 3;
+    }
+    const unsigned mask = row.mask[c][r];
+    const uint32_t tc = row.color[c];
+    for (int i = 0; i < 8; ++i) out[i] = (mask & (0x80u >> i)) ? tc : pal[(chunky >> (8 * i)) & 15];
+  }
+}
+
+#ifdef TORVA_COMPOSE_AVX2
+// Eight pixels a step: the four plane bytes go to every lane, each lane picks
+// its bit, and two 8-entry permutes look the colours up.
+__attribute__((target("avx2"))) void compose_line_avx2(const Machine& m, int y, const TextRow& row,
+                                                      const uint32_t pal[16], uint32_t* out) {
+  const int r = y & 15;
+  const int base = y * 80;
+  const __m256i shr = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i shl = _mm256_setr_epi32(24, 25, 26, 27, 28, 29, 30, 31);
+  const __m256i ones = _mm256_set1_epi32(0x01010101);
+  const __m256i gather = _mm256_set1_epi32(0x01020408);  // bits at 0, 8, 16, 24 -> colour number at 24
+  const __m256i pal_lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal));
+  const __m256i pal_hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal + 8));
+  const uint8_t* p0 = m.plane[0] + base;
+  const uint8_t* p1 = m.plane[1] + base;
+  const uint8_t* p2 = m.plane[2] + base;
+  const uint8_t* p3 = m.plane[3] + base;
+  const bool graphics = m.graphics_display;
+  for (int c = 0; c < TEXT_COLS; ++c, out += 8) {
+    __m256i shown = _mm256_setzero_si256();
+    if (graphics) {
+      const uint32_t planes = p0[c] | p1[c] << 8 | p2[c] << 16 | static_cast<uint32_t>(p3[c]) << 24;
+      const __m256i bits = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(planes)), shr), ones);
+      const __m256i index = _mm256_srli_epi32(_mm256_mullo_epi32(bits, gather), 24);
+      const __m256i lo = _mm256_permutevar8x32_epi32(pal_lo, index);
+      const __m256i hi = _mm256_permutevar8x32_epi32(pal_hi, index);
+      shown = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi),
+                                                   _mm256_castsi256_ps(_mm256_slli_epi32(index, 28))));
+    }
+    const __m256i text = _mm256_sllv_epi32(_mm256_set1_epi32(row.mask[c][r]), shl);
+    const __m256i px = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(shown),
+                                                            _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(row.color[c]))),
+                                                            _mm256_castsi256_ps(text)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), px);
+  }
+}
+#endif
+
+LineFn best_line_fn() {
+#ifdef TORVA_COMPOSE_AVX2
+  if (__builtin_cpu_supports("avx2")) return compose_line_avx2;
+#endif
+  return compose_line_portable;
+}
+
+void compose_with(LineFn line, const Machine& m, uint32_t* out) {
+  uint32_t pal[16];
+  shown_palette(m, pal);
+  TextRow row;
+  for (int cy = 0; cy < TEXT_ROWS; ++cy) {
+    prepare_text_row(m, cy, row);
+    for (int y = cy * 16; y < cy * 16 + 16; ++y) line(m, y, row, pal, out + y * SCREEN_W);
+  }
+}
+
+}  // namespace
+
+void compose_frame(const Machine& m, uint32_t* out) {
+  static const LineFn line = best_line_fn();
+  compose_with(line, m, out);
+}
+
+void compose_frame_portable(const Machine& m, uint32_t* out) { compose_with(compose_line_portable, m, out); }
+
+}  // namespace machine

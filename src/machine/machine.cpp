@@ -1,0 +1,155 @@
+#include "machine/machine.h"
+
+#include <cstring>
+
+namespace machine {
+
+namespace {
+Machine* current = nullptr;
+}
+
+Machine& the_machine() {
+  if (current == nullptr) {
+    static Machine fallback;
+    current = &fallback;
+  }
+  return *current;
+}
+
+void set_the_machine(Machine* m) { current = m; }
+
+bool Host::run_child(Machine& m, const std::string& program) {
+  (void)m;
+  (void)program;
+  return false;
+}
+
+Machine::Machine() : Machine(nullptr) {}
+
+Machine::Machine(Host* host) : host_(host) {
+  std::memset(text_code, 0, sizeof text_code);
+  std::memset(text_attr, 0, sizeof text_attr);
+  // A fresh text screen is blank: spaces in the default attribute.
+  for (int y = 0; y < TEXT_ROWS; ++y)
+    for (int x = 0; x < TEXT_COLS; ++x) {
+      text_code[cell_offset(x, y)] = ' ';
+      text_attr[cell_offset(x, y)] = ATTR_DEFAULT;
+    }
+  std::memset(plane, 0, sizeof plane);
+  std::memset(palette, 0, sizeof palette);
+  std::memset(key_state, 0, sizeof key_state);
+  for (auto& v : vector) v = 0;
+  vector[7] = BIOS_TIMER_VECTOR;
+  stop_handler_first_byte = BIOS_STOP_FIRST_BYTE;
+}
+
+// ---- keyboard
+
+void Machine::key_down(int code) {
+  if (code < 0 || code > 0x7F) return;
+  key_state[code >> 3] = static_cast<uint8_t>(key_state[code >> 3] | (1u << (code & 7)));
+}
+
+void Machine::key_up(int code) {
+  if (code < 0 || code > 0x7F) return;
+  key_state[code >> 3] = static_cast<uint8_t>(key_state[code >> 3] & ~(1u << (code & 7)));
+}
+
+void Machine::release_all_keys() { std::memset(key_state, 0, sizeof key_state); }
+
+uint8_t Machine::read_key_group(int g) {
+  sync();
+  // Reading the same group again and again is a spin on a key: a wait.
+  if (last_read_ == g && host_ != nullptr) {
+    host_->rest(*this);
+    sync();
+  }
+  last_read_ = g;
+  return key_state[g & 15];
+}
+
+int Machine::getch() {
+  sync();
+  while (typed.empty()) {
+    if (host_ == nullptr) throw ProgramExit{0};  // nothing can ever be typed
+    host_->rest(*this);
+    sync();
+  }
+  last_read_ = -2;
+  uint8_t c = typed.front();
+  typed.pop_front();
+  return c;
+}
+
+// ---- interval timer and tick counter
+
+void Machine::interval_timer_request(uint32_t routine) {
+  uint16_t now = peek_ticks();
+  timer_routine_ = routine;
+  vector[7] = routine;
+  if (!timer_armed_) {
+    timer_armed_ = true;
+    base_value_ = now;
+    base_elapsed_ = elapsed_ticks();
+  }
+}
+
+bool Machine::timer_running() const {
+  // The routine runs only while vector 07h still leads to it.
+  return timer_armed_ && vector[7] == timer_routine_;
+}
+
+uint64_t Machine::elapsed_ticks() const { return host_ != nullptr ? host_->elapsed_ticks() : 0; }
+
+uint16_t Machine::peek_ticks() const {
+  if (!timer_running()) return frozen_value_;
+  return static_cast<uint16_t>(base_value_ + (elapsed_ticks() - base_elapsed_));
+}
+
+uint16_t Machine::read_ticks() {
+  sync();
+  uint16_t v = peek_ticks();
+  if (have_tick_read_ && v == last_tick_read_ && host_ != nullptr) {
+    host_->rest(*this);
+    sync();
+    v = peek_ticks();
+  }
+  // A stopped timer keeps its last value.
+  if (!timer_running()) frozen_value_ = v;
+  have_tick_read_ = true;
+  last_tick_read_ = v;
+  last_read_ = -1;
+  return v;
+}
+
+void Machine::write_ticks(uint16_t v) {
+  base_value_ = v;
+  base_elapsed_ = elapsed_ticks();
+  frozen_value_ = v;
+}
+
+// ---- bell, child, wipes
+
+void Machine::bell() {
+  if (host_ != nullptr) host_->bell();
+}
+
+bool Machine::run_child(const std::string& program) {
+  if (host_ == nullptr) return false;
+  return host_->run_child(*this, program);
+}
+
+void Machine::show_wipe_step() {
+  if (host_ != nullptr) host_->show_wipe_step(*this);
+}
+
+void Machine::sync() {
+  if (host_ != nullptr) host_->pump(*this);
+  if (close_requested_ && !closing_) {
+    closing_ = true;
+    if (on_close) on_close();
+    throw ProgramExit{0};
+  }
+}
+
+}  // namespace machine

@@ -1,0 +1,248 @@
+// Our own PC-98: the memory and devices the game reaches, with no knowledge of
+// how they are shown. A front-end (Host) feeds time and keys in and shows the
+// result; the game code reaches the machine only through src/pc98 and
+// src/picture operations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace machine {
+
+inline constexpr int TEXT_COLS = 80;
+inline constexpr int TEXT_ROWS = 25;
+inline constexpr int TEXT_PLANE_BYTES = 4096;  // A000h / A200h, 4000 used
+inline constexpr int PLANE_BYTES = 32768;      // one graphics plane
+inline constexpr int PLANE_COUNT = 4;          // blue, red, green, intensity
+inline constexpr int SCREEN_W = 640;
+inline constexpr int SCREEN_H = 400;
+
+// Attribute byte bits (PC-98 layout).
+inline constexpr uint8_t ATTR_VISIBLE = 0x01;
+inline constexpr uint8_t ATTR_BLINK = 0x02;
+inline constexpr uint8_t ATTR_REVERSE = 0x04;
+inline constexpr uint8_t ATTR_UNDERLINE = 0x08;
+inline constexpr uint8_t ATTR_VLINE = 0x10;
+inline constexpr uint8_t ATTR_DEFAULT = 0xE1;  // white, visible
+
+// Byte offset of cell (x, y) in either text plane.
+constexpr int cell_offset(int x, int y) { return y * 160 + x * 2; }
+
+// Text colour index 0..7 (bit 0 blue, 1 red, 2 green) of an attribute byte.
+constexpr int attr_color(uint8_t attr) { return attr >> 5; }
+
+// The set_color code (0..15, 8.. reverse) an attribute byte stands for.
+constexpr int attr_code(uint8_t attr) {
+  return attr_color(attr) | ((attr & ATTR_REVERSE) ? 8 : 0);
+}
+
+// Thrown to end the program with a status; caught by the entry point, so that
+// front-ends unwind and restore what they changed.
+struct ProgramExit {
+  int status;
+  bool farewell = false;  // quit_game ran: the host repeats its last line
+};
+
+class Machine;
+
+// A front-end: the window, the terminal or the headless runner.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Ticks of 10 ms since the host started; never decreases.
+  virtual uint64_t elapsed_ticks() = 0;
+  // Every read of the clock or keys comes here: take input, show a frame
+  // if something changed (at most once per display refresh).
+  virtual void pump(Machine& m) = 0;
+  // Nothing changed since the last read: the game is waiting. Sleep until
+  // the next tick or input event (headless: one virtual tick passes).
+  virtual void rest(Machine& m) = 0;
+  // One step of a downward wipe was drawn: let the person see it.
+  virtual void show_wipe_step(Machine& m) { (void)m; }
+  // The bell (BEL to the console).
+  virtual void bell() {}
+  // Run a program with the game's environment and wait for it. Returns
+  // false when no program can be run here (no terminal, say).
+  virtual bool run_child(Machine& m, const std::string& program);
+};
+
+// The console driver's own state (the DOS console of the PC-98).
+struct ConsoleState {
+  int x = 0, y = 0;
+  uint8_t attr = ATTR_DEFAULT;
+  bool wrap_pending = false;
+  bool cursor_visible = true;
+  bool function_keys_shown = true;
+  // Escape-sequence and Shift-JIS parsing in progress.
+  int esc_state = 0;
+  std::string esc_params;
+  uint8_t sjis_lead = 0;
+};
+
+class Machine {
+ public:
+  Machine();
+  explicit Machine(Host* host);
+
+  void set_host(Host* host) { host_ = host; }
+  Host* host() const { return host_; }
+
+  // ---- text memory (A000h code plane, A200h attribute plane)
+  uint8_t text_code[TEXT_PLANE_BYTES];
+  uint8_t text_attr[TEXT_PLANE_BYTES];
+  uint16_t cell_code(int x, int y) const {
+    int o = cell_offset(x, y);
+    return static_cast<uint16_t>(text_code[o] | (text_code[o + 1] << 8));
+  }
+  uint8_t cell_attr(int x, int y) const { return text_attr[cell_offset(x, y)]; }
+
+  // ---- console driver (DOS function 09h, INT DCh)
+  ConsoleState con;
+  void console_write(const char* bytes, size_t n);
+  void console_write(const std::string& s) { console_write(s.data(), s.size()); }
+  void console_putc(uint8_t c);
+  void console_locate(int x, int y);  // INT DCh AH=03h: no range test here
+
+  // ---- graphics (planes A800h, B000h, B800h, E000h; palette; display flag)
+  uint8_t plane[PLANE_COUNT][PLANE_BYTES];
+  bool graphics_display = false;
+  // Register values as written (0..127 after set_palette's clamp); the
+  // display shows values above 15 as 15.
+  uint8_t palette[16][3];  // r, g, b
+  bool analog_mode = false;  // port 6Ah
+  uint8_t display_area = 0;  // INT 18h AH=42h CH
+
+  // ---- keyboard: 16 groups of held keys, plus the typed-key queue
+  uint8_t key_state[16];
+  std::deque<uint8_t> typed;
+  void key_down(int code);  // held bit set (no character)
+  void key_up(int code);
+  void release_all_keys();
+  void type_char(uint8_t c) { typed.push_back(c); }
+  // Keyboard reads by the game: pump the host first. A read of the same
+  // group as the previous read is a spin, and rests.
+  uint8_t read_key_group(int g);
+  // Blocking console read without echo; waits for a typed character.
+  int getch();
+
+  // ---- interrupt vectors (as far addresses), STOP key handler byte
+  uint32_t vector[256];
+  uint8_t stop_handler_first_byte;
+
+  // ---- interval timer and the tick counter (16 bits, writable)
+  // Arms the one-shot interval timer with a routine address; our timer
+  // enters it through vector 07h, as INT 1Ch AH=02h does.
+  void interval_timer_request(uint32_t routine);
+  bool timer_running() const;
+  uint16_t read_ticks();           // game read: pumps, rests when unchanged
+  uint16_t peek_ticks() const;     // no side effects (front-ends, tests)
+  void write_ticks(uint16_t v);
+  uint64_t elapsed_ticks() const;  // host ticks, for scripts and limits
+
+  // ---- bell, child programs
+  void bell();
+  bool run_child(const std::string& program);
+  void show_wipe_step();
+
+  // ---- close requests (window closed, break, end of script)
+  // The host asks; the next read of the clock or keys runs on_close (the
+  // game's quit_game), which ends the program by throwing ProgramExit.
+  void request_close() { close_requested_ = true; }
+  bool close_requested() const { return close_requested_; }
+  std::function<void()> on_close;
+
+  // Anything that changes what is shown bumps this; front-ends compare.
+  uint64_t generation = 0;
+  void touch() { ++generation; }
+
+  // Every read of the clock or keys: input, frames, close requests.
+  void sync();
+
+ private:
+  void put_glyph_cell(uint16_t code);
+  void put_fullwidth(uint8_t j1, uint8_t j2);
+  void advance_row();
+  void scroll_up();
+  void run_escape(uint8_t final_byte);
+
+  Host* host_ = nullptr;
+  bool close_requested_ = false;
+  bool closing_ = false;
+  // Tick counter: value = base_value + (elapsed - base_elapsed), while the
+  // timer runs; frozen otherwise.
+  uint16_t base_value_ = 0;
+  uint64_t base_elapsed_ = 0;
+  bool timer_armed_ = false;
+  uint32_t timer_routine_ = 0;
+  uint16_t frozen_value_ = 0;
+  // Which read came last: -1 the clock, 0..15 a key group, -2 none.
+  int last_read_ = -2;
+  uint16_t last_tick_read_ = 0;
+  bool have_tick_read_ = false;
+};
+
+// Address our tick routine stands at; the vector table holds it while the
+// game's timer runs.
+inline constexpr uint32_t TIMER_TICK_ADDRESS = 0x1000'0100u;
+// What vector 07h held before the game (an address in the BIOS).
+inline constexpr uint32_t BIOS_TIMER_VECTOR = 0xFD80'0A1Cu;
+// First byte of the BIOS STOP handler before the game touches it.
+inline constexpr uint8_t BIOS_STOP_FIRST_BYTE = 0x50;
+
+// The machine the game runs on (one per process; tests install their own).
+Machine& the_machine();
+void set_the_machine(Machine* m);
+
+// PC-98 key codes the game and the front-ends use.
+namespace key {
+inline constexpr int ESC = 0x00;
+inline constexpr int BS = 0x0E;
+inline constexpr int TAB = 0x0F;
+inline constexpr int AT = 0x1A;
+inline constexpr int RETURN = 0x1C;
+inline constexpr int SPACE = 0x34;
+inline constexpr int XFER = 0x35;
+inline constexpr int ROLL_UP = 0x36;
+inline constexpr int ROLL_DOWN = 0x37;
+inline constexpr int INS = 0x38;
+inline constexpr int DEL = 0x39;
+inline constexpr int UP = 0x3A;
+inline constexpr int LEFT = 0x3B;
+inline constexpr int RIGHT = 0x3C;
+inline constexpr int DOWN = 0x3D;
+inline constexpr int HOME = 0x3E;
+inline constexpr int HELP = 0x3F;
+inline constexpr int KP_MINUS = 0x40;
+inline constexpr int KP_SLASH = 0x41;
+inline constexpr int KP7 = 0x42, KP8 = 0x43, KP9 = 0x44;
+inline constexpr int KP_STAR = 0x45;
+inline constexpr int KP4 = 0x46, KP5 = 0x47, KP6 = 0x48;
+inline constexpr int KP_PLUS = 0x49;
+inline constexpr int KP1 = 0x4A, KP2 = 0x4B, KP3 = 0x4C;
+inline constexpr int KP_EQUAL = 0x4D;
+inline constexpr int KP0 = 0x4E;
+inline constexpr int KP_COMMA = 0x4F;
+inline constexpr int KP_DOT = 0x50;
+inline constexpr int NFER = 0x51;
+inline constexpr int STOP = 0x60;
+inline constexpr int COPY = 0x61;
+inline constexpr int F1 = 0x62;  // .. F10 = 0x6B
+inline constexpr int SHIFT = 0x70;
+inline constexpr int CAPS = 0x71;
+inline constexpr int KANA = 0x72;
+inline constexpr int GRPH = 0x73;
+inline constexpr int CTRL = 0x74;
+
+// Code of letter 'A'..'Z' or digit '0'..'9' on the PC-98 keyboard; -1 if none.
+int letter_or_digit(char c);
+// The character a key types on the PC-98 console (0..255), -1 if none;
+// shift and ctrl as held.
+int typed_char(int code, bool shift, bool ctrl);
+// Key names of scripts and docs ("ESC", "KP0", "A", "@"); -1 if unknown.
+int from_name(const std::string& name);
+}  // namespace key
+
+}  // namespace machine

@@ -1,0 +1,57 @@
+// Character codes: Shift-JIS, JIS X 0208, text-memory cell words, Unicode.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace machine {
+
+class Machine;
+
+// Shift-JIS lead byte?
+constexpr bool sjis_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Shift-JIS two-byte code to JIS (j1 << 8 | j2).
+constexpr uint16_t sjis_to_jis(uint8_t lead, uint8_t trail) {
+  int j1 = (lead <= 0x9F ? lead - 0x81 : lead - 0xC1) * 2 + 0x21;
+  int j2;
+  if (trail >= 0x9F) {
+    j1 += 1;
+    j2 = trail - 0x7E;
+  } else {
+    j2 = trail - (trail >= 0x80 ? 0x20 : 0x1F);
+  }
+  return static_cast<uint16_t>((j1 << 8) | j2);
+}
+
+// JIS code to the text-memory words of its left and right cell.
+constexpr uint16_t jis_left_cell(uint8_t j1, uint8_t j2) {
+  return static_cast<uint16_t>(((j1 - 0x20) & 0xFF) | (j2 << 8));
+}
+constexpr uint16_t jis_right_cell(uint8_t j1, uint8_t j2) {
+  return static_cast<uint16_t>(jis_left_cell(j1, j2) | 0x80);
+}
+
+// Unicode of JIS X 0208 code (j1, j2); the NEC box drawing of row 12 as
+// U+2500 + n. 0 when the code has no character.
+char32_t jis_to_unicode(uint8_t j1, uint8_t j2);
+// Unicode's East Asian width is W or F.
+bool unicode_is_wide(char32_t c);
+// The text-memory words that show character c: one word for a half-width
+// character, two (left, right) for a full-width one. Empty when the machine
+// has no code for c.
+std::vector<uint16_t> unicode_to_cells(char32_t c);
+// The words of a UTF-8 text, as until/expect compare them. false on a
+// character the machine has no code for.
+bool utf8_to_cells(const std::string& utf8, std::vector<uint16_t>& out);
+
+// One row of the text screen in the dump format (80 columns in UTF-8).
+std::string dump_row(const Machine& m, int y);
+// The whole dump: 25 rows, "--", 25 rows of colour codes; each line ends in \n.
+std::string dump_text_screen(const Machine& m);
+// TEXT stands from column x of row y (words compared with text memory).
+bool text_at(const Machine& m, int x, int y, const std::vector<uint16_t>& cells);
+// TEXT stands anywhere; sets x, y of the first place found.
+bool find_text(const Machine& m, const std::vector<uint16_t>& cells, int* x = nullptr, int* y = nullptr);
+
+}  // namespace machine

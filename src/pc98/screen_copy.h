@@ -1,0 +1,21 @@
+// Text screen save, restore and the one-row downward scroll of wipes.
+#pragma once
+
+#include <cstddef>
+
+namespace torva {
+
+// Takes a copy of both text planes into text_save; 1 when memory ran out.
+int save_text_screen();
+// Puts text_save back and frees it (nothing happens without a copy).
+void restore_text_screen();
+// Moves rows top .. bottom - 1 of columns left .. right down one row.
+void scroll_region_down(int left, int top, int right, int bottom);
+
+// The heap of screen copies. Tests set screen_alloc_fail_after to make
+// allocations fail after a number of successes.
+void* screen_alloc(std::size_t bytes);
+void screen_free(void* p);
+extern int screen_alloc_fail_after;  // -1: never; n: n more succeed, then all fail
+
+}  // namespace torva
