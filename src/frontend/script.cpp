@@ -193,6 +193,13 @@ bool ScriptRunner::load(const std::string& path, std::string* error) {
     *error = "cannot read script " + path;
     return false;
   }
+  std::ostringstream all;
+  all << in.rdbuf();
+  return load_text(all.str(), path, error);
+}
+
+bool ScriptRunner::load_text(const std::string& text, const std::string& path, std::string* error) {
+  std::istringstream in(text);
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {

@@ -34,6 +34,8 @@ class ScriptRunner {
   // From a file: all lines parsed at once, so a bad line stops the run
   // before the program starts.
   bool load(const std::string& path, std::string* error);
+  // The same from the text of a script.
+  bool load_text(const std::string& text, const std::string& name, std::string* error);
   // From standard input, one command at a time, answering ok / error.
   void use_stdin();
 

@@ -1,0 +1,29 @@
+#include "test_support.h"
+
+#include <stdexcept>
+
+#include "flow/random.h"
+#include "flow/timer.h"
+#include "machine/textcodes.h"
+
+namespace test {
+
+TestMachine::TestMachine(const std::string& script, uint64_t max_ticks)
+    : host_(script.empty() ? nullptr : &script_, max_ticks), machine_(&host_) {
+  std::string error;
+  if (!script.empty() && !script_.load_text(script, "test script", &error)) throw std::runtime_error(error);
+  torva::reset_game_state();
+  torva::deal_reset();
+  machine::set_the_machine(&machine_);
+  torva::timer_install();
+}
+
+TestMachine::~TestMachine() { machine::set_the_machine(nullptr); }
+
+std::string TestMachine::screen() { return machine::dump_text_screen(machine_); }
+
+std::string TestMachine::row(int y) { return machine::dump_row(machine_, y); }
+
+int TestMachine::color_at(int x, int y) { return machine::attr_code(machine_.cell_attr(x, y)); }
+
+}  // namespace test

@@ -1,0 +1,198 @@
+#include "machine/textcodes.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "machine/font_tables.h"
+#include "machine/machine.h"
+
+namespace machine {
+
+namespace {
+
+using font_data::jis_index;
+
+bool jis_valid(int j1, int j2) { return j1 >= 0x21 && j1 <= 0x7E && j2 >= 0x21 && j2 <= 0x7E; }
+
+// Unicode -> JIS, sorted by Unicode; the first JIS code wins a tie.
+const std::vector<std::pair<char32_t, uint16_t>>& unicode_index() {
+  static const auto table = [] {
+    std::vector<std::pair<char32_t, uint16_t>> t;
+    for (int j1 = 0x21; j1 <= 0x7E; ++j1)
+      for (int j2 = 0x21; j2 <= 0x7E; ++j2)
+        if (char32_t u = font_data::JIS_UNICODE[jis_index(j1, j2)]) t.emplace_back(u, static_cast<uint16_t>(j1 << 8 | j2));
+    std::stable_sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return t;
+  }();
+  return table;
+}
+
+// The JIS code of a character as the table has it; 0 if none.
+uint16_t table_jis(char32_t c) {
+  const auto& t = unicode_index();
+  auto it = std::lower_bound(t.begin(), t.end(), c, [](const auto& e, char32_t u) { return e.first < u; });
+  return (it != t.end() && it->first == c) ? it->second : 0;
+}
+
+// Characters people type for a JIS code whose CP932 Unicode differs (the JIS
+// standard's own mapping of the same code).
+constexpr std::array<std::pair<char32_t, uint16_t>, 7> JIS_ALIASES = {{
+    {0x00A2, 0x2171},  // ¢
+    {0x00A3, 0x2172},  // £
+    {0x00AC, 0x224C},  // ¬
+    {0x2014, 0x213D},  // — em dash
+    {0x2016, 0x2142},  // ‖
+    {0x2212, 0x215D},  // − minus
+    {0x301C, 0x2141},  // 〜 wave dash
+}};
+
+void put_utf8(std::string& s, char32_t c) {
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | c >> 6);
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | c >> 12);
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | c >> 18);
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Next code point of s from i, strict: no overlong forms, surrogates or
+// truncated sequences. false on a malformed byte.
+bool next_utf8(const std::string& s, size_t& i, char32_t& c) {
+  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  const uint8_t lead = b(i);
+  int extra;
+  char32_t min;
+  if (lead < 0x80) {
+    c = lead;
+    ++i;
+    return true;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1, c = lead & 0x1F, min = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, c = lead & 0x0F, min = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, c = lead & 0x07, min = 0x10000;
+  } else {
+    return false;
+  }
+  if (s.size() - i <= static_cast<size_t>(extra)) return false;
+  for (int k = 1; k <= extra; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return false;
+    c = c << 6 | (b(i + k) & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  i += extra + 1;
+  return true;
+}
+
+// A NUL cell reads as a blank, as it shows.
+uint16_t as_read(uint16_t word) { return word == 0 ? 0x20 : word; }
+
+}  // namespace
+
+char32_t jis_to_unicode(uint8_t j1, uint8_t j2) {
+  return jis_valid(j1, j2) ? font_data::JIS_UNICODE[jis_index(j1, j2)] : 0;
+}
+
+bool unicode_is_wide(char32_t c) {
+  uint16_t jis = table_jis(c);
+  return jis != 0 && font_data::JIS_WIDE[jis_index(jis >> 8, jis & 0xFF)];
+}
+
+std::vector<uint16_t> unicode_to_cells(char32_t c) {
+  if (c >= 0x20 && c <= 0x7E) return {static_cast<uint16_t>(c)};
+  // The PC-98's one-byte 5Ch and 7Eh show as yen and overline.
+  if (c == 0x00A5) return {0x5C};
+  if (c == 0x203E) return {0x7E};
+  if (c >= 0xFF61 && c <= 0xFF9F) return {static_cast<uint16_t>(c - 0xFF61 + 0xA1)};
+  uint16_t jis = table_jis(c);  // the NEC box drawing U+2500.. is in it too
+  for (const auto& [u, code] : JIS_ALIASES)
+    if (jis == 0 && u == c) jis = code;
+  if (jis == 0) return {};
+  const uint8_t j1 = static_cast<uint8_t>(jis >> 8), j2 = static_cast<uint8_t>(jis);
+  return {jis_left_cell(j1, j2), jis_right_cell(j1, j2)};
+}
+
+bool utf8_to_cells(const std::string& utf8, std::vector<uint16_t>& out) {
+  out.clear();
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t c;
+    if (!next_utf8(utf8, i, c)) return false;
+    std::vector<uint16_t> cells = unicode_to_cells(c);
+    if (cells.empty()) return false;
+    out.insert(out.end(), cells.begin(), cells.end());
+  }
+  return true;
+}
+
+std::string dump_row(const Machine& m, int y) {
+  std::string s;
+  if (y < 0 || y >= TEXT_ROWS) return std::string(TEXT_COLS, ' ');
+  for (int x = 0; x < TEXT_COLS; ++x) {
+    const uint16_t w = m.cell_code(x, y);
+    const uint8_t lo = w & 0xFF, hi = w >> 8;
+    if (hi == 0) {
+      if (lo > 0x20 && lo < 0x7F)
+        s += static_cast<char>(lo);
+      else if (lo >= 0xA1 && lo <= 0xDF)
+        put_utf8(s, 0xFF61 + (lo - 0xA1));
+      else
+        s += ' ';
+    } else if (lo & 0x80) {
+      // Right half: shown with its left half, when that stands beside it.
+      const uint8_t j1 = static_cast<uint8_t>((lo & 0x7F) + 0x20);
+      const bool partnered = x > 0 && m.cell_code(x - 1, y) == (w & ~0x80);
+      if (!partnered || jis_to_unicode(j1, hi) == 0 || !font_data::JIS_WIDE[jis_index(j1, hi)]) s += ' ';
+    } else {
+      const char32_t c = jis_to_unicode(static_cast<uint8_t>(lo + 0x20), hi);
+      const bool partnered = x + 1 < TEXT_COLS && m.cell_code(x + 1, y) == (w | 0x80);
+      if (partnered && c != 0)
+        put_utf8(s, c);
+      else
+        s += ' ';
+    }
+  }
+  return s;
+}
+
+std::string dump_text_screen(const Machine& m) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string s;
+  for (int y = 0; y < TEXT_ROWS; ++y) s += dump_row(m, y) + '\n';
+  s += "--\n";
+  for (int y = 0; y < TEXT_ROWS; ++y) {
+    for (int x = 0; x < TEXT_COLS; ++x) s += HEX[attr_code(m.cell_attr(x, y))];
+    s += '\n';
+  }
+  return s;
+}
+
+bool text_at(const Machine& m, int x, int y, const std::vector<uint16_t>& cells) {
+  if (x < 0 || y < 0 || y >= TEXT_ROWS || x > TEXT_COLS || cells.size() > static_cast<size_t>(TEXT_COLS - x)) return false;
+  for (size_t i = 0; i < cells.size(); ++i)
+    if (as_read(m.cell_code(x + static_cast<int>(i), y)) != as_read(cells[i])) return false;
+  return true;
+}
+
+bool find_text(const Machine& m, const std::vector<uint16_t>& cells, int* x, int* y) {
+  for (int row = 0; row < TEXT_ROWS; ++row)
+    for (int col = 0; col + static_cast<int>(cells.size()) <= TEXT_COLS; ++col)
+      if (text_at(m, col, row, cells)) {
+        if (x) *x = col;
+        if (y) *y = row;
+        return true;
+      }
+  return false;
+}
+
+}  // namespace machine
