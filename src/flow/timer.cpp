@@ -7,7 +7,7 @@ namespace torva {
 
 uint32_t get_vector(int n) { return machine::the_machine().vector[n & 0xFF]; }
 
-void set_vector(int n, uint32_t address) { machine::the_machine().vector[n & 0xFF] = address; }
+void set_vector(int n, uint32_t address) { machine::the_machine().set_vector(n, address); }
 
 void timer_install() {
   gs.timer_request.function = 0x02;

@@ -84,14 +84,19 @@ int Machine::getch() {
 // ---- interval timer and tick counter
 
 void Machine::interval_timer_request(uint32_t routine) {
-  uint16_t now = peek_ticks();
+  timer_armed_ = true;
   timer_routine_ = routine;
-  vector[7] = routine;
-  if (!timer_armed_) {
-    timer_armed_ = true;
-    base_value_ = now;
-    base_elapsed_ = elapsed_ticks();
-  }
+  set_vector(7, routine);
+}
+
+void Machine::set_vector(int n, uint32_t address) {
+  n &= 0xFF;
+  bool was_running = timer_running();
+  uint16_t now = peek_ticks();
+  vector[n] = address;
+  if (n != 7) return;
+  if (was_running && !timer_running()) frozen_value_ = now;
+  if (!was_running && timer_running()) write_ticks(now);  // counts on from where it stood
 }
 
 bool Machine::timer_running() const {

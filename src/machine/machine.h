@@ -130,6 +130,9 @@ class Machine {
 
   // ---- interrupt vectors (as far addresses), STOP key handler byte
   uint32_t vector[256];
+  // DOS set vector; a timer whose vector no longer leads to it stops, and
+  // the counter keeps the value it had.
+  void set_vector(int n, uint32_t address);
   uint8_t stop_handler_first_byte;
 
   // ---- interval timer and the tick counter (16 bits, writable)

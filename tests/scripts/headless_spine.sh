@@ -1,0 +1,70 @@
+#!/bin/bash
+# The scripted headless run, from the outside: options, exit statuses, the
+# standard-input protocol, the prompt and the way out.
+set -u
+torva=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp"
+fail=0
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then echo "FAIL: $1: expected [$2], got [$3]"; fail=1; else echo "ok: $1"; fi
+}
+
+# The prompt, then SHIFT+ESC: the farewell line on standard output, status 0.
+cat > quit.txt <<'S'
+until "game start."
+expect 54 8 "Hit ESC key to"
+expect 60 9 "reset blocks."
+expect 54 11 "Hit OTHER key to"
+screen prompt.txt
+state state.json
+shot prompt.png
+hold SHIFT
+press ESC
+S
+out=$("$torva" --frontend=headless --seed=7 --script=quit.txt 2>err.txt); status=$?
+check "quit status" 0 "$status"
+check "farewell line" "じゃ　また、ＴＯＲＶＡ。(^^)" "$(printf '%s\n' "$out" | tail -1)"
+check "prompt row 8 colours" "666626662666666" "$(sed -n 34p prompt.txt | cut -c55-69)"
+check "screen dump lines" 51 "$(wc -l < prompt.txt)"
+check "dump separator" "--" "$(sed -n 26p prompt.txt)"
+grep -q '"graphics_on":true' state.json; check "state graphics_on" 0 $?
+grep -q '"board":\[\[0,0' state.json; check "state board" 0 $?
+check "shot is a PNG" "PNG" "$(head -c 4 prompt.png | tail -c 3)"
+
+# ESC alone deals again and the prompt stays.
+printf 'until "game start."\npress ESC\nwait 20\nexpect 60 12 "game start."\npress ESC\nwait 20\nexpect 60 12 "game start."\n' > esc.txt
+"$torva" --frontend=headless --script=esc.txt > /dev/null 2>&1; check "ESC keeps the prompt" 0 $?
+
+# Errors: a bad option or script line stops before anything starts.
+"$torva" --frobnicate > out.txt 2> err.txt; check "unknown option status" 2 $?
+grep -q -- "--frobnicate" err.txt; check "unknown option named" 0 $?
+check "unknown option prints nothing else" 1 "$(wc -l < err.txt)"
+printf 'wait 5\njump 3\n' > bad.txt
+"$torva" --frontend=headless --script=bad.txt > out.txt 2> err.txt; check "bad script status" 2 $?
+grep -q "bad.txt:2" err.txt; check "bad script line named" 0 $?
+check "nothing started" "" "$(cat out.txt)"
+printf 'press NOSUCHKEY\n' > badkey.txt
+"$torva" --frontend=headless --script=badkey.txt > /dev/null 2>&1; check "unknown key status" 2 $?
+
+# A failed expect or until: status 3 and the row as it stands.
+printf 'until "game start."\nexpect 0 0 "nothing"\n' > expect.txt
+"$torva" --frontend=headless --script=expect.txt > /dev/null 2> err.txt; check "failed expect status" 3 $?
+grep -q "^error: 2: " err.txt; check "failed expect message" 0 $?
+printf 'until "never there" 50\n' > until.txt
+"$torva" --frontend=headless --script=until.txt > /dev/null 2> err.txt; check "failed until status" 3 $?
+
+# A run that never ends stops at --max-ticks with status 4.
+printf 'wait 100000\n' > long.txt
+"$torva" --frontend=headless --max-ticks=500 --script=long.txt > /dev/null 2>&1; check "max ticks status" 4 $?
+
+# The standard-input protocol: one line per command.
+proto=$(printf 'until "game start."\nwait 3\nstate -\nhold SHIFT\npress ESC\n' | "$torva" --frontend=headless --script=- 2>/dev/null)
+check "protocol first lines" "ok ok" "$(printf '%s\n' "$proto" | head -2 | tr '\n' ' ' | sed 's/ $//')"
+printf '%s\n' "$proto" | sed -n 3p | grep -q '^{"board"'; check "protocol state before ok" 0 $?
+check "protocol ok after state" "ok" "$(printf '%s\n' "$proto" | sed -n 4p)"
+
+"$torva" --help > out.txt; check "help status" 0 $?
+grep -q -- "--max-ticks" out.txt; check "help lists options" 0 $?
+exit $fail
