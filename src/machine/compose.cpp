@@ -71,68 +71,93 @@ void shown_palette(const Machine& m, uint32_t pal[16]) {
 }
 
 // Byte i (leftmost pixel first) of SPREAD[b] is bit 7 - i of b: one plane
-// byte as eight pixels' bits, so four planes OR into eight colour numbers.
+// byte as eight pixels' bits, so four planes OR into eight colour numbers;
+// with FILL = 0xFF, the bytes of a text mask.
+template <uint8_t FILL>
 struct Spread {
   uint64_t v[256];
   constexpr Spread() : v() {
     for (int b = 0; b < 256; ++b)
       for (int i = 0; i < 8; ++i)
-        if (b & (0x80 >> i)) v[b] |= uint64_t{1} << (8 * i);
+        if (b & (0x80 >> i)) v[b] |= uint64_t{FILL} << (8 * i);
   }
 };
-constexpr Spread SPREAD;
+constexpr Spread<1> SPREAD;
+constexpr Spread<0xFF> MASK_BYTES;
+
+// Colour numbers 0..15 are the palette's; 16 stands for the cell's text colour.
+constexpr uint64_t TEXT_INDEX = 0x1010101010101010;
 
 using LineFn = void (*)(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out);
 
 void compose_line_portable(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out) {
   const int r = y & 15;
   const int base = y * 80;
+  uint32_t colors[17];
+  std::memcpy(colors, pal, 16 * sizeof *pal);
   for (int c = 0; c < TEXT_COLS; ++c, out += 8) {
-    uint64_t chunky = 0;
+    uint64_t index = 0;
     if (m.graphics_display) {
-      chunky = SPREAD.v[m.plane[0][base + c]] | SPREAD.v[m.plane[1][base + c]] << 1 |
-               SPREAD.v[m.plane[2][base + c]] << 2 | SPREAD.v[m.plane[3][base + c]] << 3;
+      index = SPREAD.v[m.plane[0][base + c]] | SPREAD.v[m.plane[1][base + c]] << 1 |
+              SPREAD.v[m.plane[2][base + c]] << 2 | SPREAD.v[m.plane[3][base + c]] << 3;
     }
-    const unsigned mask = row.mask[c][r];
-    const uint32_t tc = row.color[c];
-    for (int i = 0; i < 8; ++i) out[i] = (mask & (0x80u >> i)) ? tc : pal[(chunky >> (8 * i)) & 15];
+    const uint64_t text = MASK_BYTES.v[row.mask[c][r]];
+    index = (index & ~text) | (TEXT_INDEX & text);
+    colors[16] = row.color[c];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) out[i] = colors[(index >> (8 * i)) & 31];
   }
 }
 
 #ifdef TORVA_COMPOSE_AVX2
-// Eight pixels a step: the four plane bytes go to every lane, each lane picks
-// its bit, and two 8-entry permutes look the colours up.
+// Lane i of TEXT_LANES[b] is all ones where bit 7 - i of b is set.
+struct TextLanes {
+  alignas(32) uint32_t v[256][8];
+  constexpr TextLanes() : v() {
+    for (int b = 0; b < 256; ++b)
+      for (int i = 0; i < 8; ++i) v[b][i] = (b & (0x80 >> i)) ? 0xFFFFFFFFu : 0;
+  }
+};
+constexpr TextLanes TEXT_LANES;
+
+// Eight pixels a step: a column's four plane bytes go to every lane, each
+// lane picks its bit, and two 8-entry permutes look the colours up.
 __attribute__((target("avx2"))) void compose_line_avx2(const Machine& m, int y, const TextRow& row,
                                                       const uint32_t pal[16], uint32_t* out) {
   const int r = y & 15;
   const int base = y * 80;
+  // The line's plane bytes, one 32-bit word a column: blue in the low byte.
+  alignas(16) uint32_t columns[TEXT_COLS];
+  if (m.graphics_display) {
+    for (int c = 0; c < TEXT_COLS; c += 16) {
+      const auto load = [&](int p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.plane[p] + base + c)); };
+      const __m128i b0 = load(0), b1 = load(1), b2 = load(2), b3 = load(3);
+      const __m128i lo01 = _mm_unpacklo_epi8(b0, b1), hi01 = _mm_unpackhi_epi8(b0, b1);
+      const __m128i lo23 = _mm_unpacklo_epi8(b2, b3), hi23 = _mm_unpackhi_epi8(b2, b3);
+      auto* dst = reinterpret_cast<__m128i*>(columns + c);
+      _mm_store_si128(dst, _mm_unpacklo_epi16(lo01, lo23));
+      _mm_store_si128(dst + 1, _mm_unpackhi_epi16(lo01, lo23));
+      _mm_store_si128(dst + 2, _mm_unpacklo_epi16(hi01, hi23));
+      _mm_store_si128(dst + 3, _mm_unpackhi_epi16(hi01, hi23));
+    }
+  } else {
+    std::memset(columns, 0, sizeof columns);  // colour 0, shown black
+  }
   const __m256i shr = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-  const __m256i shl = _mm256_setr_epi32(24, 25, 26, 27, 28, 29, 30, 31);
   const __m256i ones = _mm256_set1_epi32(0x01010101);
-  const __m256i gather = _mm256_set1_epi32(0x01020408);  // bits at 0, 8, 16, 24 -> colour number at 24
+  __m256i gather = _mm256_set1_epi32(0x01020408);  // bits at 0, 8, 16, 24 -> colour number at 24
+  asm("" : "+x"(gather));  // one multiply beats the compiler's six shifts and adds
   const __m256i pal_lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal));
   const __m256i pal_hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal + 8));
-  const uint8_t* p0 = m.plane[0] + base;
-  const uint8_t* p1 = m.plane[1] + base;
-  const uint8_t* p2 = m.plane[2] + base;
-  const uint8_t* p3 = m.plane[3] + base;
-  const bool graphics = m.graphics_display;
   for (int c = 0; c < TEXT_COLS; ++c, out += 8) {
-    __m256i shown = _mm256_setzero_si256();
-    if (graphics) {
-      const uint32_t planes = p0[c] | p1[c] << 8 | p2[c] << 16 | static_cast<uint32_t>(p3[c]) << 24;
-      const __m256i bits = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(planes)), shr), ones);
-      const __m256i index = _mm256_srli_epi32(_mm256_mullo_epi32(bits, gather), 24);
-      const __m256i lo = _mm256_permutevar8x32_epi32(pal_lo, index);
-      const __m256i hi = _mm256_permutevar8x32_epi32(pal_hi, index);
-      shown = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi),
-                                                   _mm256_castsi256_ps(_mm256_slli_epi32(index, 28))));
-    }
-    const __m256i text = _mm256_sllv_epi32(_mm256_set1_epi32(row.mask[c][r]), shl);
-    const __m256i px = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(shown),
-                                                            _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(row.color[c]))),
-                                                            _mm256_castsi256_ps(text)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), px);
+    const __m256i bits = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(columns[c])), shr), ones);
+    const __m256i index = _mm256_srli_epi32(_mm256_mullo_epi32(bits, gather), 24);
+    const __m256 lo = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal_lo, index));
+    const __m256 hi = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal_hi, index));
+    const __m256 shown = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_slli_epi32(index, 28)));
+    const __m256 text = _mm256_load_ps(reinterpret_cast<const float*>(TEXT_LANES.v[row.mask[c][r]]));
+    const __m256 color = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(row.color[c])));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_castps_si256(_mm256_blendv_ps(shown, color, text)));
   }
 }
 #endif

@@ -47,24 +47,6 @@ constexpr std::array<std::pair<char32_t, uint16_t>, 7> JIS_ALIASES = {{
     {0x301C, 0x2141},  // 〜 wave dash
 }};
 
-void put_utf8(std::string& s, char32_t c) {
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | c >> 6);
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | c >> 12);
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | c >> 18);
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Next code point of s from i, strict: no overlong forms, surrogates or
 // truncated sequences. false on a malformed byte.
 bool next_utf8(const std::string& s, size_t& i, char32_t& c) {
@@ -99,6 +81,24 @@ bool next_utf8(const std::string& s, size_t& i, char32_t& c) {
 uint16_t as_read(uint16_t word) { return word == 0 ? 0x20 : word; }
 
 }  // namespace
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
 
 char32_t jis_to_unicode(uint8_t j1, uint8_t j2) {
   return jis_valid(j1, j2) ? font_data::JIS_UNICODE[jis_index(j1, j2)] : 0;
@@ -145,7 +145,7 @@ std::string dump_row(const Machine& m, int y) {
       if (lo > 0x20 && lo < 0x7F)
         s += static_cast<char>(lo);
       else if (lo >= 0xA1 && lo <= 0xDF)
-        put_utf8(s, 0xFF61 + (lo - 0xA1));
+        append_utf8(s, 0xFF61 + (lo - 0xA1));
       else
         s += ' ';
     } else if (lo & 0x80) {
@@ -157,7 +157,7 @@ std::string dump_row(const Machine& m, int y) {
       const char32_t c = jis_to_unicode(static_cast<uint8_t>(lo + 0x20), hi);
       const bool partnered = x + 1 < TEXT_COLS && m.cell_code(x + 1, y) == (w | 0x80);
       if (partnered && c != 0)
-        put_utf8(s, c);
+        append_utf8(s, c);
       else
         s += ' ';
     }

@@ -45,6 +45,9 @@ std::vector<uint16_t> unicode_to_cells(char32_t c);
 // character the machine has no code for.
 bool utf8_to_cells(const std::string& utf8, std::vector<uint16_t>& out);
 
+// Appends the UTF-8 bytes of c.
+void append_utf8(std::string& out, char32_t c);
+
 // One row of the text screen in the dump format (80 columns in UTF-8).
 std::string dump_row(const Machine& m, int y);
 // The whole dump: 25 rows, "--", 25 rows of colour codes; each line ends in \n.
