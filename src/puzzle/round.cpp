@@ -1,0 +1,208 @@
+// One timed round: the clock, the keys, the reveal steps and the endings.
+#include "flow/game_state.h"
+#include "pc98/console.h"
+#include "pc98/keyboard.h"
+#include "picture/picture.h"
+#include "puzzle/puzzle.h"
+#include "puzzle/puzzle_texts.h"
+#include "screens/screens.h"
+
+namespace torva {
+
+namespace {
+
+constexpr int16_t CLEAR_SCORE = 12000;
+constexpr int16_t STEP_SCORE = 1500;
+constexpr int16_t UNDER_SCORE = -1500;
+constexpr uint16_t SECOND_TICKS = 100;
+constexpr uint16_t MOVE_TICKS = 5;
+constexpr int16_t ALL_CLEAR_STEPS = 8;
+
+constexpr uint8_t KEY_RETURN = 0x10;  // group 3
+constexpr uint8_t KEY_SPACE = 0x10;   // group 6
+constexpr uint8_t KEY_HOME = 0x40;    // group 7
+constexpr uint8_t KEY_HELP = 0x80;    // group 7
+constexpr uint8_t KEY_KP0 = 0x40;     // group 9
+
+// Has the clock passed a deadline set span ticks ahead? Measured as the
+// time since the deadline was set, so that the 16-bit counter wrapping in a
+// long training round, or a deadline left untouched for minutes, still
+// comes out right.
+bool passed(uint16_t now, uint16_t deadline, uint16_t span) {
+  return static_cast<uint16_t>(now - static_cast<uint16_t>(deadline - span)) > span;
+}
+
+int16_t time_limit() {
+  int16_t t = 60;
+  if (gs.training_mode == 1) t = 990;
+  if (gs.stage == 3) t = 500;
+  return t;
+}
+
+bool palette_moves() { return gs.stage != 3 && gs.training_mode == 0; }
+
+int training_end() {
+  message_box(TEXT_TRAINING_END);
+  gs.reload_stage = 0;
+  return 0;
+}
+
+// Time over and under score, after their box.
+int round_lost() {
+  if (gs.training_mode == 1) return training_end();
+  if (gs.stage == 3) gs.game_finished = 1;
+  game_over();
+  gs.reload_stage = 1;
+  return 0;
+}
+
+int all_clear() {
+  message_box(TEXT_ALL_CLEAR);
+  gs.game_finished = 1;
+  game_over();  // ends the program once the game is finished
+  gs.reload_stage = 1;
+  return 0;
+}
+
+}  // namespace
+
+int play_round() {
+  gs.sel_count = 0;
+  gs.cursor_x = 0;
+  gs.cursor_y = 1;
+  int cancel_armed = 1, select_armed = 1, confirm_armed = 1;
+  for (auto& m : gs.mix_colors) m = 0;
+  int16_t next_threshold = static_cast<int16_t>(gs.score + STEP_SCORE);
+  gs.multiplier = 0;
+  draw_cursor();
+  for (int c = 0; c < gs.board_cols; ++c) gs.column_fill[c] = gs.board_rows;
+  set_color(7);
+  int16_t time_left = time_limit();
+  locate(60, 7);
+  con_printf("TIME=%3d", time_left);
+  gs.tick_count = 0;
+  uint16_t second_deadline = SECOND_TICKS;
+  uint16_t move_deadline = MOVE_TICKS;
+  gs.reveal_steps = 0;
+
+  while (gs.score < CLEAR_SCORE) {
+    // One clock read a pass: the pass itself takes no time.
+    uint16_t now = gs.tick_count;
+    bool forced = false;
+    if (passed(now, second_deadline, SECOND_TICKS)) {
+      if (time_left > 0) --time_left;  // never below zero
+      if (time_left > 0) {
+        set_color(7);
+        locate(65, 7);
+        con_printf("%3d", time_left);
+        if (time_left % 30 == 0) beep();
+        if (time_left < 6) beep();
+        second_deadline = static_cast<uint16_t>(now + SECOND_TICKS);
+      } else if (gs.sel_count < 3) {
+        set_color(7);
+        locate(60, 7);
+        con_printf("TIME=  0");
+        message_box(TEXT_TIME_OVER);
+        return round_lost();
+      } else {
+        // Three groups wait: act as if RETURN were pressed, on the keys of
+        // the last poll.
+        gs.key_group3 = KEY_RETURN;
+        forced = true;
+      }
+    }
+
+    // A pass whose poll finds no key of the five groups down handles no
+    // key at all: no latch is re-armed.
+    bool handle_keys = true;
+    if (!forced) {
+      poll_keys();
+      handle_keys = (gs.key_group3 | gs.key_group6 | gs.key_group7 | gs.key_group8 | gs.key_group9) != 0;
+      if (handle_keys) {
+        if ((gs.key_group9 & KEY_KP0) && cancel_armed) {
+          cancel_armed = 0;
+          cancel_selection();
+        }
+        if (!(gs.key_group9 & KEY_KP0)) cancel_armed = 1;
+
+        if ((gs.key_group6 & KEY_SPACE) && select_armed) {
+          select_armed = 0;
+          if (select_group() == 0) draw_group(gs.sel_x[gs.sel_count], gs.sel_y[gs.sel_count], MODE_MARKED);
+          else draw_cursor();
+        }
+        if (!(gs.key_group6 & KEY_SPACE)) select_armed = 1;
+      }
+    }
+
+    if (handle_keys) {
+      // A forced confirmation goes through even when RETURN was still held
+      // from the third SPACE: the time-out would otherwise repeat for ever.
+      if ((gs.key_group3 & KEY_RETURN) && (confirm_armed || forced)) {
+        confirm_armed = 0;
+        if (confirm_selection() != -1) {
+          set_color(7);
+          if (gs.stage < 3) {
+            time_left = gs.training_mode != 0 ? 990 : 60;
+            locate(60, 7);
+            con_printf("TIME=%3d", time_left);
+            gs.tick_count = 0;
+            second_deadline = SECOND_TICKS;
+            move_deadline = MOVE_TICKS;
+            now = 0;
+          }
+          if (gs.score < UNDER_SCORE) {
+            message_box(TEXT_UNDER_SCORE);
+            return round_lost();
+          }
+          while (gs.score > next_threshold) {
+            collapse_columns();
+            draw_cursor();
+            ++gs.reveal_steps;
+            if (palette_moves()) palette_step_up();
+            next_threshold = static_cast<int16_t>(next_threshold + STEP_SCORE);
+          }
+          // At most one step is lost per confirmation.
+          if (gs.score < next_threshold - STEP_SCORE && next_threshold >= 0) {
+            --gs.reveal_steps;
+            if (palette_moves()) palette_step_down();
+            next_threshold = static_cast<int16_t>(next_threshold - STEP_SCORE);
+          }
+        }
+      }
+      if (!(gs.key_group3 & KEY_RETURN)) confirm_armed = 1;
+
+      if (gs.stage == 3 && gs.reveal_steps >= ALL_CLEAR_STEPS) return all_clear();
+
+      if (gs.key_group7 & KEY_HELP) {
+        help_screen();
+        now = gs.tick_count;
+      }
+      if (gs.key_group7 & KEY_HOME) {
+        shell_escape();
+        now = gs.tick_count;
+      }
+      if (passed(now, move_deadline, MOVE_TICKS)) {
+        move_deadline = static_cast<uint16_t>(now + MOVE_TICKS);
+        move_cursor();
+      }
+    }
+
+    if (key_group(0) & 0x01) {
+      if (key_group(14) & 0x01) {
+        gs.reload_stage = 1;
+        return 1;
+      }
+      gs.reload_stage = 0;
+      return 0;
+    }
+  }
+
+  if (gs.training_mode == 1) return training_end();
+  // The last stage has no stage after it: 12000 exactly wins it as well.
+  if (gs.stage == 3) return all_clear();
+  stage_clear();
+  gs.reload_stage = 1;
+  return 0;
+}
+
+}  // namespace torva

@@ -1,0 +1,80 @@
+// Boards written as pictures, for the puzzle's tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "flow/game_state.h"
+
+namespace puzzle_test {
+
+// B blue, R red, G green, X obstacle, . empty.
+inline uint8_t code_of(char c) {
+  switch (c) {
+    case 'B': return torva::CELL_BLUE;
+    case 'R': return torva::CELL_RED;
+    case 'G': return torva::CELL_GREEN;
+    case 'X': return torva::CELL_OBSTACLE;
+    default: return torva::CELL_EMPTY;
+  }
+}
+
+inline char char_of(uint8_t code) {
+  switch (code) {
+    case torva::CELL_BLUE: return 'B';
+    case torva::CELL_RED: return 'R';
+    case torva::CELL_GREEN: return 'G';
+    case torva::CELL_OBSTACLE: return 'X';
+    case torva::CELL_EMPTY: return '.';
+    default: return '?';
+  }
+}
+
+// Every field cell to one code, row 0 empty, full stacks.
+inline void fill_field(uint8_t code) {
+  for (int r = 0; r < torva::BOARD_ROWS_ALL; ++r)
+    for (int c = 0; c < torva::BOARD_STRIDE; ++c) {
+      torva::gs.board[r][c] = r == 0 ? torva::CELL_EMPTY : code;
+      torva::gs.cleared_marks[r][c] = 0;
+    }
+  for (auto& f : torva::gs.column_fill) f = 19;
+}
+
+// The picture's rows into the board from (row, col).
+inline void put_cells(int row, int col, const std::vector<std::string>& rows) {
+  for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t j = 0; j < rows[i].size(); ++j)
+      torva::gs.board[row + static_cast<int>(i)][col + static_cast<int>(j)] = code_of(rows[i][j]);
+}
+
+// One column, rows 1..19 top to bottom, as a picture string.
+inline std::string column_of(int col) {
+  std::string s;
+  for (int r = 1; r <= 19; ++r) s.push_back(char_of(torva::gs.board[r][col]));
+  return s;
+}
+
+inline void set_column(int col, const std::string& cells) {
+  for (int r = 1; r <= 19; ++r) torva::gs.board[r][col] = code_of(cells[static_cast<size_t>(r - 1)]);
+}
+
+// The selection state a fresh round starts with.
+inline void fresh_selection() {
+  torva::gs.sel_count = 0;
+  for (int i = 0; i < 4; ++i) {
+    torva::gs.sel_x[i] = torva::gs.sel_y[i] = -1;
+    for (auto& c : torva::gs.sel_cells[i]) c = 0;
+  }
+  for (auto& m : torva::gs.mix_colors) m = 0;
+  torva::gs.multiplier = 0;
+}
+
+// Picks the group at (x, y) as SPACE would; the result of select_group.
+int pick(int x, int y);
+
+// TEXT (UTF-8) stands on the text screen from column x of row y, as the
+// script's expect compares it.
+bool shows(int x, int y, const std::string& text);
+
+}  // namespace puzzle_test
