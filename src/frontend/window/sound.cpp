@@ -1,0 +1,89 @@
+#include "frontend/window/sound.h"
+
+#include <SDL.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <iostream>
+
+namespace frontend::window {
+
+std::vector<int16_t> bell_samples(int rate) {
+  const int tone = rate * BELL_TONE_MS / 1000;
+  const int gap = rate * BELL_GAP_MS / 1000;
+  const int ramp = std::max(1, rate / 1000);  // 1 ms edges, so it does not click
+  constexpr int AMPLITUDE = 6000;              // a buzzer, not an alarm
+  std::vector<int16_t> s(static_cast<size_t>(tone + gap), 0);
+  for (int i = 0; i < tone; ++i) {
+    // Square wave: high in the first half of each period.
+    bool high = (static_cast<long long>(i) * BELL_HZ * 2 / rate) % 2 == 0;
+    int edge = std::min({i, tone - 1 - i, ramp});
+    s[static_cast<size_t>(i)] = static_cast<int16_t>((high ? AMPLITUDE : -AMPLITUDE) * edge / ramp);
+  }
+  return s;
+}
+
+namespace {
+
+// ALSA writes its own complaints to standard error when there is no sound
+// card; one line of ours says it instead.
+extern "C" void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+  void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (lib == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(alsa_quiet);
+  // Left loaded: SDL's ALSA driver uses the same library.
+}
+
+}  // namespace
+
+void Bell::open_in_background() {
+  opener_ = std::thread([this] {
+    std::string why;
+    if (!open(&why)) std::cerr << "torva: no sound (" << why << "); the game runs silent\n";
+  });
+}
+
+bool Bell::open(std::string* error) {
+  quiet_alsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    *error = SDL_GetError();
+    return false;
+  }
+  SDL_AudioSpec want{}, have{};
+  want.freq = 48000;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device_ == 0) {
+    *error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  beep_ = bell_samples(have.freq);
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+Bell::~Bell() {
+  if (opener_.joinable()) opener_.join();
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+void Bell::ring() {
+  if (opener_.joinable()) opener_.join();  // only the first beep can wait
+  if (device_ == 0) return;
+  const Uint32 one = static_cast<Uint32>(beep_.size() * sizeof(int16_t));
+  if (SDL_GetQueuedAudioSize(device_) >= one * BELL_QUEUE_MAX) return;
+  SDL_QueueAudio(device_, beep_.data(), one);
+}
+
+}  // namespace frontend::window

@@ -1,0 +1,413 @@
+#include "frontend/window/window_host.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <optional>
+#include <utility>
+
+#include "frontend/frontends.h"
+#include "frontend/signals.h"
+#include "machine/compose.h"
+#include "machine/png.h"
+
+extern char** environ;
+
+namespace frontend {
+
+std::unique_ptr<machine::Host> make_window_host(const HostOptions& options, ScriptRunner* script,
+                                                std::string* error) {
+  return window::WindowHost::open(options, script, error);
+}
+
+}  // namespace frontend
+
+namespace frontend::window {
+
+namespace {
+
+constexpr int W = machine::SCREEN_W;
+constexpr int H = machine::SCREEN_H;
+constexpr uint64_t US_PER_TICK = 10'000;
+constexpr uint64_t EVENT_POLL_US = 1'000;  // a busy game polls X at most this often
+constexpr int WIPE_STEP_MS = 16;          // one display frame
+
+bool env_flag(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+}
+
+// Sets environment variables for the time SDL starts (it reads them then)
+// and puts them back afterwards, so that a child program gets the
+// environment the game was given.
+class EnvironmentFor {
+ public:
+  void set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~EnvironmentFor() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+      else unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::string screenshot_name() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string base = std::string("torva-") + stamp;
+  std::string name = base + ".png";
+  // Two in one second keep both.
+  for (int n = 2; access(name.c_str(), F_OK) == 0 && n < 1000; ++n) name = base + "-" + std::to_string(n) + ".png";
+  return name;
+}
+
+}  // namespace
+
+WindowHost::WindowHost(const HostOptions& options, ScriptRunner* script)
+    : options_(options), script_(script), start_(std::chrono::steady_clock::now()), pixels_(W * H) {}
+
+std::unique_ptr<WindowHost> WindowHost::open(const HostOptions& options, ScriptRunner* script,
+                                             std::string* error) {
+  std::unique_ptr<WindowHost> host(new WindowHost(options, script));
+  if (!host->create(error)) return nullptr;
+  return host;
+}
+
+bool WindowHost::create(std::string* error) {
+  debug_keys_ = env_flag("TORVA_DEBUG_KEYS");
+  debug_frames_ = env_flag("TORVA_DEBUG_FRAMES");
+  // Breaks come through frontend::take_break(); the window stays ours.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  {
+    // Keys go straight to the game: no input method composes them. The
+    // game reads single bytes; an input method's window would only catch
+    // keys meant for play.
+    EnvironmentFor env;
+    env.set("XMODIFIERS", "@im=none");
+    env.set("SDL_IM_MODULE", "none");
+    env.set("IBUS_ADDRESS", "/nonexistent/torva-no-input-method");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      *error = std::string("cannot open a window: ") + SDL_GetError();
+      return false;
+    }
+    video_ready_ = true;
+    // Text input gives the characters of the host's layout.
+    SDL_StartTextInput();
+  }
+
+  const int shape_h = shape_height(options_.aspect_4_3);
+  int scale = options_.scale;
+  SDL_Rect usable{0, 0, W * 2, shape_h * 2};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, W * 2, shape_h * 2};
+  // Room for the window's frame and title.
+  if (scale == 0) scale = largest_scale(usable.w - 32, usable.h - 64, options_.aspect_4_3);
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+    refresh_us_ = 1'000'000ull / static_cast<uint64_t>(mode.refresh_rate);
+
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("TORVA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, W * scale, shape_h * scale, flags);
+  if (window_ == nullptr) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, W / 4, H / 4);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) {
+    *error = std::string("cannot draw in the window: ") + SDL_GetError();
+    return false;
+  }
+  frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, W, H);
+  if (frame_ == nullptr) {
+    *error = std::string("cannot draw in the window: ") + SDL_GetError();
+    return false;
+  }
+  // Black until the machine shows something.
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+  SDL_ShowWindow(window_);
+
+  // Finding the sound device can take longer than the first frame.
+  bell_.open_in_background();
+  if (debug_keys_ || debug_frames_) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    std::cerr << "window: renderer " << info.name << ", refresh " << refresh_us_ << " us, ready t="
+              << now_us() / 1000 << "\n";
+  }
+  return true;
+}
+
+WindowHost::~WindowHost() {
+  if (stage_ != nullptr) SDL_DestroyTexture(stage_);
+  if (frame_ != nullptr) SDL_DestroyTexture(frame_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// ---- time
+
+uint64_t WindowHost::now_us() const {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
+}
+
+// From the absolute reading every time: no drift, however the game waits.
+uint64_t WindowHost::elapsed_ticks() { return now_us() / US_PER_TICK; }
+
+void WindowHost::pump(machine::Machine& m) {
+  if (take_break()) m.request_close();
+  uint64_t now = now_us();
+  if (now - last_events_us_ >= EVENT_POLL_US) take_events(m, 0);
+  if (script_ != nullptr) script_->step(m);
+  present_if_due(m, false);
+}
+
+void WindowHost::rest(machine::Machine& m) {
+  take_events(m, 0);
+  present_if_due(m, false);
+  // Sleep until the next tick, or the next due frame, or the next event.
+  uint64_t now = now_us();
+  uint64_t wake = (now / US_PER_TICK + 1) * US_PER_TICK;
+  bool frame_waiting = m.generation != shown_generation_ || needs_redraw_;
+  if (frame_waiting) wake = std::min(wake, last_present_us_ + refresh_us_);
+  if (wake > now) {
+    int ms = static_cast<int>((wake - now + 999) / 1000);
+    take_events(m, ms);
+  }
+  present_if_due(m, false);
+}
+
+void WindowHost::show_wipe_step(machine::Machine& m) {
+  present_if_due(m, true);
+  uint64_t until = now_us() + WIPE_STEP_MS * 1000ull;
+  for (uint64_t now = now_us(); now < until; now = now_us())
+    take_events(m, static_cast<int>((until - now + 999) / 1000));
+}
+
+// ---- events
+
+void WindowHost::take_events(machine::Machine& m, int wait_ms) {
+  SDL_Event e;
+  if (wait_ms > 0) {
+    if (SDL_WaitEventTimeout(&e, wait_ms) == 1) handle(m, e);
+  }
+  while (SDL_PollEvent(&e) == 1) handle(m, e);
+  last_events_us_ = now_us();
+}
+
+void WindowHost::handle(machine::Machine& m, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      m.request_close();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          m.request_close();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          held_.release_all(m);
+          if (debug_keys_) std::cerr << "keys released\n";
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+          needs_redraw_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      handle_key(m, e.key, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_TEXTINPUT:
+      for (uint8_t c : console_bytes(e.text.text)) {
+        m.type_char(c);
+        if (debug_keys_) std::fprintf(stderr, "typed %02Xh\n", c);
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      needs_redraw_ = true;
+      shown_generation_ = ~0ull;
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowHost::handle_key(machine::Machine& m, const SDL_KeyboardEvent& k, bool down) {
+  const SDL_Scancode sc = k.keysym.scancode;
+  const Uint16 mod = k.keysym.mod;
+  if (down) {
+    bool alt_enter = (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT);
+    if (sc == SDL_SCANCODE_F11 || alt_enter) {
+      if (!k.repeat) toggle_fullscreen();
+      return;
+    }
+    if (sc == SDL_SCANCODE_F12) {
+      if (!k.repeat) save_screenshot(m);
+      return;
+    }
+  }
+  const int code = pc98_key(sc);
+  if (!down) {
+    if (held_.up(m, sc) && debug_keys_) std::fprintf(stderr, "key %02Xh up t=%llu\n", code,
+                                                     static_cast<unsigned long long>(now_us() / 1000));
+    return;
+  }
+  if (held_.down(m, sc, code) && debug_keys_)
+    std::fprintf(stderr, "key %02Xh down t=%llu\n", code, static_cast<unsigned long long>(now_us() / 1000));
+  // Held keys repeat their character, as the machine's own keyboard does.
+  int c = control_char(k.keysym.sym, code, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0);
+  if (c >= 0) {
+    m.type_char(static_cast<uint8_t>(c));
+    if (debug_keys_) std::fprintf(stderr, "typed %02Xh\n", c);
+  }
+}
+
+// ---- frames
+
+void WindowHost::present_if_due(machine::Machine& m, bool force) {
+  if (m.generation == shown_generation_ && !needs_redraw_) return;
+  uint64_t now = now_us();
+  if (!force && now - last_present_us_ < refresh_us_) return;
+  if (m.generation != shown_generation_) {
+    // Written straight into the texture when its rows are ours in length.
+    void* p = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(frame_, nullptr, &p, &pitch) == 0) {
+      if (pitch == W * 4) {
+        machine::compose_frame(m, static_cast<uint32_t*>(p));
+      } else {
+        machine::compose_frame(m, pixels_.data());
+        for (int y = 0; y < H; ++y)
+          std::memcpy(static_cast<uint8_t*>(p) + static_cast<size_t>(y) * pitch, pixels_.data() + y * W, W * 4);
+      }
+      SDL_UnlockTexture(frame_);
+    }
+    shown_generation_ = m.generation;
+  }
+  draw(m);
+  last_present_us_ = now;
+  needs_redraw_ = false;
+  if (debug_frames_) {
+    auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch()).count();
+    std::fprintf(stderr, "frame %llu t=%llu wall=%lld\n", static_cast<unsigned long long>(m.generation),
+                 static_cast<unsigned long long>(now / 1000), static_cast<long long>(wall));
+  }
+}
+
+void WindowHost::draw(machine::Machine& m) {
+  (void)m;
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  const Layout l = compute_layout(out_w, out_h, ScaleMode{options_.aspect_4_3, options_.sharp});
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (l.dest.w > 0) {
+    const SDL_Rect dest{l.dest.x, l.dest.y, l.dest.w, l.dest.h};
+    const SDL_ScaleMode smooth = l.filter == Filter::LINEAR ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    SDL_Texture* source = frame_;
+    if (l.stage_w > 0) {
+      if (stage_ == nullptr || stage_w_ != l.stage_w || stage_h_ != l.stage_h) {
+        if (stage_ != nullptr) SDL_DestroyTexture(stage_);
+        stage_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, l.stage_w, l.stage_h);
+        stage_w_ = l.stage_w;
+        stage_h_ = l.stage_h;
+      }
+      // Whole factors up, sharp; then one smooth step down to the window.
+      if (stage_ != nullptr && SDL_SetRenderTarget(renderer_, stage_) == 0) {
+        SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+        SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        source = stage_;
+      }
+    }
+    SDL_SetTextureScaleMode(source, smooth);
+    SDL_RenderCopy(renderer_, source, nullptr, &dest);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowHost::toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  needs_redraw_ = true;
+}
+
+void WindowHost::save_screenshot(machine::Machine& m) {
+  machine::compose_frame(m, pixels_.data());
+  const std::string name = screenshot_name();
+  std::string error;
+  if (machine::write_png(name, pixels_.data(), W, H, &error)) std::cerr << "torva: screenshot saved as " << name << "\n";
+  else std::cerr << "torva: no screenshot: " << error << "\n";
+}
+
+// ---- the shell escape
+
+bool WindowHost::run_child(machine::Machine& m, const std::string& program) {
+  // The child needs the terminal the game was started from.
+  if (!isatty(STDIN_FILENO)) return false;
+  present_if_due(m, true);  // the cleared screen stays up meanwhile
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = 0;
+  hold_breaks(true);
+  int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  if (err != 0) {
+    hold_breaks(false);
+    std::cerr << "torva: cannot run " << program << ": " << std::strerror(err) << "\n";
+    return true;
+  }
+  // Keep the window alive (redrawn, closable) while the child has the terminal.
+  bool close_asked = false;
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) break;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 50) == 1) {
+      do {
+        if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+          close_asked = true;
+        else if (e.type == SDL_WINDOWEVENT) needs_redraw_ = true;
+      } while (SDL_PollEvent(&e) == 1);
+    }
+    if (needs_redraw_) present_if_due(m, true);
+  }
+  hold_breaks(false);
+  // Keys pressed in the window meanwhile were not the game's.
+  held_.release_all(m);
+  if (close_asked) m.request_close();
+  return true;
+}
+
+}  // namespace frontend::window

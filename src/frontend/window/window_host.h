@@ -1,0 +1,80 @@
+// The window front-end: TORVA in an SDL2 window.
+//
+// Implements: frames through one streaming texture, shown only when the
+// machine changed and at most once per display refresh; integer, 4:3 and
+// sharp scaling (scaling.h), resizing, letterboxing, desktop fullscreen
+// (Alt+Enter, F11); held keys by position and typed characters by layout
+// (keymap.h); the bell (sound.h); F12 screenshots; the close button; the
+// shell escape on the terminal the game was started from; real time from a
+// monotonic clock, resting until the next tick or input event.
+// Does not: joysticks, mouse, the STOP and COPY keys' own functions.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/options.h"
+#include "frontend/script.h"
+#include "frontend/window/keymap.h"
+#include "frontend/window/scaling.h"
+#include "frontend/window/sound.h"
+#include "machine/machine.h"
+
+namespace frontend::window {
+
+class WindowHost : public machine::Host {
+ public:
+  // Null with *error set when no window can be opened.
+  static std::unique_ptr<WindowHost> open(const HostOptions& options, ScriptRunner* script, std::string* error);
+  ~WindowHost() override;
+
+  uint64_t elapsed_ticks() override;
+  void pump(machine::Machine& m) override;
+  void rest(machine::Machine& m) override;
+  void show_wipe_step(machine::Machine& m) override;
+  void bell() override { bell_.ring(); }
+  bool run_child(machine::Machine& m, const std::string& program) override;
+
+ private:
+  WindowHost(const HostOptions& options, ScriptRunner* script);
+  bool create(std::string* error);
+  uint64_t now_us() const;
+  // Handles every waiting event; with wait_ms > 0 first waits that long
+  // for one.
+  void take_events(machine::Machine& m, int wait_ms);
+  void handle(machine::Machine& m, const SDL_Event& e);
+  void handle_key(machine::Machine& m, const SDL_KeyboardEvent& k, bool down);
+  // Shows the machine's picture if it changed (or the window needs it) and
+  // a display refresh has passed since the last; force skips the wait.
+  void present_if_due(machine::Machine& m, bool force);
+  void draw(machine::Machine& m);
+  void toggle_fullscreen();
+  void save_screenshot(machine::Machine& m);
+
+  HostOptions options_;
+  ScriptRunner* script_;
+  std::chrono::steady_clock::time_point start_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* frame_ = nullptr;  // 640 x 400 streaming
+  SDL_Texture* stage_ = nullptr;  // sharp mode's nearest-neighbour stage
+  int stage_w_ = 0, stage_h_ = 0;
+  Bell bell_;
+  HeldKeys held_;
+  bool video_ready_ = false;
+  bool debug_keys_ = false;
+  bool debug_frames_ = false;
+  uint64_t shown_generation_ = ~0ull;
+  bool needs_redraw_ = true;  // exposed, resized, fullscreen changed
+  uint64_t last_present_us_ = 0;
+  uint64_t refresh_us_ = 16'667;
+  uint64_t last_events_us_ = 0;
+  std::vector<uint32_t> pixels_;
+};
+
+}  // namespace frontend::window
