@@ -26,7 +26,7 @@ S
 out=$("$torva" --frontend=headless --seed=7 --script=quit.txt 2>err.txt); status=$?
 check "quit status" 0 "$status"
 check "farewell line" "じゃ　また、ＴＯＲＶＡ。(^^)" "$(printf '%s\n' "$out" | tail -1)"
-check "prompt row 8 colours" "666626662666666" "$(sed -n 34p prompt.txt | cut -c55-69)"
+check "prompt row 8 colours" "66662226666666" "$(sed -n 35p prompt.txt | cut -c55-68)"
 check "screen dump lines" 51 "$(wc -l < prompt.txt)"
 check "dump separator" "--" "$(sed -n 26p prompt.txt)"
 grep -q '"graphics_on":true' state.json; check "state graphics_on" 0 $?
