@@ -44,8 +44,9 @@ const PromptText PROMPT[] = {
 
 void expect_prompt(test::TestMachine& tm) {
   for (const auto& p : PROMPT) {
-    std::string row = tm.row(p.y);
-    EXPECT_EQ(row.substr(p.x, std::string(p.text).size()), p.text) << p.text;
+    std::vector<uint16_t> cells;
+    ASSERT_TRUE(machine::utf8_to_cells(p.text, cells));
+    EXPECT_TRUE(machine::text_at(tm.m(), p.x, p.y, cells)) << p.text << " in " << tm.row(p.y);
     for (size_t i = 0; i < std::string(p.text).size(); ++i) {
       if (p.text[i] != ' ') {
         EXPECT_EQ(tm.color_at(p.x + static_cast<int>(i), p.y), p.color) << p.text;
