@@ -1,0 +1,119 @@
+#!/bin/bash
+# The real window front-end under Xvfb: what it shows is the headless shot
+# of the same seed and script, pixel for pixel; real X key events reach the
+# game as the PC-98 keys of the README's table; the close button and a break
+# end the game with the farewell line and status 0.
+# Usage: window_xvfb.sh TORVA_BINARY SOURCE_DIR   (exit 77: no Xvfb here)
+set -u
+TORVA=$1
+for tool in xvfb-run xdotool import compare cc; do
+  command -v "$tool" > /dev/null || { echo "skip: $tool is missing"; exit 77; }
+done
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+# WM_DELETE_WINDOW, as a window manager sends it for the close button
+# (Xvfb has no window manager).
+cat > "$WORK/close.c" <<'EOF'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char** argv) {
+  Display* d = XOpenDisplay(NULL);
+  if (d == NULL || argc < 2) return 1;
+  Window w = strtoul(argv[1], NULL, 0);
+  XEvent e = {0};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XCloseDisplay(d);
+  return 0;
+}
+EOF
+cc -o "$WORK/close" "$WORK/close.c" -lX11 2> "$WORK/cc.log" || { echo "skip: cannot build the X11 helper"; exit 77; }
+
+# The headless reference.
+cat > "$WORK/ref.txt" <<EOF
+until "game start."
+shot $WORK/headless.png
+EOF
+"$TORVA" --frontend=headless --seed=7 --script="$WORK/ref.txt" > /dev/null || { echo "FAIL: headless run"; exit 1; }
+
+cat > "$WORK/session.txt" <<EOF
+until "game start."
+shot $WORK/window-shot.png
+until "TIME= 59" 3000
+screen $WORK/round.txt
+wait 3000
+EOF
+
+cat > "$WORK/inside.sh" <<'EOF'
+set -u
+WORK=$1
+TORVA=$2
+fail() { echo "FAIL: $*"; cat "$WORK/err.txt" 2>/dev/null | head -40; exit 1; }
+wait_for() {  # file, tenths of a second
+  for _ in $(seq "$2"); do [ -s "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+# --- a session: picture, keys, close button
+TORVA_DEBUG_KEYS=1 SDL_AUDIODRIVER=dummy "$TORVA" --frontend=window --scale=1 --seed=7 \
+  --script="$WORK/session.txt" > "$WORK/out.txt" 2> "$WORK/err.txt" < /dev/null &
+pid=$!
+wait_for "$WORK/window-shot.png" 100 || fail "the window never reached the prompt"
+win=$(xdotool search --sync --pid "$pid" --name '^TORVA$' | head -1)
+[ -n "$win" ] || fail "no TORVA window"
+sleep 0.3  # one frame is shown within a display refresh
+import -window "$win" "$WORK/x11.png" || fail "cannot capture the window"
+geometry=$(xdotool getwindowgeometry "$win" | grep -o '[0-9]*x[0-9]*$')
+[ "$geometry" = 640x400 ] || fail "--scale=1 window is $geometry, not 640x400"
+diff_pixels=$(compare -metric AE "$WORK/x11.png" "$WORK/headless.png" null: 2>&1)
+[ "$diff_pixels" = 0 ] || fail "the window shows $diff_pixels pixels unlike the headless shot"
+cmp -s "$WORK/window-shot.png" "$WORK/headless.png" || fail "the window's shot differs from the headless one"
+
+xdotool windowfocus --sync "$win"
+# Up at the prompt: held bit, the cursor key's console code, and the round starts.
+xdotool keydown Up; sleep 0.2; xdotool keyup Up
+wait_for "$WORK/round.txt" 50 || fail "Up at the prompt did not start the round"
+# Keyboards without a keypad: Backspace is keypad 0 (and types BS).
+xdotool key BackSpace
+# The character follows the host layout: Shift+2 is "@" on a US layout.
+xdotool key shift+2
+xdotool key KP_Enter
+sleep 0.3
+for line in "key 3Ah down" "typed 0Bh" "key 3Ah up" "key 4Eh down" "typed 08h" "key 4Eh up" \
+            "key 70h down" "typed 40h" "key 70h up" "key 1Ch down" "typed 0Dh" "key 1Ch up"; do
+  grep -q "^$line" "$WORK/err.txt" || fail "no \"$line\" in the key log"
+done
+# Down comes before up for each key.
+order=$(grep -E '^key 3Ah' "$WORK/err.txt" | cut -d' ' -f3 | tr '\n' ' ')
+[ "$order" = "down up " ] || fail "Up went \"$order\""
+
+"$WORK/close" "$win" || fail "cannot send the close request"
+for _ in $(seq 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2> /dev/null && { kill "$pid"; fail "the close button did not end the game"; }
+wait "$pid"; status=$?
+[ "$status" = 0 ] || fail "closed window: status $status"
+grep -q 'じゃ　また、ＴＯＲＶＡ。(^^)' "$WORK/out.txt" || fail "closed window: no farewell line"
+
+# --- a break in the launching terminal, in a wait
+: > "$WORK/err.txt"
+SDL_AUDIODRIVER=dummy "$TORVA" --frontend=window --seed=7 > "$WORK/out2.txt" 2> "$WORK/err.txt" < /dev/null &
+pid=$!
+xdotool search --sync --pid "$pid" --name '^TORVA$' > /dev/null
+sleep 0.5
+kill -INT "$pid"
+for _ in $(seq 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2> /dev/null && { kill -9 "$pid"; fail "SIGINT did not end the game"; }
+wait "$pid"; status=$?
+[ "$status" = 0 ] || fail "break: status $status"
+grep -q 'じゃ　また、ＴＯＲＶＡ。(^^)' "$WORK/out2.txt" || fail "break: no farewell line"
+echo "ok"
+EOF
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$WORK/inside.sh" "$WORK" "$TORVA"
