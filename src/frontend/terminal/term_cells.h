@@ -1,0 +1,58 @@
+// The text screen as terminal cells, and the bytes that bring a terminal
+// from one such screen to the next. Kept apart from the terminal itself so
+// that what is sent can be checked byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "machine/machine.h"
+
+namespace frontend::term {
+
+enum class ColorMode { TRUECOLOR, COLOR256 };
+
+// One terminal cell. Colours are as sent: 0xRRGGBB in true colour, an index
+// 0..255 in the 256-colour mode.
+struct Cell {
+  char32_t ch = U' ';
+  uint32_t fg = 0;
+  uint32_t bg = 0;
+  uint8_t width = 1;  // 1 narrow, 2 left of a wide character, 0 its right half
+  bool operator==(const Cell&) const = default;
+};
+
+struct Screen {
+  Cell cells[machine::TEXT_ROWS][machine::TEXT_COLS];
+};
+
+struct CellOptions {
+  ColorMode mode = ColorMode::TRUECOLOR;
+  // The terminal draws East Asian "ambiguous" characters (■, box drawing)
+  // two columns wide, as CJK terminals do.
+  bool ambiguous_wide = false;
+};
+
+// What the terminal knows of its own state between writes: the colours last
+// set and where the cursor stands (-1: not known).
+struct Pen {
+  int64_t fg = -1, bg = -1;
+  int x = -1, y = -1;
+};
+
+// The colour a terminal shows for 0xRRGGBB in the mode.
+uint32_t encode_color(uint32_t rgb, ColorMode mode);
+// Nearest entry of the xterm 256-colour table (16..255) to 0xRRGGBB.
+uint8_t nearest_256(uint32_t rgb);
+
+// The cells that show the machine's text screen over its graphics.
+void build_screen(const machine::Machine& m, const CellOptions& options, Screen& out);
+
+// Appends to out the bytes that turn the terminal showing `before` (null:
+// nothing known, draw everything) into `after`; the screen's top-left cell
+// is at terminal column ox, row oy (0-based). Nothing at all when the two
+// are the same. A frame with changes is wrapped in a synchronized update.
+void encode_diff(const Screen* before, const Screen& after, ColorMode mode, int ox, int oy, Pen& pen,
+                 std::string& out);
+
+}  // namespace frontend::term

@@ -1,0 +1,479 @@
+// The terminal front-end: the 80 x 25 text screen in an xterm-compatible
+// terminal, the picture showing through blank cells as half blocks.
+//
+// Implements: UTF-8 cells in true colour (256 colours where the terminal
+// does not say it has more), only changed cells sent, one write a frame at
+// most once per display refresh; held keys from the kitty keyboard protocol,
+// or from key repeats where the terminal has no such protocol; the bell as
+// BEL; the shell escape in the terminal; the terminal given back on every
+// way out (quit, break, hang-up, crash); a screen too small paused with a
+// request to enlarge it.
+// Does not: blink, show the text cursor, or hear SHIFT alone in a plain
+// terminal (ESC twice quickly stands for SHIFT+ESC there).
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "frontend/child.h"
+#include "frontend/frontends.h"
+#include "frontend/signals.h"
+#include "frontend/terminal/term_cells.h"
+#include "frontend/terminal/term_keys.h"
+
+namespace frontend {
+
+namespace {
+
+using namespace std::chrono;
+using term::KeyEvent;
+
+constexpr int64_t REFRESH_MS = 16;        // one display refresh
+constexpr int64_t DOUBLE_ESC_MS = 300;    // ESC ESC within this is SHIFT+ESC
+constexpr int64_t DETECT_WAIT_MS = 700;   // how long the terminal may take to answer
+// Kitty keyboard flags: disambiguate, event types, every key as a report,
+// the text a key types.
+constexpr int KITTY_FLAGS = 1 | 2 | 8 | 16;
+
+// ---- what every way out needs, reachable from signal handlers
+
+struct termios saved_termios;
+char restore_bytes[128];
+size_t restore_length = 0;
+volatile std::sig_atomic_t terminal_changed = 0;
+volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t suspend_asked = 0;
+volatile std::sig_atomic_t continued = 0;
+
+void write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        struct pollfd pfd = {fd, POLLOUT, 0};
+        ::poll(&pfd, 1, 100);
+        continue;
+      }
+      return;  // the terminal is gone
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+// Async-signal-safe: only write and tcsetattr.
+void restore_terminal() {
+  if (terminal_changed == 0) return;
+  terminal_changed = 0;
+  write_all(STDOUT_FILENO, restore_bytes, restore_length);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+}
+
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previous_crash[sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]];
+
+void on_crash(int sig) {
+  restore_terminal();
+  // Whatever handled the signal before us (the default, a sanitizer) runs.
+  for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i)
+    if (CRASH_SIGNALS[i] == sig) sigaction(sig, &previous_crash[i], nullptr);
+  raise(sig);
+}
+
+void on_resize(int) { resized = 1; }
+void on_suspend(int) { suspend_asked = 1; }
+void on_continue(int) { continued = 1; }
+
+void set_handler(int sig, void (*fn)(int), int flags = SA_RESTART) {
+  struct sigaction sa = {};
+  sa.sa_handler = fn;
+  sa.sa_flags = flags;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+extern "C" void __sanitizer_set_death_callback(void (*)(void)) __attribute__((weak));
+
+void install_way_out_handlers() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::atexit(restore_terminal);
+  if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(restore_terminal);
+  for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i) {
+    struct sigaction sa = {};
+    sa.sa_handler = on_crash;
+    sa.sa_flags = SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    sigaction(CRASH_SIGNALS[i], &sa, &previous_crash[i]);
+  }
+  set_handler(SIGWINCH, on_resize);
+  set_handler(SIGTSTP, on_suspend);
+  set_handler(SIGCONT, on_continue);
+}
+
+int64_t now_ms() {
+  static const auto start = steady_clock::now();
+  return duration_cast<milliseconds>(steady_clock::now() - start).count();
+}
+
+class TerminalHost : public machine::Host {
+ public:
+  explicit TerminalHost(ScriptRunner* script) : script_(script) {}
+  ~TerminalHost() override { leave(); }
+
+  bool start(std::string* error);
+
+  uint64_t elapsed_ticks() override {
+    const int64_t ms = (paused_since_ >= 0 ? paused_since_ : now_ms()) - start_ms_ - paused_ms_;
+    return ms < 0 ? 0 : static_cast<uint64_t>(ms / 10);
+  }
+  void pump(machine::Machine& m) override;
+  void rest(machine::Machine& m) override;
+  void show_wipe_step(machine::Machine& m) override;
+  void bell() override {
+    if (!too_small_) write_all(STDOUT_FILENO, "\a", 1);
+  }
+  bool run_child(machine::Machine& m, const std::string& program) override;
+
+ private:
+  void enter();
+  void arm_restore();
+  void leave();
+  void detect();
+  void read_input(machine::Machine* m);
+  void handle(machine::Machine& m, const KeyEvent& ev, int64_t now);
+  void deliver(machine::Machine& m, int key, int ch, bool shift, int64_t now);
+  void check_size();
+  void maybe_frame(machine::Machine& m, bool force);
+  void pause_clock(bool paused);
+  void suspend(machine::Machine& m);
+
+  ScriptRunner* script_;
+  int64_t start_ms_ = 0;
+  int64_t paused_ms_ = 0;
+  int64_t paused_since_ = -1;
+
+  // What the terminal can do.
+  bool kitty_ = false;
+  term::CellOptions cells_;
+
+  int cols_ = 80, rows_ = 25;
+  bool too_small_ = false;
+  bool redraw_ = true;
+  term::Screen shown_{}, next_{};
+  term::Pen pen_;
+  std::string out_;
+  uint64_t sent_generation_ = ~uint64_t{0};
+  int64_t last_frame_ms_ = -REFRESH_MS;
+
+  term::InputDecoder decoder_;
+  term::KeyHolds holds_;
+  int64_t esc_pending_since_ = -1;  // a plain ESC waiting to see if another follows
+  bool hung_up_ = false;
+};
+
+bool TerminalHost::start(std::string* error) {
+  if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) {
+    *error = "cannot read the terminal settings: " + std::string(std::strerror(errno));
+    return false;
+  }
+  start_ms_ = now_ms();
+  install_break_handlers();
+  install_way_out_handlers();
+  enter();
+  detect();
+  if (kitty_) {
+    const std::string push = "\x1b[>" + std::to_string(KITTY_FLAGS) + "u";
+    write_all(STDOUT_FILENO, push.data(), push.size());
+    arm_restore();
+  }
+  check_size();
+  return true;
+}
+
+void TerminalHost::enter() {
+  struct termios raw = saved_termios;
+  // Bytes as typed, no echo; Ctrl+C still breaks (ISIG stays on).
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  arm_restore();
+
+  // Alternate screen, cursor hidden, no automatic margins, application keypad.
+  std::string setup = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=";
+  if (kitty_) setup += "\x1b[>" + std::to_string(KITTY_FLAGS) + "u";
+  setup += "\x1b[0m\x1b[2J";
+  write_all(STDOUT_FILENO, setup.data(), setup.size());
+  pen_ = term::Pen{};
+  redraw_ = true;
+}
+
+// The way back, ready for a signal handler.
+void TerminalHost::arm_restore() {
+  std::string restore;
+  if (kitty_) restore += "\x1b[<u";
+  restore += "\x1b>\x1b[?7h\x1b[0m\x1b[?25h\x1b[?1049l";
+  std::memcpy(restore_bytes, restore.data(), restore.size());
+  restore_length = restore.size();
+  terminal_changed = 1;
+}
+
+void TerminalHost::leave() { restore_terminal(); }
+
+// Asks the terminal what it can do: how wide it draws ■, whether it speaks
+// the kitty keyboard protocol and true colour. Every xterm-like terminal
+// answers the device attributes, the last question, so that answer ends
+// the wait.
+void TerminalHost::detect() {
+  const std::string ask =
+      "\x1b[H\xe2\x96\xa0\x1b[6n"           // ■ then: where is the cursor?
+      "\x1b[?u"                              // kitty keyboard flags?
+      "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"  // which background is set?
+      "\x1b[c";
+  write_all(STDOUT_FILENO, ask.data(), ask.size());
+  bool true_color = false;
+  const char* colorterm = std::getenv("COLORTERM");
+  if (colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+    true_color = true;
+  const int64_t until = now_ms() + DETECT_WAIT_MS;
+  bool answered = false;
+  while (!answered) {
+    const int64_t left = until - now_ms();
+    if (left <= 0) break;
+    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+    if (::poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
+    read_input(nullptr);
+    KeyEvent ev;
+    // Answers only; keys typed this early are dropped.
+    while (decoder_.next(now_ms(), ev)) {
+      if (ev.kind == KeyEvent::CURSOR) cells_.ambiguous_wide = ev.b >= 3;
+      if (ev.kind == KeyEvent::KITTY_FLAGS) kitty_ = true;
+      if (ev.kind == KeyEvent::STATUS && (ev.text.find("2:1:2:3") != std::string::npos ||
+                                          ev.text.find("2;1;2;3") != std::string::npos))
+        true_color = true;
+      if (ev.kind == KeyEvent::ATTRIBUTES) answered = true;
+    }
+  }
+  // The kitty protocol's terminals all draw true colour.
+  cells_.mode = (true_color || kitty_) ? term::ColorMode::TRUECOLOR : term::ColorMode::COLOR256;
+  decoder_.clear();
+}
+
+void TerminalHost::read_input(machine::Machine* m) {
+  char buf[512];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) {
+      decoder_.feed(buf, static_cast<size_t>(n), now_ms());
+      if (static_cast<size_t>(n) < sizeof buf) break;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  if (m == nullptr) return;
+  const int64_t now = now_ms();
+  KeyEvent ev;
+  while (decoder_.next(now, ev)) handle(*m, ev, now);
+}
+
+void TerminalHost::deliver(machine::Machine& m, int key, int ch, bool shift, int64_t now) {
+  if (shift) holds_.press(m, machine::key::SHIFT, now);
+  holds_.press(m, key, now);
+  if (ch >= 0) m.type_char(static_cast<uint8_t>(ch));
+}
+
+void TerminalHost::handle(machine::Machine& m, const KeyEvent& ev, int64_t now) {
+  if (ev.kind == KeyEvent::BREAK) {
+    m.request_close();  // Ctrl+C reported as a key: the STOP key
+    return;
+  }
+  if (ev.kind != KeyEvent::PRESS && ev.kind != KeyEvent::REPEAT && ev.kind != KeyEvent::RELEASE) return;
+  if (too_small_) return;  // nothing can be seen: no key counts
+  if (kitty_) {
+    if (ev.kind == KeyEvent::PRESS) m.key_down(ev.key);
+    if (ev.kind == KeyEvent::RELEASE) m.key_up(ev.key);
+    if (ev.kind != KeyEvent::RELEASE && ev.ch >= 0) m.type_char(static_cast<uint8_t>(ev.ch));
+    return;
+  }
+  if (ev.key == machine::key::ESC) {
+    // SHIFT cannot be seen here: ESC twice quickly is SHIFT+ESC, so a single
+    // ESC waits a moment before it counts.
+    if (esc_pending_since_ >= 0) {
+      esc_pending_since_ = -1;
+      deliver(m, machine::key::ESC, 0x1B, true, now);
+    } else {
+      esc_pending_since_ = now;
+    }
+    return;
+  }
+  deliver(m, ev.key, ev.ch, ev.shift, now);
+}
+
+void TerminalHost::check_size() {
+  struct winsize ws = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    cols_ = ws.ws_col;
+    rows_ = ws.ws_row;
+  }
+  const bool small = cols_ < machine::TEXT_COLS || rows_ < machine::TEXT_ROWS;
+  std::string s = "\x1b[0m\x1b[2J";
+  if (small) {
+    std::string line = "TORVA needs a terminal of 80 x 25: please make this one larger (now " +
+                       std::to_string(cols_) + " x " + std::to_string(rows_) + ")";
+    if (line.size() > static_cast<size_t>(cols_)) line = "80 x 25, please";
+    if (line.size() > static_cast<size_t>(cols_)) line.resize(static_cast<size_t>(cols_));
+    s += "\x1b[" + std::to_string(rows_ / 2 + 1) + ";" + std::to_string((cols_ - static_cast<int>(line.size())) / 2 + 1) +
+         "H" + line;
+  }
+  write_all(STDOUT_FILENO, s.data(), s.size());
+  if (small != too_small_) pause_clock(small);
+  too_small_ = small;
+  pen_ = term::Pen{};
+  redraw_ = true;
+}
+
+// While nothing can be seen the round's clock stands still.
+void TerminalHost::pause_clock(bool paused) {
+  if (paused && paused_since_ < 0) {
+    paused_since_ = now_ms();
+  } else if (!paused && paused_since_ >= 0) {
+    paused_ms_ += now_ms() - paused_since_;
+    paused_since_ = -1;
+  }
+}
+
+void TerminalHost::maybe_frame(machine::Machine& m, bool force) {
+  if (too_small_ || hung_up_) return;
+  if (!force && !redraw_ && m.generation == sent_generation_) return;
+  const int64_t now = now_ms();
+  if (!force && now - last_frame_ms_ < REFRESH_MS) return;
+  term::build_screen(m, cells_, next_);
+  out_.clear();
+  const int ox = (cols_ - machine::TEXT_COLS) / 2, oy = (rows_ - machine::TEXT_ROWS) / 2;
+  term::encode_diff(redraw_ ? nullptr : &shown_, next_, cells_.mode, ox, oy, pen_, out_);
+  if (!out_.empty()) write_all(STDOUT_FILENO, out_.data(), out_.size());
+  shown_ = next_;
+  sent_generation_ = m.generation;
+  redraw_ = false;
+  last_frame_ms_ = now;
+}
+
+void TerminalHost::suspend(machine::Machine& m) {
+  pause_clock(true);
+  leave();
+  set_handler(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);  // stops here until continued
+  set_handler(SIGTSTP, on_suspend);
+  continued = 0;
+  enter();
+  holds_.release_all(m);
+  m.release_all_keys();
+  check_size();
+  if (!too_small_) pause_clock(false);
+}
+
+void TerminalHost::pump(machine::Machine& m) {
+  read_input(&m);
+  const int64_t now = now_ms();
+  if (esc_pending_since_ >= 0 && now - esc_pending_since_ >= DOUBLE_ESC_MS) {
+    esc_pending_since_ = -1;
+    deliver(m, machine::key::ESC, 0x1B, false, now);
+  }
+  holds_.expire(m, now);
+  if (take_break() || hung_up_) m.request_close();
+  if (suspend_asked != 0) {
+    suspend_asked = 0;
+    suspend(m);
+  }
+  if (continued != 0) {
+    // Continued after a stop we did not ask for: the shell may have reset
+    // the terminal.
+    continued = 0;
+    enter();
+    check_size();
+  }
+  if (resized != 0) {
+    resized = 0;
+    check_size();
+  }
+  if (script_ != nullptr) script_->step(m);
+  maybe_frame(m, false);
+}
+
+void TerminalHost::rest(machine::Machine& m) {
+  maybe_frame(m, false);
+  const int64_t now = now_ms();
+  // Until the next tick, a frame that is due, or bytes that wait to be
+  // told from a lone ESC.
+  const int64_t elapsed = now - start_ms_ - paused_ms_;
+  int64_t wake = now + (10 - elapsed % 10);
+  if (!too_small_ && (redraw_ || m.generation != sent_generation_)) wake = std::min(wake, last_frame_ms_ + REFRESH_MS);
+  if (decoder_.wait_deadline() >= 0) wake = std::min(wake, decoder_.wait_deadline());
+  const int timeout = static_cast<int>(std::max<int64_t>(0, wake - now));
+  struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+  const int r = ::poll(&pfd, 1, timeout);
+  if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN)) hung_up_ = true;
+}
+
+void TerminalHost::show_wipe_step(machine::Machine& m) {
+  maybe_frame(m, true);
+  const int64_t until = now_ms() + REFRESH_MS;
+  for (int64_t left; (left = until - now_ms()) > 0;) {
+    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+    if (::poll(&pfd, 1, static_cast<int>(left)) > 0) {
+      if (!(pfd.revents & POLLIN)) break;
+      read_input(&m);
+    }
+  }
+}
+
+bool TerminalHost::run_child(machine::Machine& m, const std::string& program) {
+  if (program.empty()) return false;
+  maybe_frame(m, true);
+  leave();
+  // The child may stop itself; we must not stop with it while waiting.
+  set_handler(SIGTSTP, SIG_IGN);
+  const bool started = run_child_program(program, false);
+  set_handler(SIGTSTP, on_suspend);
+  // Keys typed into the shell never reach the game.
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  decoder_.clear();
+  esc_pending_since_ = -1;
+  enter();
+  holds_.release_all(m);
+  m.release_all_keys();
+  check_size();
+  maybe_frame(m, true);
+  return started;
+}
+
+}  // namespace
+
+std::unique_ptr<machine::Host> make_terminal_host(const HostOptions& options, ScriptRunner* script,
+                                                  std::string* error) {
+  (void)options;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    *error = "the terminal front-end needs standard input and output to be a terminal";
+    return nullptr;
+  }
+  auto host = std::make_unique<TerminalHost>(script);
+  if (!host->start(error)) return nullptr;
+  return host;
+}
+
+}  // namespace frontend
