@@ -12,6 +12,7 @@
 #include "pc98/console.h"
 #include "pc98/keyboard.h"
 #include "pc98/screen_copy.h"
+#include "picture/data_files.h"
 #include "picture/graphics.h"
 #include "picture/picture.h"
 #include "puzzle/puzzle.h"
@@ -117,6 +118,7 @@ void torva_main(int argc, char** argv) {
   timer_install();
   clear_planes();
   gs.data_dir = start_directory();
+  choose_picture_source(data_dir_override != nullptr);
   int quit_requested = 0;
   gs.stage = gs.start_stage;
   flush_keys();

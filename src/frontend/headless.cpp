@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "frontend/child.h"
 #include "frontend/signals.h"
 
 namespace frontend {
@@ -18,6 +19,11 @@ void HeadlessHost::rest(machine::Machine& m) {
     std::cerr << "error: the run reached --max-ticks=" << max_ticks_ << "\n";
     throw machine::ProgramExit{4};
   }
+}
+
+bool HeadlessHost::run_child(machine::Machine& m, const std::string& program) {
+  (void)m;
+  return run_child_program(program, true);
 }
 
 }  // namespace frontend

@@ -1,11 +1,13 @@
 // The headless front-end: nothing is drawn or heard, time is virtual and
 // passes only while the program waits, input comes from a script.
 //
-// Implements: virtual ticks, scripted keys and characters, the run limit.
-// Does not: show frames, sound the bell, run child programs.
+// Implements: virtual ticks, scripted keys and characters, the run limit,
+// child programs (reading /dev/null, so a run never waits on a person).
+// Does not: show frames, sound the bell.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "frontend/script.h"
 #include "machine/machine.h"
@@ -19,6 +21,7 @@ class HeadlessHost : public machine::Host {
   void pump(machine::Machine& m) override;
   void rest(machine::Machine& m) override;
   void bell() override { ++bells; }
+  bool run_child(machine::Machine& m, const std::string& program) override;
 
   uint64_t bells = 0;
 

@@ -1,0 +1,14 @@
+// Running a child program for the game (the command shell of the HOME key).
+#pragma once
+
+#include <string>
+
+namespace frontend {
+
+// Runs program with no arguments and the game's environment and waits for
+// it to end. The break signals are held while it runs (the child itself
+// gets them as usual). With stdin_from_null the child reads /dev/null, not
+// the terminal. Returns false when it could not be started.
+bool run_child_program(const std::string& program, bool stdin_from_null);
+
+}  // namespace frontend

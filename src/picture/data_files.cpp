@@ -1,0 +1,88 @@
+#include "picture/data_files.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "flow/game_state.h"
+#include "flow/main_flow.h"
+#include "machine/textcodes.h"
+#include "pc98/console.h"
+#include "picture/picture_pack.h"
+
+namespace torva {
+
+bool builtin_pack_in_use = false;
+
+namespace {
+
+const PackFile* find_in_pack(const char* name) {
+  for (std::size_t i = 0; i < PICTURE_PACK_COUNT; ++i)
+    if (std::strcmp(PICTURE_PACK[i].name, name) == 0) return &PICTURE_PACK[i];
+  return nullptr;
+}
+
+// The list file names pictures in its own directory and nothing else.
+bool name_stays_inside(const char* name) {
+  if (std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr) return false;
+  return std::strcmp(name, "..") != 0;
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+void choose_picture_source(bool directory_given) {
+  builtin_pack_in_use = !directory_given && !is_regular_file(gs.data_dir + "rgb.dat");
+}
+
+std::string data_path(const char* name) { return gs.data_dir + name; }
+
+std::FILE* open_data_file(const char* name) {
+  if (!name_stays_inside(name)) return nullptr;
+  if (builtin_pack_in_use) {
+    const PackFile* f = find_in_pack(name);
+    if (f == nullptr) return nullptr;
+    return fmemopen(const_cast<unsigned char*>(f->data), f->size, "rb");
+  }
+  const std::string path = data_path(name);
+  // A directory opens for reading too, but holds no data.
+  if (!is_regular_file(path)) return nullptr;
+  return std::fopen(path.c_str(), "rb");
+}
+
+void data_file_unreadable(const char* format, const std::string& path) {
+  con_printf(format, path.c_str());
+  // The window may close at once: tell the person on the host's own stream.
+  std::string line = sjis_to_utf8(format);
+  const std::size_t at = line.find("%s");
+  if (at != std::string::npos) line.replace(at, 2, path);
+  const std::size_t first = line.find_first_not_of(" \n");
+  const std::size_t last = line.find_last_not_of(" \n");
+  line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+  std::fprintf(stderr, "torva: %s\n", line.c_str());
+  beep();
+  quit_game(1);
+}
+
+std::string sjis_to_utf8(const std::string& sjis) {
+  std::string out;
+  for (std::size_t i = 0; i < sjis.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(sjis[i]);
+    if (machine::sjis_lead(b) && i + 1 < sjis.size()) {
+      const uint16_t jis = machine::sjis_to_jis(b, static_cast<uint8_t>(sjis[++i]));
+      const char32_t c = machine::jis_to_unicode(static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis));
+      machine::append_utf8(out, c != 0 ? c : U'?');
+    } else if (b >= 0xA1 && b <= 0xDF) {
+      machine::append_utf8(out, 0xFF61 + (b - 0xA1));  // half-width katakana
+    } else {
+      out.push_back(static_cast<char>(b));
+    }
+  }
+  return out;
+}
+
+}  // namespace torva

@@ -1,0 +1,9 @@
+# The built-in picture pack: tools/mkpictures draws the four pictures and
+# their rgb.dat and writes them as one source file, embedded in torva_picture.
+add_executable(mkpictures ${PROJECT_SOURCE_DIR}/tools/mkpictures.cpp)
+set(pack_out ${CMAKE_CURRENT_BINARY_DIR}/picture_pack_data.cpp)
+add_custom_command(OUTPUT ${pack_out}
+  COMMAND mkpictures --source ${pack_out}
+  DEPENDS mkpictures
+  COMMENT "Drawing the built-in picture pack")
+target_sources(torva_picture PRIVATE ${pack_out})

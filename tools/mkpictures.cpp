@@ -1,0 +1,773 @@
+// mkpictures: draws the built-in picture pack of TORVA.
+//
+//   mkpictures --source OUT.cpp   the pack as a C++ source (embedded at build time)
+//   mkpictures --files DIR        rgb.dat and the four picture files, ready to edit
+//   mkpictures --preview DIR      each picture at its true colours as a PPM
+//
+// Four scenes are painted at full colour by small procedural painters, then
+// brought down to the machine's sixteen 4-bit colours (entry 0 black, kept
+// for the background) with a palette of their own and ordered dithering, as
+// PC-98 pictures were. Everything comes from fixed seeds: the output is the
+// same on every run.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------- colour
+
+struct Col {
+  float r = 0, g = 0, b = 0;
+};
+Col operator+(Col a, Col b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+Col operator-(Col a, Col b) { return {a.r - b.r, a.g - b.g, a.b - b.b}; }
+Col operator*(Col a, float k) { return {a.r * k, a.g * k, a.b * k}; }
+Col mix(Col a, Col b, float t) { return a + (b - a) * t; }
+Col rgb(int hex) {
+  return {((hex >> 16) & 255) / 255.0f, ((hex >> 8) & 255) / 255.0f, (hex & 255) / 255.0f};
+}
+float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+float smooth(float e0, float e1, float x) {
+  float t = clamp01((x - e0) / (e1 - e0));
+  return t * t * (3 - 2 * t);
+}
+// A gradient through stops at positions 0..1.
+Col ramp(const std::vector<std::pair<float, Col>>& stops, float t) {
+  if (t <= stops.front().first) return stops.front().second;
+  for (size_t i = 1; i < stops.size(); ++i)
+    if (t <= stops[i].first) {
+      float u = (t - stops[i - 1].first) / (stops[i].first - stops[i - 1].first);
+      return mix(stops[i - 1].second, stops[i].second, smooth(0, 1, u));
+    }
+  return stops.back().second;
+}
+
+// ---------------------------------------------------------------- noise
+
+uint32_t hash3(int x, int y, int seed) {
+  uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^
+               static_cast<uint32_t>(seed) * 0xCB1AB31Fu;
+  h ^= h >> 13;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 16;
+  return h;
+}
+float hashf(int x, int y, int seed) { return (hash3(x, y, seed) & 0xFFFFFF) / 16777216.0f; }
+
+float vnoise(float x, float y, int seed) {
+  int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
+  float fx = x - xi, fy = y - yi;
+  fx = fx * fx * (3 - 2 * fx);
+  fy = fy * fy * (3 - 2 * fy);
+  float a = hashf(xi, yi, seed), b = hashf(xi + 1, yi, seed);
+  float c = hashf(xi, yi + 1, seed), d = hashf(xi + 1, yi + 1, seed);
+  return a + (b - a) * fx + (c - a) * fy + (a - b - c + d) * fx * fy;
+}
+float fbm(float x, float y, int octaves, int seed) {
+  float sum = 0, amp = 0.5f, norm = 0;
+  for (int i = 0; i < octaves; ++i) {
+    sum += vnoise(x, y, seed + i * 101) * amp;
+    norm += amp;
+    amp *= 0.5f;
+    x *= 2.03f;
+    y *= 2.03f;
+  }
+  return sum / norm;
+}
+// A deterministic generator for scattering things.
+struct Rng {
+  uint64_t s;
+  explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
+  uint32_t next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return static_cast<uint32_t>(s >> 11);
+  }
+  float unit() { return (next() & 0xFFFFFF) / 16777216.0f; }
+  float range(float a, float b) { return a + (b - a) * unit(); }
+};
+
+// ---------------------------------------------------------------- canvas
+
+struct Image {
+  int w, h;
+  std::vector<Col> px;
+  Image(int w_, int h_, Col fill = {}) : w(w_), h(h_), px(static_cast<size_t>(w_) * h_, fill) {}
+  Col& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
+  Col get(int x, int y) const {
+    x = std::clamp(x, 0, w - 1);
+    y = std::clamp(y, 0, h - 1);
+    return px[static_cast<size_t>(y) * w + x];
+  }
+  void each(const std::function<void(int, int, Col&)>& f) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) f(x, y, at(x, y));
+  }
+  // Paints colour c with coverage a(x, y) (0..1) inside a bounding box.
+  void blend_box(int x0, int y0, int x1, int y1, const std::function<float(int, int)>& a,
+                 const std::function<Col(int, int)>& c) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, w - 1);
+    y1 = std::min(y1, h - 1);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        float k = a(x, y);
+        if (k > 0) at(x, y) = mix(at(x, y), c(x, y), clamp01(k));
+      }
+  }
+  void disc(float cx, float cy, float r, Col c, float soft = 1.0f) {
+    blend_box(static_cast<int>(cx - r - 2), static_cast<int>(cy - r - 2), static_cast<int>(cx + r + 2),
+              static_cast<int>(cy + r + 2),
+              [&](int x, int y) {
+                float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+                return clamp01((r - d) / soft + 0.5f);
+              },
+              [&](int, int) { return c; });
+  }
+  // A thick line with round ends, its width going from w0 to w1.
+  void stroke(float x0, float y0, float x1, float y1, float w0, float w1, Col c) {
+    float pad = std::max(w0, w1) + 2;
+    blend_box(static_cast<int>(std::min(x0, x1) - pad), static_cast<int>(std::min(y0, y1) - pad),
+              static_cast<int>(std::max(x0, x1) + pad), static_cast<int>(std::max(y0, y1) + pad),
+              [&](int x, int y) {
+                float px_ = x + 0.5f - x0, py = y + 0.5f - y0, dx = x1 - x0, dy = y1 - y0;
+                float len2 = dx * dx + dy * dy;
+                float t = len2 > 0 ? clamp01((px_ * dx + py * dy) / len2) : 0;
+                float d = std::hypot(px_ - t * dx, py - t * dy);
+                float r = (w0 + (w1 - w0) * t) * 0.5f;
+                return clamp01(r - d + 0.5f);
+              },
+              [&](int, int) { return c; });
+  }
+};
+
+// ---------------------------------------------------------------- scenes
+
+constexpr int W = 640, H = 400;
+
+// Stars: sparse bright points, fewer toward the horizon.
+void stars(Image& im, int seed, float horizon, float density) {
+  for (int y = 0; y < static_cast<int>(horizon); ++y)
+    for (int x = 0; x < im.w; ++x) {
+      float p = hashf(x, y, seed);
+      float lim = density * (1 - y / horizon);
+      if (p < lim) im.at(x, y) = mix(im.at(x, y), rgb(0xFFF4FF), 0.5f + 0.5f * hashf(y, x, seed + 1));
+    }
+}
+
+// Profile of a mountain range: its top at column x.
+float ridge(float x, float base, float height, float scale, int seed) {
+  float n = fbm(x / scale, 0.5f, 5, seed);
+  return base - height * n;
+}
+
+// A pagoda of five roofs standing on (cx, ground).
+void pagoda(Image& im, float cx, float ground, float size, Col c) {
+  float y = ground;
+  for (int k = 0; k < 5; ++k) {
+    float bw = size * (0.42f - k * 0.055f);   // body half-width
+    float rw = size * (0.78f - k * 0.09f);    // roof half-width
+    float bh = size * (0.36f - k * 0.03f);
+    // body
+    im.blend_box(static_cast<int>(cx - bw), static_cast<int>(y - bh), static_cast<int>(cx + bw),
+                 static_cast<int>(y), [](int, int) { return 1.0f; }, [&](int, int) { return c; });
+    y -= bh;
+    // roof: a flat band whose eaves turn up at the ends
+    float th = size * 0.10f;
+    im.blend_box(static_cast<int>(cx - rw - 2), static_cast<int>(y - th - size * 0.12f),
+                 static_cast<int>(cx + rw + 2), static_cast<int>(y + th),
+                 [&](int x, int yy) {
+                   float u = std::fabs(x + 0.5f - cx) / rw;
+                   if (u > 1) return 0.0f;
+                   float lift = size * 0.12f * u * u * u * u;
+                   float top = y - th * (1 - u * 0.6f) - lift;
+                   float bottom = y + th * 0.4f - lift;
+                   return (yy + 0.5f >= top && yy + 0.5f <= bottom) ? 1.0f : 0.0f;
+                 },
+                 [&](int, int) { return c; });
+    y -= th * 0.8f;
+  }
+  // finial
+  im.stroke(cx, y, cx, y - size * 0.55f, 2.5f, 1.5f, c);
+  for (int k = 0; k < 5; ++k) im.disc(cx, y - size * (0.12f + k * 0.08f), 2.2f, c);
+}
+
+// A conifer: tiers of ragged triangles around a trunk.
+void pine(Image& im, float cx, float ground, float height, Col c, int seed) {
+  im.stroke(cx, ground, cx, ground - height, height * 0.05f, 1.5f, c);
+  Rng r(static_cast<uint64_t>(seed));
+  int tiers = 7;
+  for (int k = 0; k < tiers; ++k) {
+    float t = static_cast<float>(k) / tiers;
+    float ty = ground - height * (0.15f + 0.85f * t);
+    float half = height * 0.32f * (1 - t) + 3;
+    float th = height * 0.16f;
+    im.blend_box(static_cast<int>(cx - half - 3), static_cast<int>(ty - th), static_cast<int>(cx + half + 3),
+                 static_cast<int>(ty + th * 0.3f),
+                 [&](int x, int y) {
+                   float u = (ty + th * 0.3f - (y + 0.5f)) / (th * 1.3f);  // 0 at the bottom edge
+                   if (u < 0 || u > 1) return 0.0f;
+                   float rag = 2.5f * (hashf(x, k, seed) - 0.5f);
+                   float lim = half * (1 - u) + rag;
+                   return clamp01(lim - std::fabs(x + 0.5f - cx) + 0.5f);
+                 },
+                 [&](int, int) { return c; });
+    (void)r;
+  }
+}
+
+// 0: ゆかり — a violet night: moon over a lake, far ranges, a pagoda on the shore.
+Image paint_yukari() {
+  Image im(W, H);
+  const float horizon = 268;
+  im.each([&](int x, int y, Col& c) {
+    float t = y / horizon;
+    c = ramp({{0.0f, rgb(0x140a30)}, {0.45f, rgb(0x3a2266)}, {0.8f, rgb(0x8a5a9e)}, {1.0f, rgb(0xe0a8c0)}}, t);
+    // moon glow
+    float d = std::hypot(x - 470.0f, y - 92.0f);
+    c = c + rgb(0x9c86c8) * (0.55f * std::exp(-d / 70.0f));
+  });
+  stars(im, 11, 200, 0.004f);
+  // wisps of cloud lit by the moon
+  im.each([&](int x, int y, Col& c) {
+    if (y > 240) return;
+    float n = fbm(x / 160.0f, y / 18.0f, 5, 21);
+    float band = smooth(120, 160, y) * (1 - smooth(200, 235, y));
+    float a = smooth(0.52f, 0.72f, n) * band;
+    float lit = std::exp(-std::hypot(x - 470.0f, y - 92.0f) / 180.0f);
+    c = mix(c, mix(rgb(0x6a4a8a), rgb(0xd8c0ea), lit), a * 0.8f);
+  });
+  // moon
+  im.disc(470, 92, 30, rgb(0xfff6dc), 1.2f);
+  im.blend_box(430, 52, 510, 132, [&](int x, int y) {
+    float d = std::hypot(x - 470.0f, y - 92.0f);
+    if (d > 30) return 0.0f;
+    return 0.35f * smooth(0.55f, 0.75f, fbm(x / 9.0f, y / 9.0f, 3, 31));
+  }, [](int, int) { return rgb(0xcfc0b0); });
+  // three ranges, farther ones paler
+  struct Range { float base, height, scale; int seed; Col col; };
+  const Range ranges[] = {{250, 95, 210, 41, rgb(0x7a5a9a)}, {262, 70, 140, 42, rgb(0x4e3674)},
+                          {272, 40, 90, 43, rgb(0x2a1a48)}};
+  for (const auto& rg : ranges)
+    im.each([&](int x, int y, Col& c) {
+      if (y > horizon) return;
+      float top = ridge(static_cast<float>(x), rg.base, rg.height, rg.scale, rg.seed);
+      if (y + 0.5f < top) return;
+      // moonlit slopes catch a little light on their upper edge
+      float rim = std::exp(-(y - top) / 6.0f) * 0.25f;
+      float haze = smooth(top, horizon, static_cast<float>(y)) * 0.25f;
+      c = mix(rg.col + rgb(0x806090) * rim, rgb(0xb888b8), haze);
+    });
+  // the lake mirrors the sky, rippled, with the moon's path across it
+  Image upper = im;
+  im.each([&](int x, int y, Col& c) {
+    if (y <= horizon) return;
+    float depth = (y - horizon) / (H - horizon);
+    float wob = 3.0f * std::sin(y * 0.7f + 4.0f * fbm(x / 40.0f, y / 6.0f, 3, 51)) * (0.3f + depth);
+    int sy = static_cast<int>(2 * horizon - y);
+    Col r = upper.get(static_cast<int>(x + wob), sy);
+    c = mix(r * 0.72f, rgb(0x1a1040), 0.25f + 0.4f * depth);
+    float path = std::exp(-std::pow((x - 470.0f) / (14 + 60 * depth), 2.0f));
+    float glint = smooth(0.5f, 0.8f, fbm(x / 30.0f, y / 2.2f, 3, 52));
+    c = mix(c, rgb(0xfff0d8), path * glint * 0.9f);
+  });
+  // near shore at the left with pines and the pagoda
+  im.each([&](int x, int y, Col& c) {
+    float shore = 300 + 120 * smooth(60, 330, static_cast<float>(x)) - 18 * fbm(x / 50.0f, 0, 4, 61);
+    if (x < 330 && y > shore - 40 * (1 - smooth(0, 330, static_cast<float>(x)))) {
+      float rim = std::exp(-(y - shore) / 4.0f) * 0.2f;
+      c = rgb(0x120828) + rgb(0x503870) * rim;
+    }
+  });
+  Col dark = rgb(0x0c0520);
+  pagoda(im, 150, 302, 42, dark);
+  const float pines[][2] = {{40, 330}, {78, 318}, {228, 322}, {262, 338}, {20, 360}, {300, 352}};
+  for (int i = 0; i < 6; ++i) pine(im, pines[i][0], pines[i][1], 70 + 12 * (i % 3), dark, 70 + i);
+  // reeds on the right edge of the water
+  Rng rr(5);
+  for (int i = 0; i < 60; ++i) {
+    float x = 560 + rr.range(0, 80), y0 = 400, h = rr.range(40, 110);
+    im.stroke(x, y0, x + rr.range(-12, 12), y0 - h, 2.2f, 0.8f, dark);
+  }
+  return im;
+}
+
+// 1: 千春 — spring: a snow-capped peak over a river valley, cherry blossom above.
+Image paint_chiharu() {
+  Image im(W, H);
+  const float horizon = 262;
+  im.each([&](int x, int y, Col& c) {
+    float t = y / horizon;
+    c = ramp({{0.0f, rgb(0x3a78d0)}, {0.6f, rgb(0x86b6ec)}, {1.0f, rgb(0xe6eefa)}}, t);
+    // soft clouds
+    float n = fbm(x / 120.0f, y / 45.0f, 5, 101);
+    float a = smooth(0.5f, 0.7f, n) * (1 - smooth(150, 230, static_cast<float>(y)));
+    float shade = smooth(0.5f, 0.9f, fbm(x / 60.0f, (y - 6) / 25.0f, 3, 102));
+    c = mix(c, mix(rgb(0xb8c8e8), rgb(0xffffff), shade), a);
+  });
+  // the peak
+  im.each([&](int x, int y, Col& c) {
+    float dx = std::fabs(x - 400.0f) / 300.0f;
+    float top = 108 + 150 * std::pow(dx, 0.85f) + 6 * fbm(x / 20.0f, 0, 3, 111);
+    if (y + 0.5f < top || y > horizon) return;
+    float snow = 150 + 22 * fbm(x / 14.0f, 1, 4, 112) + 40 * dx;
+    float side = x < 400 ? 0.15f : -0.08f;  // light from the left
+    Col rock = mix(rgb(0x5a7ab0), rgb(0x98b4dc), smooth(top, horizon, static_cast<float>(y)) * 0.7f);
+    Col sn = mix(rgb(0xf4f8ff), rgb(0xb4c4e4), clamp01(0.35f - side + 0.3f * fbm(x / 8.0f, y / 30.0f, 3, 113)));
+    c = y < snow ? sn : rock;
+  });
+  // far wooded hills along the horizon
+  im.each([&](int x, int y, Col& c) {
+    float top = ridge(static_cast<float>(x), 258, 30, 70, 121);
+    if (y + 0.5f >= top && y <= horizon + 2) c = mix(rgb(0x4a8a6a), rgb(0x8ab8a8), 0.3f * fbm(x / 6.0f, y / 6.0f, 2, 122));
+  });
+  // meadow with a river winding down to the front
+  im.each([&](int x, int y, Col& c) {
+    if (y <= horizon) return;
+    float depth = (y - horizon) / (H - horizon);
+    float river_x = 330 + 90 * std::sin(depth * 4.2f + 0.6f) * (0.3f + depth);
+    float river_w = 6 + 110 * depth * depth;
+    float grass = fbm(x / (8 + 20 * depth), y / (3 + 10 * depth), 4, 131);
+    Col meadow = mix(rgb(0x4e9a3c), rgb(0xa4d25a), grass * 0.9f + 0.2f * depth);
+    // rape blossom along the banks
+    float bank = std::fabs(x - river_x) - river_w;
+    float flowers = smooth(0.62f, 0.7f, fbm(x / 5.0f, y / 3.0f, 2, 132)) * (1 - smooth(0, 80 + 80 * depth, bank));
+    meadow = mix(meadow, rgb(0xf4e24a), flowers);
+    c = meadow;
+    if (bank < 0) {
+      Col sky = im.get(x, static_cast<int>(2 * horizon - y));
+      c = mix(sky, rgb(0x4a86c8), 0.35f + 0.2f * fbm(x / 30.0f, y / 3.0f, 3, 133));
+      if (bank > -3) c = rgb(0xe6f0ff);
+    }
+  });
+  // the cherry tree: trunk from the lower left, branches across the top
+  Col bark = rgb(0x3a2420), bark_lit = rgb(0x6a4a3a);
+  std::vector<std::array<float, 3>> tips;
+  std::function<void(float, float, float, float, float, int, int)> branch =
+      [&](float x, float y, float ang, float len, float wid, int depth, int seed) {
+        float x1 = x + std::cos(ang) * len, y1 = y + std::sin(ang) * len;
+        im.stroke(x, y, x1, y1, wid, wid * 0.7f, bark);
+        im.stroke(x - wid * 0.15f, y - wid * 0.15f, x1 - wid * 0.1f, y1 - wid * 0.1f, wid * 0.3f, wid * 0.2f, bark_lit);
+        if (depth == 0 || wid < 2) {
+          tips.push_back({x1, y1, 10 + wid * 3});
+          return;
+        }
+        Rng r(static_cast<uint64_t>(seed));
+        int kids = 2 + (r.next() % 2);
+        for (int k = 0; k < kids; ++k) {
+          float da = r.range(-0.7f, 0.7f);
+          branch(x1, y1, ang + da, len * r.range(0.6f, 0.8f), wid * 0.68f, depth - 1, seed * 7 + k + 1);
+        }
+        if (depth < 3) tips.push_back({x1, y1, 14 + wid * 2});
+      };
+  branch(-20, 420, -1.15f, 150, 30, 5, 3);
+  branch(60, 170, -0.25f, 120, 16, 4, 9);
+  // blossom clusters: pink balls, lit from the upper left
+  for (size_t i = 0; i < tips.size(); ++i) {
+    float cx = tips[i][0], cy = tips[i][1], r = tips[i][2];
+    im.blend_box(static_cast<int>(cx - r * 1.4f), static_cast<int>(cy - r * 1.4f), static_cast<int>(cx + r * 1.4f),
+                 static_cast<int>(cy + r * 1.4f),
+                 [&](int x, int y) {
+                   float d = std::hypot(x - cx, y - cy) / r;
+                   float edge = 1.0f - d + 0.45f * (fbm(x / 6.0f, y / 6.0f, 3, 141 + static_cast<int>(i)) - 0.5f);
+                   return clamp01(edge * 6);
+                 },
+                 [&](int x, int y) {
+                   float l = clamp01(0.5f - ((x - cx) + (y - cy)) / (2.5f * r));
+                   float spot = fbm(x / 3.0f, y / 3.0f, 2, 151);
+                   Col pink = mix(rgb(0xd8708e), rgb(0xffd8e4), l);
+                   return mix(pink, rgb(0xfff2f6), smooth(0.7f, 0.8f, spot) * l);
+                 });
+  }
+  // petals in the air
+  Rng pr(77);
+  for (int i = 0; i < 140; ++i) {
+    float x = pr.range(0, W), y = pr.range(0, H);
+    im.disc(x, y, pr.range(1.2f, 2.6f), pr.unit() < 0.5f ? rgb(0xffd0e0) : rgb(0xf4a0bc), 0.8f);
+  }
+  return im;
+}
+
+// 2: ミドリ — green hills on a bright day, a path between them, woods in front.
+Image paint_midori() {
+  Image im(W, H);
+  im.each([&](int x, int y, Col& c) {
+    float t = y / 230.0f;
+    c = ramp({{0.0f, rgb(0x2a70c8)}, {0.7f, rgb(0x7ab8e8)}, {1.0f, rgb(0xd4ecf4)}}, t);
+    float n = fbm(x / 90.0f, y / 30.0f, 5, 201);
+    float a = smooth(0.55f, 0.72f, n) * (1 - smooth(90, 170, static_cast<float>(y)));
+    float shade = smooth(0.4f, 0.9f, fbm(x / 50.0f, (y - 5) / 20.0f, 3, 202));
+    c = mix(c, mix(rgb(0xa8c0dc), rgb(0xffffff), shade), a);
+  });
+  // hills, far to near; each one's crest catches the sun
+  struct Hill { float base, amp, freq, phase; Col dark, light; int seed; };
+  const Hill hills[] = {
+      {205, 28, 0.010f, 0.4f, rgb(0x5a9a9a), rgb(0x9cccc0), 211},
+      {236, 34, 0.013f, 2.1f, rgb(0x3c8a5a), rgb(0x8cc47a), 212},
+      {275, 40, 0.009f, 4.0f, rgb(0x2c7a3a), rgb(0x9ccc4a), 213},
+      {330, 36, 0.011f, 1.2f, rgb(0x206a2a), rgb(0xb4d84a), 214},
+  };
+  for (const auto& hl : hills)
+    im.each([&](int x, int y, Col& c) {
+      float top = hl.base - hl.amp * std::sin(x * hl.freq + hl.phase) - 10 * fbm(x / 60.0f, 0, 3, hl.seed);
+      if (y + 0.5f < top) return;
+      float lit = std::exp(-(y - top) / 28.0f);
+      float tex = fbm(x / 7.0f, y / 5.0f, 3, hl.seed + 50);
+      c = mix(hl.dark, hl.light, clamp01(lit * 0.9f + 0.25f * (tex - 0.5f)));
+    });
+  // round trees dotted over the hills
+  Rng tr(9);
+  for (int i = 0; i < 70; ++i) {
+    float x = tr.range(0, W), y = tr.range(200, 340);
+    float r = 3 + (y - 200) / 18;
+    im.disc(x, y + r * 0.6f, r * 0.9f, rgb(0x14401c));
+    im.disc(x - r * 0.25f, y, r * 0.8f, rgb(0x2e7430));
+    im.disc(x - r * 0.45f, y - r * 0.3f, r * 0.35f, rgb(0x70b040));
+  }
+  // a path winding over the nearest hill
+  im.each([&](int x, int y, Col& c) {
+    if (y < 300) return;
+    float t = (y - 300) / 100.0f;
+    float px = 300 + 70 * std::sin(t * 3.0f) + 80 * t;
+    float w = 3 + 30 * t;
+    float d = std::fabs(x - px);
+    if (d < w) c = mix(rgb(0xe8d8a0), rgb(0xb09860), clamp01(d / w * 0.8f + 0.3f * fbm(x / 4.0f, y / 4.0f, 2, 221)));
+  });
+  // a red-roofed barn on the far hill
+  im.blend_box(468, 214, 500, 232, [](int, int) { return 1.0f; }, [](int, int) { return rgb(0xf0e8d8); });
+  im.blend_box(464, 200, 504, 216, [](int x, int y) {
+    float u = std::fabs(x - 484.0f) / 20.0f;
+    return (y >= 200 + 12 * (1 - u) * 0 + 16 * u - 16 + 16) ? 0.0f : 1.0f;
+  }, [](int, int) { return rgb(0xc03a2a); });
+  im.blend_box(480, 222, 487, 232, [](int, int) { return 1.0f; }, [](int, int) { return rgb(0x5a3020); });
+  // woods at both sides in front
+  for (int i = 0; i < 9; ++i) {
+    float x = i < 5 ? 10 + i * 34 : 500 + (i - 5) * 40;
+    pine(im, x + (i % 2) * 8, 400, 150 + 30 * (i % 3), rgb(0x0e3216), 230 + i);
+  }
+  for (int i = 0; i < 9; ++i) {
+    float x = i < 5 ? 28 + i * 34 : 520 + (i - 5) * 40;
+    pine(im, x, 408, 90 + 20 * (i % 2), rgb(0x1e5626), 250 + i);
+  }
+  return im;
+}
+
+// 3: 夕子 — sunset over the sea, a lighthouse on its cape, birds going home.
+constexpr int YUKO_LEFT = 64, YUKO_TOP = 40, YUKO_W = 512, YUKO_H = 320;
+Image paint_yuko() {
+  Image im(YUKO_W, YUKO_H);
+  const float horizon = 206, sx = 230, sy = 182, sr = 30;
+  im.each([&](int x, int y, Col& c) {
+    float t = y / horizon;
+    c = ramp({{0.0f, rgb(0x241a4a)}, {0.35f, rgb(0x6a2a6a)}, {0.65f, rgb(0xd05a4a)}, {0.88f, rgb(0xf8a040)},
+              {1.0f, rgb(0xffd27a)}}, t);
+    float d = std::hypot(x - sx, (y - sy) * 1.4f);
+    c = c + rgb(0xffb050) * (0.5f * std::exp(-d / 55.0f));
+  });
+  // long clouds: dark bellies, glowing edges toward the sun
+  im.each([&](int x, int y, Col& c) {
+    if (y > horizon - 8) return;
+    float n = fbm(x / 150.0f, y / 10.0f, 5, 301);
+    float band = smooth(30, 60, static_cast<float>(y)) * (1 - smooth(150, 190, static_cast<float>(y)));
+    float a = smooth(0.52f, 0.66f, n) * band;
+    float edge = smooth(0.52f, 0.58f, n) - smooth(0.6f, 0.7f, n);
+    float near_sun = std::exp(-std::hypot(x - sx, y - sy) / 160.0f);
+    Col body = mix(rgb(0x4a2250), rgb(0x8a3a5a), y / horizon);
+    c = mix(c, body, a * 0.9f);
+    c = mix(c, rgb(0xffc060), clamp01(edge * 1.5f) * (0.4f + near_sun));
+  });
+  // the sun, its lower edge flattened by the haze on the horizon
+  im.blend_box(static_cast<int>(sx - sr - 2), static_cast<int>(sy - sr - 2), static_cast<int>(sx + sr + 2),
+               static_cast<int>(horizon), [&](int x, int y) {
+    float d = std::hypot(x + 0.5f - sx, y + 0.5f - sy);
+    return clamp01(sr - d + 0.5f);
+  }, [&](int, int y) { return mix(rgb(0xfffae0), rgb(0xffb040), smooth(sy - 10, horizon, static_cast<float>(y))); });
+  // sea
+  Image upper = im;
+  im.each([&](int x, int y, Col& c) {
+    if (y <= horizon) return;
+    float depth = (y - horizon) / (YUKO_H - horizon);
+    int my = static_cast<int>(2 * horizon - y);
+    Col r = upper.get(x + static_cast<int>(4 * std::sin(y * 0.5f)), my);
+    c = mix(r * 0.6f, rgb(0x1c1440), 0.35f + 0.45f * depth);
+    float path = std::exp(-std::pow((x - sx) / (18 + 90 * depth), 2.0f));
+    float glint = smooth(0.48f, 0.72f, fbm(x / 26.0f, y / 1.8f, 3, 311));
+    c = mix(c, mix(rgb(0xf8a040), rgb(0xfff0b0), glint), path * glint);
+    float swell = smooth(0.6f, 0.75f, fbm(x / 60.0f, y / 2.0f, 2, 312)) * 0.25f;
+    c = mix(c, rgb(0xa04a5a), swell * (1 - path));
+  });
+  // the cape and the lighthouse at the right
+  Col rock = rgb(0x140a1e);
+  im.each([&](int x, int y, Col& c) {
+    float top = 170 + 0.0011f * (x - 512.0f) * (x - 512.0f) * 0 + 90 * smooth(510, 330, static_cast<float>(x)) -
+                14 * fbm(x / 25.0f, 0, 4, 321);
+    if (x > 330 && y + 0.5f >= top) c = mix(rock, rgb(0x5a2a3a), std::exp(-(y - top) / 3.0f) * 0.6f);
+  });
+  im.blend_box(440, 110, 462, 190, [](int x, int y) {
+    float half = 8 - (190 - y) * 0.03f;
+    return std::fabs(x + 0.5f - 451) <= half ? 1.0f : 0.0f;
+  }, [](int, int y) { return ((y / 14) % 2) ? rgb(0x2a1628) : rgb(0x140a1e); });
+  im.blend_box(443, 98, 459, 112, [](int, int) { return 1.0f; }, [](int, int) { return rgb(0x140a1e); });
+  im.disc(451, 104, 4, rgb(0xfff4c0));
+  im.stroke(451, 104, 380, 92, 1.5f, 10, rgb(0xffe090) * 0.9f);
+  // birds: small wings of two strokes
+  const float birds[][3] = {{120, 70, 9}, {150, 58, 7}, {170, 80, 6}, {98, 92, 5}, {196, 64, 5}};
+  for (const auto& b : birds) {
+    im.stroke(b[0] - b[2], b[1] - b[2] * 0.4f, b[0], b[1], 1.6f, 1.6f, rock);
+    im.stroke(b[0], b[1], b[0] + b[2], b[1] - b[2] * 0.5f, 1.6f, 1.6f, rock);
+  }
+  return im;
+}
+
+// ---------------------------------------------------------------- to 16 colours
+
+using Pal = std::array<std::array<int, 3>, 16>;  // 4-bit components
+
+float weight_dist(Col a, Col b) {
+  float dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+  return 0.30f * dr * dr + 0.59f * dg * dg + 0.11f * db * db;
+}
+Col pal_col(const Pal& p, int i) { return {p[i][0] / 15.0f, p[i][1] / 15.0f, p[i][2] / 15.0f}; }
+float luma(Col c) { return 0.30f * c.r + 0.59f * c.g + 0.11f * c.b; }
+
+// Fifteen colours for the picture (entry 0 stays black): k-means on a grid of
+// samples, started from luminance quantiles, then rounded to 4 bits.
+Pal choose_palette(const Image& im, const std::vector<Col>& fixed) {
+  std::vector<Col> samples;
+  for (int y = 1; y < im.h; y += 3)
+    for (int x = (y % 2); x < im.w; x += 3) samples.push_back(im.get(x, y));
+  std::vector<Col> sorted = samples;
+  std::stable_sort(sorted.begin(), sorted.end(), [](Col a, Col b) { return luma(a) < luma(b); });
+  const int free_count = 15 - static_cast<int>(fixed.size());
+  std::vector<Col> centres;
+  for (int k = 0; k < free_count; ++k) centres.push_back(sorted[(sorted.size() * (2 * k + 1)) / (2 * free_count)]);
+  for (int iter = 0; iter < 24; ++iter) {
+    std::vector<Col> sum(centres.size());
+    std::vector<int> n(centres.size());
+    for (const Col& s : samples) {
+      int best = 0;
+      float bd = 1e9f;
+      for (size_t k = 0; k < centres.size(); ++k) {
+        float d = weight_dist(s, centres[k]);
+        if (d < bd) bd = d, best = static_cast<int>(k);
+      }
+      sum[best] = sum[best] + s;
+      ++n[best];
+    }
+    for (size_t k = 0; k < centres.size(); ++k)
+      if (n[k] > 0) centres[k] = sum[k] * (1.0f / n[k]);
+  }
+  std::stable_sort(centres.begin(), centres.end(), [](Col a, Col b) { return luma(a) < luma(b); });
+  for (const Col& f : fixed) centres.push_back(f);
+  Pal p{};
+  for (size_t k = 0; k < centres.size(); ++k) {
+    const Col c = centres[k];
+    p[k + 1] = {static_cast<int>(std::lround(clamp01(c.r) * 15)), static_cast<int>(std::lround(clamp01(c.g) * 15)),
+                static_cast<int>(std::lround(clamp01(c.b) * 15))};
+  }
+  return p;
+}
+
+// Ordered dithering between the best pair of palette colours: each pixel
+// takes one of the two by the 4 x 4 Bayer threshold of its place.
+std::vector<uint8_t> dither(const Image& im, const Pal& pal) {
+  static const int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  struct Choice { uint8_t a, b, level; };
+  std::vector<int> cache(1 << 18, -1);
+  std::vector<Choice> choices;
+  std::vector<uint8_t> out(static_cast<size_t>(im.w) * im.h);
+  for (int y = 0; y < im.h; ++y)
+    for (int x = 0; x < im.w; ++x) {
+      Col c = im.get(x, y);
+      int qr = static_cast<int>(clamp01(c.r) * 63.0f + 0.5f), qg = static_cast<int>(clamp01(c.g) * 63.0f + 0.5f),
+          qb = static_cast<int>(clamp01(c.b) * 63.0f + 0.5f);
+      int key = (qr << 12) | (qg << 6) | qb;
+      if (cache[key] < 0) {
+        Col t{qr / 63.0f, qg / 63.0f, qb / 63.0f};
+        float best = 1e9f;
+        Choice ch{0, 0, 0};
+        for (int a = 0; a < 16; ++a)
+          for (int b = a; b < 16; ++b) {
+            Col ca = pal_col(pal, a), cb = pal_col(pal, b);
+            Col d = cb - ca;
+            float len2 = 0.30f * d.r * d.r + 0.59f * d.g * d.g + 0.11f * d.b * d.b;
+            Col td = t - ca;
+            float u = len2 > 0 ? clamp01((0.30f * td.r * d.r + 0.59f * td.g * d.g + 0.11f * td.b * d.b) / len2) : 0;
+            int level = static_cast<int>(std::lround(u * 16));
+            Col m = mix(ca, cb, level / 16.0f);
+            // mixing far-apart colours makes a coarse pattern: a small penalty
+            float e = weight_dist(t, m) + 0.08f * len2 * (level > 0 && level < 16 ? 1.0f : 0.0f);
+            if (e < best) best = e, ch = {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(level)};
+          }
+        cache[key] = static_cast<int>(choices.size());
+        choices.push_back(ch);
+      }
+      const Choice& ch = choices[cache[key]];
+      out[static_cast<size_t>(y) * im.w + x] = BAYER[y & 3][x & 3] < ch.level ? ch.b : ch.a;
+    }
+  return out;
+}
+
+// ---------------------------------------------------------------- files
+
+struct Picture {
+  std::string name;
+  int left, top;
+  int w, h;
+  Pal pal;
+  std::vector<uint8_t> index;  // w x h colour numbers
+};
+
+// "%3d,%3d,%3d,%3d" header, then blue, red, green, intensity bytes per byte column.
+std::vector<uint8_t> picture_file(const Picture& p) {
+  char header[32];
+  std::snprintf(header, sizeof header, "%03d,%03d,%03d,%03d", p.left, p.top, p.left + p.w - 1, p.top + p.h - 1);
+  std::vector<uint8_t> out(header, header + std::strlen(header));
+  for (int y = 0; y < p.h; ++y)
+    for (int c = 0; c < p.w / 8; ++c)
+      for (int plane = 0; plane < 4; ++plane) {
+        uint8_t byte = 0;
+        for (int bit = 0; bit < 8; ++bit)
+          if (p.index[static_cast<size_t>(y) * p.w + c * 8 + bit] >> plane & 1) byte |= static_cast<uint8_t>(0x80 >> bit);
+        out.push_back(byte);
+      }
+  return out;
+}
+
+std::vector<uint8_t> list_file(const std::vector<Picture>& pics) {
+  std::vector<uint8_t> out;
+  out.push_back(static_cast<uint8_t>(pics.size() - 1));
+  for (const auto& p : pics) {
+    for (int i = 0; i < 8; ++i) out.push_back(i < static_cast<int>(p.name.size()) ? static_cast<uint8_t>(p.name[i]) : 0);
+    for (int j = 0; j < 16; ++j)
+      for (int k = 0; k < 3; ++k) out.push_back(static_cast<uint8_t>(p.pal[j][k]));
+  }
+  return out;
+}
+
+std::vector<Picture> make_pack() {
+  struct Scene { const char* name; int left, top; Image (*paint)(); std::vector<Col> fixed; };
+  const Scene scenes[] = {
+      {"yukari", 0, 0, paint_yukari, {}},
+      {"chiharu", 0, 0, paint_chiharu, {}},
+      {"midori", 0, 0, paint_midori, {}},
+      // colour 15 is also the mat around the smaller picture
+      {"yuko", YUKO_LEFT, YUKO_TOP, paint_yuko, {rgb(0xfff0c8)}},
+  };
+  std::vector<Picture> pics;
+  for (const auto& s : scenes) {
+    Image im = s.paint();
+    Picture p{s.name, s.left, s.top, im.w, im.h, choose_palette(im, s.fixed), {}};
+    p.index = dither(im, p.pal);
+    pics.push_back(std::move(p));
+  }
+  return pics;
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// The whole screen as it shows the picture at its true colours (the fourth on its mat).
+bool write_preview(const std::string& path, const Picture& p) {
+  std::vector<uint8_t> out;
+  std::string head = "P6\n640 400\n255\n";
+  out.assign(head.begin(), head.end());
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      int i = p.left > 0 || p.top > 0 ? 15 : 0;
+      if (x >= p.left && x < p.left + p.w && y >= p.top && y < p.top + p.h)
+        i = p.index[static_cast<size_t>(y - p.top) * p.w + (x - p.left)];
+      for (int k = 0; k < 3; ++k) out.push_back(static_cast<uint8_t>((i == 0 ? 0 : p.pal[i][k]) * 17));
+    }
+  return write_file(path, out);
+}
+
+void put_bytes(std::string& src, const std::vector<uint8_t>& bytes) {
+  // Octal escapes always take three digits, so no digit after one is eaten.
+  size_t col = 0;
+  src += "    \"";
+  for (uint8_t b : bytes) {
+    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '?') {
+      src.push_back(static_cast<char>(b));
+      col += 1;
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\%03o", b);
+      src += esc;
+      col += 4;
+    }
+    if (col >= 96) {
+      src += "\"\n    \"";
+      col = 0;
+    }
+  }
+  src += "\"";
+}
+
+std::string pack_source(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
+  std::string src =
+      "// Made by tools/mkpictures: the built-in picture pack. Do not edit.\n"
+      "#include \"picture/picture_pack.h\"\n\nnamespace torva {\nnamespace {\n";
+  for (size_t i = 0; i < files.size(); ++i) {
+    src += "const char FILE_" + std::to_string(i) + "[] =\n";
+    put_bytes(src, files[i].second);
+    src += ";\n";
+  }
+  src += "}  // namespace\n\nconst PackFile PICTURE_PACK[] = {\n";
+  for (size_t i = 0; i < files.size(); ++i)
+    src += "    {\"" + files[i].first + "\", reinterpret_cast<const unsigned char*>(FILE_" + std::to_string(i) +
+           "), " + std::to_string(files[i].second.size()) + "},\n";
+  src += "};\nconst std::size_t PICTURE_PACK_COUNT = " + std::to_string(files.size()) + ";\n\n}  // namespace torva\n";
+  return src;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: mkpictures --source OUT.cpp | --files DIR | --preview DIR\n");
+    return 2;
+  }
+  const std::string mode = argv[1], target = argv[2];
+  const std::vector<Picture> pics = make_pack();
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  files.emplace_back("rgb.dat", list_file(pics));
+  for (const auto& p : pics) files.emplace_back(p.name, picture_file(p));
+
+  if (mode == "--source") {
+    std::string src = pack_source(files);
+    if (!write_file(target, std::vector<uint8_t>(src.begin(), src.end()))) {
+      std::fprintf(stderr, "mkpictures: cannot write %s\n", target.c_str());
+      return 1;
+    }
+  } else if (mode == "--files") {
+    for (const auto& [name, bytes] : files)
+      if (!write_file(target + "/" + name, bytes)) {
+        std::fprintf(stderr, "mkpictures: cannot write %s/%s\n", target.c_str(), name.c_str());
+        return 1;
+      }
+  } else if (mode == "--preview") {
+    for (const auto& p : pics)
+      if (!write_preview(target + "/" + p.name + ".ppm", p)) {
+        std::fprintf(stderr, "mkpictures: cannot write %s/%s.ppm\n", target.c_str(), p.name.c_str());
+        return 1;
+      }
+  } else {
+    std::fprintf(stderr, "mkpictures: unknown mode %s\n", mode.c_str());
+    return 2;
+  }
+  return 0;
+}
