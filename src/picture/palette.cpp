@@ -7,6 +7,12 @@ namespace torva {
 // All arithmetic on the signed bytes of the tables: current values start 16
 // below their targets and move by 2, so they meet their targets exactly.
 
+namespace {
+void write_current(int s, int i) {
+  set_palette(static_cast<int8_t>(i), gs.pal_current_r[s][i], gs.pal_current_g[s][i], gs.pal_current_b[s][i]);
+}
+}  // namespace
+
 void palette_dim() {
   if (gs.training_mode) return;
   graphics_off();
