@@ -31,22 +31,15 @@ inline char char_of(uint8_t code) {
   }
 }
 
-// Every field cell to one code, row 0 empty, full stacks.
-inline void fill_field(uint8_t code) {
-  for (int r = 0; r < torva::BOARD_ROWS_ALL; ++r)
-    for (int c = 0; c < torva::BOARD_STRIDE; ++c) {
-      torva::gs.board[r][c] = r == 0 ? torva::CELL_EMPTY : code;
-      torva::gs.cleared_marks[r][c] = 0;
-    }
-  for (auto& f : torva::gs.column_fill) f = 19;
-}
+// Every field cell to one code, row 0 empty, full stacks, no marks; the
+// cells drawn in their plain look.
+void fill_field(uint8_t code);
 
-// The picture's rows into the board from (row, col).
-inline void put_cells(int row, int col, const std::vector<std::string>& rows) {
-  for (size_t i = 0; i < rows.size(); ++i)
-    for (size_t j = 0; j < rows[i].size(); ++j)
-      torva::gs.board[row + static_cast<int>(i)][col + static_cast<int>(j)] = code_of(rows[i][j]);
-}
+// The picture's rows into the board from (row, col), drawn.
+void put_cells(int row, int col, const std::vector<std::string>& rows);
+
+// Frame and panel as a round starts (a fixed deal), then the board all one code.
+void draw_screen(uint8_t code);
 
 // One column, rows 1..19 top to bottom, as a picture string.
 inline std::string column_of(int col) {
@@ -55,9 +48,7 @@ inline std::string column_of(int col) {
   return s;
 }
 
-inline void set_column(int col, const std::string& cells) {
-  for (int r = 1; r <= 19; ++r) torva::gs.board[r][col] = code_of(cells[static_cast<size_t>(r - 1)]);
-}
+void set_column(int col, const std::string& cells);
 
 // The selection state a fresh round starts with.
 inline void fresh_selection() {
