@@ -156,6 +156,7 @@ bool csi_event(const std::string& body, char final, KeyEvent& ev) {
       return true;
     }
     ev.key = kitty_key(code);
+    if ((code == 127 || code == 8) && ev.kind != KeyEvent::RELEASE) ev.ch = 0x08;
     if (p.fields.size() > 2 && ev.kind != KeyEvent::RELEASE) {
       const int text = p.get(2, 0, -1);
       if (text > 0 && text < 0x80) ev.ch = text;
@@ -191,6 +192,7 @@ bool byte_event(uint8_t c, KeyEvent& ev) {
     case 0x08:
     case 0x7F:
       ev.key = k::KP0;  // Backspace, for keyboards without a keypad
+      ev.ch = 0x08;
       break;
     case 0x1B:
       ev.key = k::ESC;
@@ -268,7 +270,8 @@ int kitty_key(int code) {
 
 void InputDecoder::feed(const char* bytes, size_t n, int64_t now_ms) {
   if (n == 0) return;
-  if (buf_.empty()) since_ms_ = now_ms;
+  // An unfinished sequence waits from the arrival of its latest bytes.
+  since_ms_ = now_ms;
   buf_.append(bytes, n);
 }
 
@@ -282,8 +285,6 @@ bool InputDecoder::next(int64_t now_ms, KeyEvent& ev) {
     const size_t used = parse(ev, &have, timed_out);
     if (used == 0) return false;  // wait for the rest
     buf_.erase(0, used);
-    // After a lone ESC the bytes left wait from now on.
-    if (timed_out && !buf_.empty()) since_ms_ = now_ms;
     if (have) return true;
   }
   return false;
@@ -315,7 +316,7 @@ size_t InputDecoder::parse(KeyEvent& ev, bool* have, bool timed_out) {
       return 0;
     }
     const uint8_t f = static_cast<uint8_t>(buf_[i]);
-    if (f < 0x40 || f > 0x7E) return lone_esc();
+    if (f < 0x40 || f > 0x7E) return i;  // broken off: the byte that broke it counts on its own
     *have = csi_event(buf_.substr(2, i - 2), static_cast<char>(f), ev);
     return i + 1;
   }

@@ -39,7 +39,7 @@ class InputDecoder {
   // Bytes read from the terminal at time now (ms).
   void feed(const char* bytes, size_t n, int64_t now_ms);
   // The next complete event. Bytes that may still become a sequence wait
-  // up to ESC_WAIT_MS after they came, then are taken as a lone ESC.
+  // up to ESC_WAIT_MS after the latest came, then are taken as a lone ESC.
   bool next(int64_t now_ms, KeyEvent& ev);
   // When the waiting bytes time out (ms), or -1 when none wait.
   int64_t wait_deadline() const;

@@ -1,0 +1,181 @@
+// What the terminal front-end sends for the text screen: each kind of cell
+// as its bytes, and only the cells that changed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "frontend/terminal/term_cells.h"
+#include "machine/machine.h"
+
+namespace {
+
+using frontend::term::Cell;
+using frontend::term::CellOptions;
+using frontend::term::ColorMode;
+using frontend::term::Pen;
+using frontend::term::Screen;
+
+constexpr const char* BEGIN = "\x1b[?2026h";
+constexpr const char* END = "\x1b[?2026l";
+
+// The bytes that bring a terminal showing `before` to `after`, the pen
+// starting unknown.
+std::string diff(const machine::Machine& before, const machine::Machine& after, CellOptions opt = {}) {
+  auto a = std::make_unique<Screen>();
+  auto b = std::make_unique<Screen>();
+  frontend::term::build_screen(before, opt, *a);
+  frontend::term::build_screen(after, opt, *b);
+  Pen pen;
+  std::string out;
+  frontend::term::encode_diff(a.get(), *b, opt.mode, 0, 0, pen, out);
+  return out;
+}
+
+void print_at(machine::Machine& m, int x, int y, const char* sjis) {
+  m.console_locate(x, y);
+  m.console_write(sjis, std::strlen(sjis));
+}
+
+// Upper eight pixel rows of cell (x, y) in colour index 1, the lower eight
+// in index 0.
+void paint_upper_half(machine::Machine& m, int x, int y) {
+  for (int line = y * 16; line < y * 16 + 8; ++line) m.plane[0][line * 80 + x] = 0xFF;
+}
+
+struct CellCase {
+  const char* name;
+  ColorMode mode;
+  bool ambiguous_wide;
+  bool graphics;
+  void (*draw)(machine::Machine&);
+  std::string expected;  // between the synchronized-update brackets
+};
+
+TEST(TerminalCells, EachKindOfCellIsSentAsItsEscapeSequence) {
+  const CellCase cases[] = {
+      {"normal: the glyph in its text colour", ColorMode::TRUECOLOR, false, false,
+       [](machine::Machine& m) { print_at(m, 10, 3, "\x1b[31mA"); },
+       "\x1b[4;11H\x1b[38;2;255;0;0;48;2;0;0;0mA"},
+      {"normal, 256 colours", ColorMode::COLOR256, false, false,
+       [](machine::Machine& m) { print_at(m, 10, 3, "\x1b[31mA"); }, "\x1b[4;11H\x1b[38;5;196;48;5;16mA"},
+      {"reverse video: the colour behind the glyph", ColorMode::TRUECOLOR, false, false,
+       [](machine::Machine& m) { print_at(m, 10, 3, "\x1b[42mA"); },
+       "\x1b[4;11H\x1b[38;2;0;0;0;48;2;0;255;0mA"},
+      {"reverse-video blank: a solid block of the colour", ColorMode::TRUECOLOR, false, false,
+       [](machine::Machine& m) { print_at(m, 0, 0, "\x1b[44m "); }, "\x1b[1;1H\x1b[48;2;0;0;255m "},
+      {"full-width: the character itself over both cells", ColorMode::TRUECOLOR, false, false,
+       [](machine::Machine& m) { print_at(m, 10, 3, "\x82\xa0"); },
+       "\x1b[4;11H\x1b[38;2;255;255;255;48;2;0;0;0m\xe3\x81\x82"},
+      {"box drawing with a rightward arm fills both cells", ColorMode::TRUECOLOR, false, false,
+       [](machine::Machine& m) { print_at(m, 10, 3, "\x86\xb1"); },
+       "\x1b[4;11H\x1b[38;2;255;255;255;48;2;0;0;0m\xe2\x94\x8f\xe2\x94\x81"},  // ┏━
+      {"box drawing without one leaves the second cell blank", ColorMode::TRUECOLOR, false, false,
+       [](machine::Machine& m) { print_at(m, 10, 3, "\x86\xb5"); },
+       "\x1b[4;11H\x1b[38;2;255;255;255;48;2;0;0;0m\xe2\x94\x93"},  // ┓
+      {"thin horizontal line runs on", ColorMode::TRUECOLOR, false, false,
+       [](machine::Machine& m) { print_at(m, 10, 3, "\x86\xa2"); },
+       "\x1b[4;11H\x1b[38;2;255;255;255;48;2;0;0;0m\xe2\x94\x80\xe2\x94\x80"},  // ──
+      {"box drawing in a terminal that draws it wide", ColorMode::TRUECOLOR, true, false,
+       [](machine::Machine& m) { print_at(m, 10, 3, "\x86\xb1"); },
+       "\x1b[4;11H\x1b[38;2;255;255;255;48;2;0;0;0m\xe2\x94\x8f"},
+      {"picture through a blank cell: upper and lower halves", ColorMode::TRUECOLOR, false, true,
+       [](machine::Machine& m) { paint_upper_half(m, 5, 2); },
+       "\x1b[3;6H\x1b[38;2;255;0;0;48;2;0;0;0m\xe2\x96\x80"},  // ▀
+      {"picture through the halves of a full-width blank", ColorMode::TRUECOLOR, false, true,
+       [](machine::Machine& m) {
+         print_at(m, 4, 2, "\x81\x40");  // "　"
+         paint_upper_half(m, 5, 2);
+       },
+       "\x1b[3;6H\x1b[38;2;255;0;0;48;2;0;0;0m\xe2\x96\x80"},
+      {"glyph over the picture: its background is the picture's average", ColorMode::TRUECOLOR, false, true,
+       [](machine::Machine& m) {
+         print_at(m, 5, 2, "A");
+         paint_upper_half(m, 5, 2);
+       },
+       "\x1b[3;6H\x1b[38;2;255;255;255;48;2;128;0;0mA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine::Machine before, after;
+    for (auto* m : {&before, &after}) {
+      m->graphics_display = c.graphics;
+      m->palette[1][0] = 15;  // index 1 red
+    }
+    c.draw(after);
+    CellOptions opt;
+    opt.mode = c.mode;
+    opt.ambiguous_wide = c.ambiguous_wide;
+    EXPECT_EQ(diff(before, after, opt), std::string(BEGIN) + c.expected + END);
+  }
+}
+
+TEST(TerminalCells, AnUnchangedScreenSendsNothing) {
+  machine::Machine m;
+  print_at(m, 0, 0, "\x86\xb1\x86\xa3\x1b[33mScore\x82\xa0");
+  m.graphics_display = true;
+  m.palette[3][1] = 9;
+  for (int i = 0; i < 4000; ++i) m.plane[i % 4][i * 7] = static_cast<uint8_t>(i);
+  for (ColorMode mode : {ColorMode::TRUECOLOR, ColorMode::COLOR256}) {
+    CellOptions opt;
+    opt.mode = mode;
+    EXPECT_EQ(diff(m, m, opt), "");
+  }
+}
+
+TEST(TerminalCells, OnlyChangedCellsAreSentAndThePenIsReused) {
+  machine::Machine before, after;
+  print_at(before, 60, 7, "TIME= 59");
+  print_at(after, 60, 7, "TIME= 58");
+  print_at(after, 62, 9, "ab");
+  // The digit alone; then the two letters in one colour run.
+  EXPECT_EQ(diff(before, after),
+            std::string(BEGIN) + "\x1b[8;68H\x1b[38;2;255;255;255;48;2;0;0;0m8\x1b[10;63Hab" + END);
+}
+
+TEST(TerminalCells, ANearbyCellIsReachedByMovingRight) {
+  machine::Machine before, after;
+  print_at(after, 10, 0, "a");
+  print_at(after, 13, 0, "b");
+  EXPECT_EQ(diff(before, after), std::string(BEGIN) + "\x1b[1;11H\x1b[38;2;255;255;255;48;2;0;0;0ma\x1b[2Cb" + END);
+}
+
+TEST(TerminalCells, ChangingHalfAWideCharacterRedrawsBothCells) {
+  machine::Machine before, after;
+  print_at(before, 10, 0, "\x82\xa0");  // あ over 10..11
+  print_at(after, 10, 0, "\x82\xa0");
+  print_at(after, 11, 0, "x");  // the right half overwritten
+  // The left half, now alone, and the x are both sent.
+  const std::string out = diff(before, after);
+  EXPECT_NE(out.find("\x1b[1;11H"), std::string::npos) << out;
+  EXPECT_NE(out.find("x"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\xe3\x81\x82"), std::string::npos) << out;
+}
+
+TEST(TerminalCells, AFullRedrawDrawsEveryCellAndLeavesThePenWhereItStopped) {
+  machine::Machine m;
+  auto screen = std::make_unique<Screen>();
+  frontend::term::build_screen(m, {}, *screen);
+  Pen pen;
+  std::string out;
+  frontend::term::encode_diff(nullptr, *screen, ColorMode::TRUECOLOR, 3, 1, pen, out);
+  // One move to the top-left (offset by the centring), then 25 rows of
+  // blanks with a move at the start of each.
+  EXPECT_EQ(out.find("\x1b[2;4H"), std::string(BEGIN).size());
+  EXPECT_NE(out.find("\x1b[26;4H"), std::string::npos);
+  EXPECT_EQ(pen.bg, 0);
+}
+
+TEST(TerminalCells, TrueColourFallsBackToTheNearestOf256) {
+  struct {
+    uint32_t rgb;
+    int index;
+  } cases[] = {
+      {0x000000, 16},  {0xFFFFFF, 231}, {0xFF0000, 196}, {0x00FF00, 46},
+      {0x0000FF, 21},  {0x808080, 244}, {0x5F87AF, 67},  {0x121212, 233},
+  };
+  for (const auto& c : cases) EXPECT_EQ(frontend::term::nearest_256(c.rgb), c.index) << std::hex << c.rgb;
+}
+
+}  // namespace
