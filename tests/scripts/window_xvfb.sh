@@ -48,6 +48,8 @@ until "game start."
 shot $WORK/window-shot.png
 until "TIME= 59" 3000
 screen $WORK/round.txt
+wait 100
+state $WORK/after.json
 wait 3000
 EOF
 
@@ -80,6 +82,10 @@ xdotool windowfocus --sync "$win"
 # Up at the prompt: held bit, the cursor key's console code, and the round starts.
 xdotool keydown Up; sleep 0.2; xdotool keyup Up
 wait_for "$WORK/round.txt" 50 || fail "Up at the prompt did not start the round"
+# A tap as short as a synthetic one is still seen by the round: the cursor moves.
+xdotool key Right
+wait_for "$WORK/after.json" 50 || fail "no state after the tap"
+grep -q '"cursor_x": *1,' "$WORK/after.json" || fail "a tap of Right did not move the cursor: $(grep -o '"cursor_x": *[0-9]*' "$WORK/after.json")"
 # Keyboards without a keypad: Backspace is keypad 0 (and types BS).
 xdotool key BackSpace
 # The character follows the host layout: Shift+2 is "@" on a US layout.

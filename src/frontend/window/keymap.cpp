@@ -149,30 +149,62 @@ std::vector<uint8_t> console_bytes(const std::string& utf8) {
   return out;
 }
 
-bool HeldKeys::down(machine::Machine& m, int scancode, int code) {
-  if (code < 0) return false;
-  auto same_sc = [&](const Held& h) { return h.scancode == scancode; };
-  if (std::any_of(held_.begin(), held_.end(), same_sc)) return false;  // key repeat
-  auto same_code = [&](const Held& h) { return h.code == code; };
-  bool was = std::any_of(held_.begin(), held_.end(), same_code);
-  held_.push_back({scancode, code});
+int HeldKeys::down(machine::Machine& m, int scancode, int code, uint64_t now_us) {
+  if (code < 0) return -1;
+  for (Held& h : held_)
+    if (h.scancode == scancode) {
+      h.released = false;  // key repeat, or pressed again within a kept tap
+      return -1;
+    }
+  bool was = std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.code == code; });
+  held_.push_back({scancode, code, now_us, false});
   m.key_down(code);
-  return !was;
+  return was ? -1 : code;
 }
 
-bool HeldKeys::up(machine::Machine& m, int scancode) {
-  auto it = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.scancode == scancode; });
-  if (it == held_.end()) return false;
-  int code = it->code;
-  held_.erase(it);
-  if (std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.code == code; })) return false;
+int HeldKeys::drop(machine::Machine& m, size_t i) {
+  int code = held_[i].code;
+  held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
+  if (std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.code == code; })) return -1;
   m.key_up(code);
-  return true;
+  return code;
+}
+
+int HeldKeys::up(machine::Machine& m, int scancode, uint64_t now_us) {
+  for (size_t i = 0; i < held_.size(); ++i) {
+    if (held_[i].scancode != scancode) continue;
+    if (now_us - held_[i].since_us < MIN_HOLD_US) {
+      held_[i].released = true;
+      return -1;
+    }
+    return drop(m, i);
+  }
+  return -1;
+}
+
+std::vector<int> HeldKeys::settle(machine::Machine& m, uint64_t now_us) {
+  std::vector<int> gone;
+  for (size_t i = 0; i < held_.size();) {
+    if (held_[i].released && now_us - held_[i].since_us >= MIN_HOLD_US) {
+      int code = drop(m, i);
+      if (code >= 0) gone.push_back(code);
+    } else {
+      ++i;
+    }
+  }
+  return gone;
+}
+
+uint64_t HeldKeys::next_due() const {
+  uint64_t due = UINT64_MAX;
+  for (const Held& h : held_)
+    if (h.released) due = std::min(due, h.since_us + MIN_HOLD_US);
+  return due;
 }
 
 void HeldKeys::release_all(machine::Machine& m) {
-  for (const Held& h : held_) m.key_up(h.code);
   held_.clear();
+  m.release_all_keys();
 }
 
 }  // namespace frontend::window

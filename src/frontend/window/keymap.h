@@ -26,20 +26,31 @@ std::vector<uint8_t> console_bytes(const std::string& utf8);
 
 // Several host keys stand for one PC-98 key (both Enters, both Shifts,
 // End and F1, Insert and Backspace and keypad 0): the PC-98 key is up only
-// when the last of them is.
+// when the last of them is. A tap shorter than MIN_HOLD_US is held that
+// long, so that the game's next look at the keys still finds it.
+inline constexpr uint64_t MIN_HOLD_US = 30'000;
+
 class HeldKeys {
  public:
-  // Returns true when the PC-98 key's held bit changed.
-  bool down(machine::Machine& m, int scancode, int code);
-  bool up(machine::Machine& m, int scancode);
+  // The PC-98 key's code when its held bit went on now, else -1.
+  int down(machine::Machine& m, int scancode, int code, uint64_t now_us);
+  // The code when its held bit went off now, else -1 (another host key
+  // still holds it, or the tap is kept until MIN_HOLD_US).
+  int up(machine::Machine& m, int scancode, uint64_t now_us);
+  // Lets kept taps go once due; returns the codes whose bits went off.
+  std::vector<int> settle(machine::Machine& m, uint64_t now_us);
+  // When the next kept tap is due, or UINT64_MAX.
+  uint64_t next_due() const;
   // Focus went elsewhere: nothing stays held.
   void release_all(machine::Machine& m);
-  bool any() const { return !held_.empty(); }
 
  private:
   struct Held {
     int scancode, code;
+    uint64_t since_us;
+    bool released;  // up came early; goes at since_us + MIN_HOLD_US
   };
+  int drop(machine::Machine& m, size_t i);
   std::vector<Held> held_;
 };
 

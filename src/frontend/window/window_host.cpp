@@ -194,6 +194,7 @@ void WindowHost::rest(machine::Machine& m) {
   uint64_t wake = (now / US_PER_TICK + 1) * US_PER_TICK;
   bool frame_waiting = m.generation != shown_generation_ || needs_redraw_;
   if (frame_waiting) wake = std::min(wake, last_present_us_ + refresh_us_);
+  wake = std::min(wake, held_.next_due());
   if (wake > now) {
     int ms = static_cast<int>((wake - now + 999) / 1000);
     take_events(m, ms);
@@ -216,6 +217,7 @@ void WindowHost::take_events(machine::Machine& m, int wait_ms) {
     if (SDL_WaitEventTimeout(&e, wait_ms) == 1) handle(m, e);
   }
   while (SDL_PollEvent(&e) == 1) handle(m, e);
+  settle_keys(m);
   last_events_us_ = now_us();
 }
 
@@ -279,18 +281,26 @@ void WindowHost::handle_key(machine::Machine& m, const SDL_KeyboardEvent& k, boo
   }
   const int code = pc98_key(sc);
   if (!down) {
-    if (held_.up(m, sc) && debug_keys_) std::fprintf(stderr, "key %02Xh up t=%llu\n", code,
-                                                     static_cast<unsigned long long>(now_us() / 1000));
+    log_key(held_.up(m, sc, now_us()), "up");
     return;
   }
-  if (held_.down(m, sc, code) && debug_keys_)
-    std::fprintf(stderr, "key %02Xh down t=%llu\n", code, static_cast<unsigned long long>(now_us() / 1000));
+  log_key(held_.down(m, sc, code, now_us()), "down");
   // Held keys repeat their character, as the machine's own keyboard does.
   int c = control_char(k.keysym.sym, code, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0);
   if (c >= 0) {
     m.type_char(static_cast<uint8_t>(c));
     if (debug_keys_) std::fprintf(stderr, "typed %02Xh\n", c);
   }
+}
+
+void WindowHost::log_key(int code, const char* what) {
+  if (code >= 0 && debug_keys_)
+    std::fprintf(stderr, "key %02Xh %s t=%llu\n", code, what, static_cast<unsigned long long>(now_us() / 1000));
+}
+
+void WindowHost::settle_keys(machine::Machine& m) {
+  if (held_.next_due() > now_us()) return;
+  for (int code : held_.settle(m, now_us())) log_key(code, "up");
 }
 
 // ---- frames

@@ -49,6 +49,9 @@ class WindowHost : public machine::Host {
   void take_events(machine::Machine& m, int wait_ms);
   void handle(machine::Machine& m, const SDL_Event& e);
   void handle_key(machine::Machine& m, const SDL_KeyboardEvent& k, bool down);
+  void log_key(int code, const char* what);
+  // Lets go of short taps once they were held long enough to be seen.
+  void settle_keys(machine::Machine& m);
   // Shows the machine's picture if it changed (or the window needs it) and
   // a display refresh has passed since the last; force skips the wait.
   void present_if_due(machine::Machine& m, bool force);
