@@ -162,17 +162,16 @@ void stop_key_restore() { stop_handler_byte() = gs.saved_stop_byte; }
 void con_printf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string s = format(fmt, ap);
+  write_text_mode(format(fmt, ap));
   va_end(ap);
-  write_text_mode(s);
 }
 
+// Standard error reaches the same console on this machine.
 void con_eprintf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string s = format(fmt, ap);
+  write_text_mode(format(fmt, ap));
   va_end(ap);
-  write_text_mode(s);
 }
 
 }  // namespace torva
