@@ -36,10 +36,12 @@ void opening() {
   graphics_on();
   uint16_t deadline = static_cast<uint16_t>(gs.tick_count + FRAME_TICKS);
   for (int frame = 0; frame < FRAMES; ++frame) {
-    while (deadline > gs.tick_count) {
+    uint16_t now;
+    while (deadline > (now = gs.tick_count)) {
     }
-    // Taken before drawing, so the frames stay 8 ticks apart.
-    deadline = static_cast<uint16_t>(gs.tick_count + FRAME_TICKS);
+    // Taken before drawing, from the very reading that ended the wait, so
+    // the frames stay 8 ticks apart.
+    deadline = static_cast<uint16_t>(now + FRAME_TICKS);
     for (int i = 0; i < 7; ++i) {
       TitlePiece& p = piece[i];
       print_at(p.x, p.y, TEXT_ERASE_2);
