@@ -5,6 +5,7 @@
 #include "picture/picture.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_texts.h"
+#include "puzzle/round_steps.h"
 #include "screens/screens.h"
 
 namespace torva {
@@ -65,6 +66,24 @@ int all_clear() {
 }
 
 }  // namespace
+
+bool settle_reveal_steps(int16_t& next_threshold) {
+  if (gs.score < UNDER_SCORE) return true;
+  while (gs.score > next_threshold) {
+    collapse_columns();
+    draw_cursor();
+    ++gs.reveal_steps;
+    if (palette_moves()) palette_step_up();
+    next_threshold = static_cast<int16_t>(next_threshold + STEP_SCORE);
+  }
+  // At most one step is lost per confirmation.
+  if (gs.score < next_threshold - STEP_SCORE && next_threshold >= 0) {
+    --gs.reveal_steps;
+    if (palette_moves()) palette_step_down();
+    next_threshold = static_cast<int16_t>(next_threshold - STEP_SCORE);
+  }
+  return false;
+}
 
 int play_round() {
   gs.sel_count = 0;
@@ -150,22 +169,9 @@ int play_round() {
             move_deadline = MOVE_TICKS;
             now = 0;
           }
-          if (gs.score < UNDER_SCORE) {
+          if (settle_reveal_steps(next_threshold)) {
             message_box(TEXT_UNDER_SCORE);
             return round_lost();
-          }
-          while (gs.score > next_threshold) {
-            collapse_columns();
-            draw_cursor();
-            ++gs.reveal_steps;
-            if (palette_moves()) palette_step_up();
-            next_threshold = static_cast<int16_t>(next_threshold + STEP_SCORE);
-          }
-          // At most one step is lost per confirmation.
-          if (gs.score < next_threshold - STEP_SCORE && next_threshold >= 0) {
-            --gs.reveal_steps;
-            if (palette_moves()) palette_step_down();
-            next_threshold = static_cast<int16_t>(next_threshold - STEP_SCORE);
           }
         }
       }

@@ -1,0 +1,342 @@
+// The round loop: the clock, the beeps, the latches, the forced
+// confirmation, the reveal steps and the endings, played in virtual time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "flow/game_state.h"
+#include "puzzle/puzzle.h"
+#include "puzzle/round_steps.h"
+#include "puzzle_test_util.h"
+#include "test_support.h"
+
+using namespace torva;
+using puzzle_test::shows;
+
+namespace {
+
+// Every script starts at the round: the clock line is printed just before
+// the round's first pass, which reads tick 0; from there script time and
+// tick_count agree until the clock is refilled.
+const std::string AT_ROUND_START = "until \"TIME=\"\n";
+
+std::string repeat(const std::string& lines, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += lines;
+  return s;
+}
+
+// Picks the groups at (0, 1), (2, 1) and (4, 1), moving right between them.
+const std::string PICK_THREE = "press SPACE\nwait 3\n" + repeat("press RIGHT\nwait 6\n", 2) + "press SPACE\nwait 3\n" +
+                               repeat("press RIGHT\nwait 6\n", 2) + "press SPACE\nwait 3\n";
+
+struct Round {
+  int status = -1;  // exit status when the round did not return
+  int result = -1;
+};
+
+// The screen drawn as the main flow leaves it, one picture of cells on top.
+void prepare(int stage, int training, const std::vector<std::string>& top_rows = {}) {
+  puzzle_test::draw_screen(CELL_BLUE);
+  if (!top_rows.empty()) puzzle_test::put_cells(1, 0, top_rows);
+  gs.stage = static_cast<int16_t>(stage);
+  gs.training_mode = static_cast<int16_t>(training);
+  gs.score = 0;
+}
+
+Round play(test::TestMachine& tm) {
+  (void)tm;
+  Round r;
+  r.status = test::exit_status_of([&] { r.result = play_round(); });
+  return r;
+}
+
+}  // namespace
+
+// A second of the round clock lasts 101 ticks: the 60th ends at tick 6060.
+TEST(PlayRound, TimeOverAtTick6060) {
+  test::TestMachine tm(AT_ROUND_START +
+                       "expect 60 7 \"TIME= 60\"\n"
+                       "wait 101\n"
+                       "expect 60 7 \"TIME= 60\"\n"
+                       "wait 1\n"
+                       "expect 60 7 \"TIME= 59\"\n"
+                       "wait 5958\n"
+                       "expect 60 7 \"TIME=  1\"\n"
+                       "wait 1\n"
+                       "expect 60 7 \"TIME=  0\"\n"
+                       "expect 30 13 \"ＴＩＭＥ　ＯＶＥＲ！\"\n"
+                       "expect 26 12 \"                            \"\n"
+                       "expect 26 14 \"                            \"\n");
+  prepare(0, 0);
+  const Round r = play(tm);
+  EXPECT_NE(r.status, 3) << "a script expectation failed";
+  EXPECT_EQ(gs.game_finished, 0);
+}
+
+// A training round lasts its 990 seconds, across the wrap of the 16-bit
+// counter, and ends with the training box after the time-over box.
+TEST(PlayRound, TrainingRoundAcrossTheWrap) {
+  test::TestMachine tm(AT_ROUND_START +
+                       "wait 99990\n"
+                       "expect 60 7 \"TIME=  1\"\n"
+                       "wait 1\n"
+                       "expect 30 13 \"ＴＩＭＥ　ＯＶＥＲ！\"\n"
+                       "until \"Traning END.\" 400\n"
+                       "expect 34 13 \"Traning END.\"\n"
+                       "wait 1000\n");
+  prepare(0, 1);
+  const Round r = play(tm);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(gs.reload_stage, 0);
+}
+
+// A beep at every multiple of 30 seconds left and at each of the last five.
+TEST(PlayRound, Beeps) {
+  const struct {
+    int stage, training;
+    int esc_at;  // script tick of the ESC press; that tick is still counted
+    uint64_t bells;
+  } cases[] = {
+      {0, 0, 3029, 0}, {0, 0, 3030, 1}, {0, 0, 5554, 1}, {0, 0, 5555, 2}, {0, 0, 5959, 6},
+      {3, 0, 50399, 21},  // 480, 450, ..., 30 and 5..1 of the fourth stage
+      {0, 1, 99889, 37},  // 960, ..., 30 and 5..1 of a training round
+  };
+  for (const auto& c : cases) {
+    test::TestMachine tm(AT_ROUND_START + "wait " + std::to_string(c.esc_at) + "\npress ESC\nwait 100\n");
+    prepare(c.stage, c.training);
+    const Round r = play(tm);
+    EXPECT_EQ(r.status, -1) << c.esc_at;
+    EXPECT_EQ(tm.host().bells, c.bells) << "stage " << c.stage << " training " << c.training << " at " << c.esc_at;
+  }
+}
+
+// A held movement key moves the cursor once per 6 ticks.
+TEST(PlayRound, MovementRate) {
+  test::TestMachine tm(AT_ROUND_START + "wait 10\npress RIGHT 30\npress ESC\nwait 10\n");
+  prepare(0, 0);
+  play(tm);
+  EXPECT_EQ(gs.cursor_x, 5);
+  EXPECT_EQ(gs.cursor_y, 1);
+}
+
+TEST(PlayRound, EscapeAndQuit) {
+  const struct {
+    const char* keys;
+    int result, reload;
+  } cases[] = {
+      {"press ESC\n", 0, 0},
+      {"hold SHIFT\npress ESC\n", 1, 1},
+      {"hold RIGHT\nhold SPACE\nhold SHIFT\nwait 2\npress ESC\n", 1, 1},
+      {"hold KP0\nwait 2\npress ESC\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    test::TestMachine tm(AT_ROUND_START + "wait 20\n" + c.keys + "wait 100\n");
+    prepare(0, 0);
+    gs.reload_stage = 7;
+    const Round r = play(tm);
+    EXPECT_EQ(r.status, -1) << c.keys;
+    EXPECT_EQ(r.result, c.result) << c.keys;
+    EXPECT_EQ(gs.reload_stage, c.reload) << c.keys;
+  }
+}
+
+// Whatever a round was left with, the next starts afresh.
+TEST(PlayRound, FreshStartAfterAbandon) {
+  test::TestMachine tm(AT_ROUND_START + "wait 5\npress ESC\nwait 10\n");
+  prepare(0, 0);
+  gs.sel_count = 2;
+  gs.cursor_x = 9;
+  gs.cursor_y = 9;
+  gs.multiplier = 7;
+  gs.mix_colors[2] = 3;
+  gs.column_fill[4] = 3;
+  gs.reveal_steps = 5;
+  play(tm);
+  EXPECT_EQ(gs.sel_count, 0);
+  EXPECT_EQ(gs.cursor_x, 0);
+  EXPECT_EQ(gs.cursor_y, 1);
+  EXPECT_EQ(gs.multiplier, 0);
+  EXPECT_EQ(gs.mix_colors[2], 0);
+  for (int16_t f : gs.column_fill) EXPECT_EQ(f, 19);
+  EXPECT_EQ(gs.reveal_steps, 0);
+  EXPECT_TRUE(shows(6, 3, "□□")) << tm.row(3);
+}
+
+// A pass with no key of groups 3, 6, 7, 8, 9 down re-arms no latch; a
+// movement key held while SPACE is up does.
+TEST(PlayRound, LatchesNeedAPolledKey) {
+  const struct {
+    const char* what;
+    const char* between;
+    int picked;
+  } cases[] = {
+      {"SPACE released with nothing else held", "hold RIGHT\nwait 3\nrelease RIGHT\nwait 4\nrelease SPACE\nwait 4\n", 1},
+      {"SPACE released while RIGHT is held", "hold RIGHT\nwait 3\nrelease SPACE\nwait 2\nrelease RIGHT\nwait 4\n", 2},
+  };
+  for (const auto& c : cases) {
+    test::TestMachine tm(AT_ROUND_START + "hold SPACE\nwait 4\n" + c.between + "press SPACE\nwait 4\npress ESC\nwait 10\n");
+    prepare(0, 0, {"RG", "BB"});
+    play(tm);
+    EXPECT_EQ(gs.sel_count, c.picked) << c.what;
+    EXPECT_GE(gs.cursor_x, 1) << c.what;
+  }
+}
+
+// Three groups waiting when the time runs out are confirmed: in stages 1 to
+// 3 the clock is refilled and play goes on; RETURN still held from the
+// third pick (its latch closed) does not stop the confirmation.
+TEST(PlayRound, ForcedConfirmation) {
+  const struct {
+    const char* what;
+    const char* before_third;
+    int stage;
+  } cases[] = {
+      {"RETURN up", "", 0},
+      {"RETURN held since before the third group", "press RIGHT\nwait 3\nhold RETURN\nwait 3\nrelease RIGHT\nwait 4\n", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string picks = "press SPACE\nwait 3\n" + repeat("press RIGHT\nwait 6\n", 2) + "press SPACE\nwait 3\n" +
+                              "press RIGHT\nwait 6\n" + (c.before_third[0] ? c.before_third : "press RIGHT\nwait 6\n") +
+                              "press SPACE\nwait 3\n";
+    test::TestMachine tm(AT_ROUND_START + picks +
+                         "expect 64 5 \"    0\"\n"
+                         "wait 6100\n"  // the time-out came at tick 6060
+                         "expect 65 12 \"合計= 160\"\n"
+                         "expect 60 7 \"TIME= 60\"\n"
+                         "expect 64 5 \"  480\"\n"
+                         "wait 100\n"
+                         "expect 60 7 \"TIME= 59\"\n"
+                         "press ESC\nwait 10\n");
+    prepare(c.stage, 0, {"BBRRGG", "BBRRGG"});
+    const Round r = play(tm);
+    EXPECT_EQ(r.status, -1) << c.what;
+    EXPECT_EQ(gs.score, 480) << c.what;
+    EXPECT_EQ(gs.sel_count, 0) << c.what;
+    EXPECT_EQ(gs.board[1][0], CELL_EMPTY) << c.what;
+    EXPECT_EQ(gs.cleared_marks[2][5], 1) << c.what;
+  }
+}
+
+// In the fourth stage the clock is not refilled: the forced confirmation is
+// followed by time over on the next pass, and the game is finished.
+TEST(PlayRound, ForcedConfirmationInTheFourthStage) {
+  test::TestMachine tm(AT_ROUND_START + PICK_THREE +
+                       "wait 50600\n"  // confirmed at tick 50500, over on the next pass
+                       "expect 30 13 \"ＴＩＭＥ　ＯＶＥＲ！\"\n"
+                       "expect 64 5 \"  480\"\n"
+                       "expect 60 7 \"TIME=  0\"\n"
+                       "wait 1000\n");
+  prepare(3, 0, {"BBRRGG", "BBRRGG"});
+  const Round r = play(tm);
+  EXPECT_NE(r.status, 3) << "a script expectation failed";
+  EXPECT_EQ(gs.score, 480);
+  EXPECT_EQ(gs.game_finished, 1);
+}
+
+// A turn worth 1800 passes the first threshold: the whitened cells go at
+// once and the step is counted; the reckoning shows the turn.
+TEST(PlayRound, TurnPassingAThreshold) {
+  test::TestMachine tm(AT_ROUND_START + PICK_THREE +
+                       "press RETURN\nwait 3\n"
+                       "expect 58 9 \"白3個×４０= 120\"\n"
+                       "expect 52 10 \"－) 残り0個×２０=   0\"\n"
+                       "expect 52 11 \"━━━━━━━━━━━━\"\n"
+                       "expect 65 12 \"合計= 120\"\n"
+                       "expect 51 13 \"得点＝合計×倍率15=1800\"\n"
+                       "expect 64 5 \" 1800\"\n"
+                       "press ESC\nwait 10\n");
+  prepare(0, 0, {"BRRGGB", "G.B.R."});
+  const Round r = play(tm);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(gs.score, 1800);
+  EXPECT_EQ(gs.reveal_steps, 1);
+  // Columns 0, 2 and 4 lost two cells, 1, 3 and 5 one; no mark is left.
+  const int lost[6] = {2, 1, 2, 1, 2, 1};
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(gs.column_fill[c], 19 - lost[c]) << c;
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(gs.cleared_marks[2][c], 0) << c;
+  EXPECT_EQ(puzzle_test::column_of(1), "..BBBBBBBBBBBBBBBBB");  // its hole came down one row
+}
+
+TEST(PlayRound, UnderScore) {
+  const struct {
+    int training;
+    int reload;
+  } cases[] = {{0, 1}, {1, 0}};
+  for (const auto& c : cases) {
+    test::TestMachine tm(AT_ROUND_START + PICK_THREE +
+                         "press RETURN\nwait 3\n"
+                         "expect 28 13 \"ＵＮＤＥＲ　ＳＣＯＲＥ！\"\n"
+                         "expect 64 5 \"-1720\"\n" +
+                         (c.training ? "until \"Traning END.\" 400\n" : "") + "wait 1000\n");
+    prepare(0, c.training, {"BBRRBR", "BBRRBR"});
+    gs.score = -1400;
+    const Round r = play(tm);
+    EXPECT_NE(r.status, 3) << "a script expectation failed";
+    EXPECT_EQ(gs.score, -1720);
+    if (c.training) {
+      EXPECT_EQ(r.result, 0);
+      EXPECT_EQ(gs.reload_stage, c.reload);
+    }
+  }
+}
+
+// The loop runs while the score is below 12000: how the round ends then.
+TEST(PlayRound, EndingsAt12000) {
+  const struct {
+    int stage, training;
+    const char* shown;
+    int stage_after, finished;
+  } cases[] = {
+      {0, 0, "Push  SPACE  key !", 1, 0},
+      {2, 0, "Push  SPACE  key !", 3, 0},
+      {0, 1, "Traning END.", 0, 0},
+      {3, 0, "ＡＬＬ　ＣＬＥＡＲ！", 3, 1},  // the last stage is not advanced past
+  };
+  for (const auto& c : cases) {
+    test::TestMachine tm(std::string("until \"") + c.shown + "\" 1000\ntype \" \"\nwait 1000\n");
+    prepare(c.stage, c.training);
+    gs.score = 12000;
+    const Round r = play(tm);
+    EXPECT_NE(r.status, 3) << c.shown;
+    EXPECT_EQ(gs.stage, c.stage_after) << c.shown;
+    EXPECT_EQ(gs.game_finished, c.finished) << c.shown;
+  }
+}
+
+// The reveal steps a confirmation earns and loses.
+TEST(SettleRevealSteps, Thresholds) {
+  const struct {
+    const char* what;
+    int threshold, steps, score;
+    bool under;
+    int steps_after, threshold_after, collapses;
+  } cases[] = {
+      {"below the first threshold", 1500, 0, 1400, false, 0, 1500, 0},
+      {"exactly 1500 earns none", 1500, 0, 1500, false, 0, 1500, 0},
+      {"1501 earns one", 1500, 0, 1501, false, 1, 3000, 1},
+      {"1400 to 4400 earns two", 1500, 0, 4400, false, 2, 4500, 2},
+      {"5000 to 1000 loses one only", 6000, 3, 1000, false, 2, 4500, 0},
+      {"and the next fall below 3000 another", 4500, 2, 2999, false, 1, 3000, 0},
+      {"3000 exactly keeps the step", 4500, 2, 3000, false, 2, 4500, 0},
+      {"below zero from a fresh round", 1500, 0, -1, false, -1, 0, 0},
+      {"-1500 is not under score", 1500, 0, -1500, false, -1, 0, 0},
+      {"-1501 is under score", 1500, 0, -1501, true, 0, 1500, 0},
+      {"no second step down below zero", 0, -1, -1400, false, -1, 0, 0},
+      {"handicap round: 6000 keeps", 7500, 0, 6000, false, 0, 7500, 0},
+      {"handicap round: 5999 loses", 7500, 0, 5999, false, -1, 6000, 0},
+      {"past 12000", 10500, 6, 12100, false, 8, 13500, 2},
+  };
+  for (const auto& c : cases) {
+    test::TestMachine tm;
+    puzzle_test::fill_field(CELL_BLUE);
+    gs.score = static_cast<int16_t>(c.score);
+    gs.reveal_steps = static_cast<int16_t>(c.steps);
+    int16_t threshold = static_cast<int16_t>(c.threshold);
+    EXPECT_EQ(settle_reveal_steps(threshold), c.under) << c.what;
+    EXPECT_EQ(gs.reveal_steps, c.steps_after) << c.what;
+    EXPECT_EQ(threshold, c.threshold_after) << c.what;
+    EXPECT_EQ(tm.host().bells, 2u * static_cast<unsigned>(c.collapses)) << c.what << ": two beeps a collapse";
+  }
+}
