@@ -1,0 +1,126 @@
+#!/bin/bash
+# The terminal front-end in a real terminal: tmux of 80 x 25. A round is
+# started, played and ended with keys as a player types them; the screen
+# must stand as the headless run of the same keys has it, and the terminal
+# must be given back (cursor shown, alternate screen left) however the
+# program ends: quit, SIGTERM, a crash. A window too small asks to be
+# enlarged and the game comes back when it is.
+# Usage: terminal_tmux.sh TORVA_BINARY SOURCE_DIR
+set -u
+bin=$1
+command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+
+dir=$(mktemp -d)
+sock=$dir/tmux.sock
+tm() { tmux -S "$sock" -f /dev/null "$@"; }
+cleanup() { tm kill-server 2>/dev/null; rm -rf "$dir"; }
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for s in $(tm list-sessions -F '#{session_name}' 2>/dev/null); do
+    echo "--- $s"; tm capture-pane -p -t "$s"
+  done
+  exit 1
+}
+
+# Waits until TEXT shows in session S (at most N tenths of a second).
+wait_for() {
+  local s=$1 text=$2 n=${3:-200}
+  for ((i = 0; i < n; i++)); do
+    tm capture-pane -p -t "$s" 2>/dev/null | grep -qF -- "$text" && return 0
+    sleep 0.1
+  done
+  fail "session $s never showed: $text"
+}
+keys() {
+  local s=$1; shift
+  for k in "$@"; do tm send-keys -t "$s" "$k"; sleep 0.3; done
+}
+# The game's process in session S (the child of the pane's shell).
+game_pid() {
+  local sh_pid
+  sh_pid=$(tm display -p -t "$1" '#{pane_pid}')
+  cat "/proc/$sh_pid/task/$sh_pid/children" 2>/dev/null || ps -o pid= --ppid "$sh_pid"
+}
+# Waits for the program in session S to end with STATUS, then prints the
+# pane's modes as it left them: "cursor alternate".
+modes_after_exit() {
+  local s=$1 status=$2
+  wait_for "$s" "EXIT=$status" 100
+  tm display -p -t "$s" '#{cursor_flag} #{alternate_on}'
+}
+
+cd "$dir" || exit 1
+tm start-server \; set -g default-terminal xterm-256color
+for s in play term crash; do
+  tm new-session -d -s $s -x 80 -y 25 "'$bin' --frontend=terminal --seed=1; echo EXIT=\$?; exec sleep 600" ||
+    fail "tmux did not start"
+done
+
+# ---- a round, played
+wait_for play "game start."
+keys play x
+wait_for play "TIME= 60"
+keys play Space Right Right Space Right Right Space Enter
+wait_for play "合計="
+sleep 0.5
+shown=$(tm capture-pane -p -t play)
+
+cat >"$dir/same.script" <<'EOF'
+until "game start."
+press X
+until "TIME= 60"
+press SPACE
+wait 30
+press RIGHT
+wait 30
+press RIGHT
+wait 30
+press SPACE
+wait 30
+press RIGHT
+wait 30
+press RIGHT
+wait 30
+press SPACE
+wait 30
+press RETURN
+wait 50
+screen -
+EOF
+expected=$("$bin" --frontend=headless --seed=1 --script="$dir/same.script" | head -25) ||
+  fail "the headless run of the same keys failed"
+# Rows of board, panel and reckoning; rows with box lines differ by design
+# (the terminal joins them), and the clock by timing.
+for row in 3 4 5 6 8 9 10 12 13 14 16 17 20 21; do
+  # tmux leaves out trailing blanks.
+  want=$(sed -n "$((row + 1))p" <<<"$expected" | sed 's/ *$//')
+  got=$(sed -n "$((row + 1))p" <<<"$shown" | sed 's/ *$//')
+  [ "$want" = "$got" ] || fail "row $row: terminal shows
+  [$got]
+  the game has
+  [$want]"
+done
+grep -qF "得点＝合計× 倍率" <<<"$shown" || fail "no reckoning"
+
+# SHIFT+ESC, as a plain terminal types it: ESC twice quickly.
+tm send-keys -t play Escape; sleep 0.1; tm send-keys -t play Escape
+[ "$(modes_after_exit play 0)" = "1 0" ] || fail "quit left the terminal in the game's modes"
+tm capture-pane -p -t play | grep -qF "じゃ　また、ＴＯＲＶＡ。(^^)" || fail "no farewell after quit"
+
+# ---- a window too small, then large enough again; then SIGTERM
+wait_for term "game start."
+tm resize-window -t term -x 60 -y 20
+wait_for term "80 x 25"
+tm resize-window -t term -x 90 -y 30
+wait_for term "game start."
+kill -TERM "$(game_pid term)"
+[ "$(modes_after_exit term 0)" = "1 0" ] || fail "SIGTERM left the terminal in the game's modes"
+tm capture-pane -p -t term | grep -qF "じゃ　また" || fail "no farewell after SIGTERM"
+
+# ---- a crash
+wait_for crash "game start."
+kill -SEGV "$(game_pid crash)"
+[ "$(modes_after_exit crash 139)" = "1 0" ] || fail "a crash left the terminal in the game's modes"
+
+echo "ok"
