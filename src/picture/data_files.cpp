@@ -1,6 +1,7 @@
 #include "picture/data_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -39,7 +40,15 @@ void choose_picture_source(bool directory_given) {
   builtin_pack_in_use = !directory_given && !is_regular_file(gs.data_dir + "rgb.dat");
 }
 
-std::string data_path(const char* name) { return gs.data_dir + name; }
+std::string data_path(const char* name) {
+  // A directory given relative to the start-up directory is shown in full.
+  std::string path = gs.data_dir + name;
+  if (!path.empty() && path[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
+  }
+  return path;
+}
 
 std::FILE* open_data_file(const char* name) {
   if (!name_stays_inside(name)) return nullptr;
@@ -48,7 +57,7 @@ std::FILE* open_data_file(const char* name) {
     if (f == nullptr) return nullptr;
     return fmemopen(const_cast<unsigned char*>(f->data), f->size, "rb");
   }
-  const std::string path = data_path(name);
+  const std::string path = gs.data_dir + name;
   // A directory opens for reading too, but holds no data.
   if (!is_regular_file(path)) return nullptr;
   return std::fopen(path.c_str(), "rb");
