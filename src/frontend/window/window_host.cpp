@@ -97,6 +97,13 @@ bool WindowHost::create(std::string* error) {
   // Breaks come through frontend::take_break(); the window stays ours.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A 640 x 400 picture that changes a few times a second needs no GPU:
+  // SDL's own renderer into shared memory starts in a fraction of the time
+  // and a seventh of the memory of a GL driver (more so where GL is itself
+  // software, as under Xvfb). SDL_RENDER_DRIVER in the environment still
+  // picks another.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   {
     // Keys go straight to the game: no input method composes them. The
     // game reads single bytes; an input method's window would only catch
@@ -132,8 +139,8 @@ bool WindowHost::create(std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, W / 4, H / 4);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) {
     *error = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
