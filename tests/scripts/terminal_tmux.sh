@@ -40,7 +40,7 @@ keys() {
 game_pid() {
   local sh_pid
   sh_pid=$(tm display -p -t "$1" '#{pane_pid}')
-  cat "/proc/$sh_pid/task/$sh_pid/children" 2>/dev/null || ps -o pid= --ppid "$sh_pid"
+  { cat "/proc/$sh_pid/task/$sh_pid/children" 2>/dev/null || ps -o pid= --ppid "$sh_pid"; } | tr -d " "
 }
 # Waits for the program in session S to end with STATUS, then prints the
 # pane's modes as it left them: "cursor alternate".

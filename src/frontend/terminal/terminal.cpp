@@ -40,6 +40,7 @@ using term::KeyEvent;
 constexpr int64_t REFRESH_MS = 16;        // one display refresh
 constexpr int64_t DOUBLE_ESC_MS = 300;    // ESC ESC within this is SHIFT+ESC
 constexpr int64_t DETECT_WAIT_MS = 700;   // how long the terminal may take to answer
+constexpr int64_t READ_EVERY_MS = 4;      // input latency while the game never waits
 // Kitty keyboard flags: disambiguate, event types, every key as a report,
 // the text a key types.
 constexpr int KITTY_FLAGS = 1 | 2 | 8 | 16;
@@ -180,6 +181,8 @@ class TerminalHost : public machine::Host {
   term::InputDecoder decoder_;
   term::KeyHolds holds_;
   int64_t esc_pending_since_ = -1;  // a plain ESC waiting to see if another follows
+  bool input_ready_ = true;
+  int64_t last_read_ms_ = 0;
   bool hung_up_ = false;
 };
 
@@ -388,8 +391,17 @@ void TerminalHost::suspend(machine::Machine& m) {
 }
 
 void TerminalHost::pump(machine::Machine& m) {
-  read_input(&m);
   const int64_t now = now_ms();
+  // The game reads keys and clock many times a tick: look at the terminal
+  // when a wait saw bytes come, and otherwise every few ms.
+  if (input_ready_ || now - last_read_ms_ >= READ_EVERY_MS) {
+    input_ready_ = false;
+    last_read_ms_ = now;
+    read_input(&m);
+  } else {
+    KeyEvent ev;
+    while (decoder_.next(now, ev)) handle(m, ev, now);  // a lone ESC's time ran out
+  }
   if (esc_pending_since_ >= 0 && now - esc_pending_since_ >= DOUBLE_ESC_MS) {
     esc_pending_since_ = -1;
     deliver(m, machine::key::ESC, 0x1B, false, now);
@@ -427,6 +439,7 @@ void TerminalHost::rest(machine::Machine& m) {
   const int timeout = static_cast<int>(std::max<int64_t>(0, wake - now));
   struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
   const int r = ::poll(&pfd, 1, timeout);
+  if (r > 0 && (pfd.revents & POLLIN)) input_ready_ = true;
   if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN)) hung_up_ = true;
 }
 
