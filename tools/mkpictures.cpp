@@ -174,15 +174,15 @@ float ridge(float x, float base, float height, float scale, int seed) {
 void pagoda(Image& im, float cx, float ground, float size, Col c) {
   float y = ground;
   for (int k = 0; k < 5; ++k) {
-    float bw = size * (0.42f - k * 0.055f);   // body half-width
-    float rw = size * (0.78f - k * 0.09f);    // roof half-width
-    float bh = size * (0.36f - k * 0.03f);
+    float bw = size * (0.30f - k * 0.035f);   // body half-width
+    float rw = size * (0.74f - k * 0.085f);   // roof half-width
+    float bh = size * (0.30f - k * 0.025f);
     // body
     im.blend_box(static_cast<int>(cx - bw), static_cast<int>(y - bh), static_cast<int>(cx + bw),
                  static_cast<int>(y), [](int, int) { return 1.0f; }, [&](int, int) { return c; });
     y -= bh;
     // roof: a flat band whose eaves turn up at the ends
-    float th = size * 0.10f;
+    float th = size * 0.15f;
     im.blend_box(static_cast<int>(cx - rw - 2), static_cast<int>(y - th - size * 0.12f),
                  static_cast<int>(cx + rw + 2), static_cast<int>(y + th),
                  [&](int x, int yy) {
@@ -260,12 +260,18 @@ Image paint_yukari() {
   for (const auto& rg : ranges)
     im.each([&](int x, int y, Col& c) {
       if (y > horizon) return;
-      float top = ridge(static_cast<float>(x), rg.base, rg.height, rg.scale, rg.seed);
+      const float fx = static_cast<float>(x);
+      float top = ridge(fx, rg.base, rg.height, rg.scale, rg.seed);
       if (y + 0.5f < top) return;
-      // moonlit slopes catch a little light on their upper edge
-      float rim = std::exp(-(y - top) / 6.0f) * 0.25f;
-      float haze = smooth(top, horizon, static_cast<float>(y)) * 0.25f;
-      c = mix(rg.col + rgb(0x806090) * rim, rgb(0xb888b8), haze);
+      // slopes facing the moon (up the ridge to the right) catch its light
+      float slope = (ridge(fx + 10, rg.base, rg.height, rg.scale, rg.seed) -
+                     ridge(fx - 10, rg.base, rg.height, rg.scale, rg.seed)) / 20.0f;
+      float lit = clamp01(-slope * 1.2f) * std::exp(-(y - top) / 25.0f);
+      float rim = std::exp(-(y - top) / 2.5f) * 0.25f;
+      float tex = fbm(fx / 9.0f, y / 5.0f, 3, rg.seed + 7) - 0.5f;
+      float haze = smooth(top, horizon, static_cast<float>(y)) * 0.3f;
+      Col col = rg.col + rgb(0x604880) * (lit * 0.5f + rim + 0.2f * tex);
+      c = mix(col, rgb(0xb888b8), haze);
     });
   // the lake mirrors the sky, rippled, with the moon's path across it
   Image upper = im;
@@ -280,18 +286,22 @@ Image paint_yukari() {
     float glint = smooth(0.5f, 0.8f, fbm(x / 30.0f, y / 2.2f, 3, 52));
     c = mix(c, rgb(0xfff0d8), path * glint * 0.9f);
   });
-  // near shore at the left with pines and the pagoda
+  // the near shore: a low hill at the left with the pagoda and pines
+  auto land = [](float x) { return 290 + 0.0026f * (x - 120) * (x - 120) - 8 * fbm(x / 40.0f, 0, 4, 61); };
   im.each([&](int x, int y, Col& c) {
-    float shore = 300 + 120 * smooth(60, 330, static_cast<float>(x)) - 18 * fbm(x / 50.0f, 0, 4, 61);
-    if (x < 330 && y > shore - 40 * (1 - smooth(0, 330, static_cast<float>(x)))) {
-      float rim = std::exp(-(y - shore) / 4.0f) * 0.2f;
-      c = rgb(0x120828) + rgb(0x503870) * rim;
-    }
+    float top = land(static_cast<float>(x));
+    if (y + 0.5f < top) return;
+    float rim = std::exp(-(y - top) / 3.0f);
+    float grass = fbm(x / 5.0f, y / 3.0f, 3, 62);
+    c = rgb(0x140a2c) + rgb(0x4a3070) * (rim * 0.5f + 0.12f * grass);
   });
   Col dark = rgb(0x0c0520);
-  pagoda(im, 150, 302, 42, dark);
-  const float pines[][2] = {{40, 330}, {78, 318}, {228, 322}, {262, 338}, {20, 360}, {300, 352}};
-  for (int i = 0; i < 6; ++i) pine(im, pines[i][0], pines[i][1], 70 + 12 * (i % 3), dark, 70 + i);
+  pagoda(im, 150, land(150) + 2, 42, dark);
+  // lanterns lit in the pagoda, and their light on the water
+  const float lamps[][2] = {{146, 287}, {154, 287}, {150, 274}};
+  for (const auto& l : lamps) im.disc(l[0], l[1], 1.5f, rgb(0xffc860), 0.6f);
+  const float pines[][2] = {{40, 0}, {74, 0}, {212, 0}, {246, 0}, {14, 0}, {276, 0}};
+  for (int i = 0; i < 6; ++i) pine(im, pines[i][0], land(pines[i][0]) + 4, 70 + 12 * (i % 3), dark, 70 + i);
   // reeds on the right edge of the water
   Rng rr(5);
   for (int i = 0; i < 60; ++i) {
@@ -337,7 +347,8 @@ Image paint_chiharu() {
     float river_x = 330 + 90 * std::sin(depth * 4.2f + 0.6f) * (0.3f + depth);
     float river_w = 6 + 110 * depth * depth;
     float grass = fbm(x / (8 + 20 * depth), y / (3 + 10 * depth), 4, 131);
-    Col meadow = mix(rgb(0x4e9a3c), rgb(0xa4d25a), grass * 0.9f + 0.2f * depth);
+    float patch = fbm(x / 90.0f, y / (10 + 30 * depth), 3, 134);
+    Col meadow = mix(rgb(0x3a7a3a), rgb(0x9ccc58), clamp01(grass * 0.7f + 0.5f * patch - 0.1f + 0.2f * depth));
     // rape blossom along the banks
     float bank = std::fabs(x - river_x) - river_w;
     float flowers = smooth(0.62f, 0.7f, fbm(x / 5.0f, y / 3.0f, 2, 132)) * (1 - smooth(0, 80 + 80 * depth, bank));
@@ -349,44 +360,63 @@ Image paint_chiharu() {
       if (bank > -3) c = rgb(0xe6f0ff);
     }
   });
+  // rows of cherry trees along the far banks
+  const Col bark = rgb(0x3a2420);
+  Rng far(41);
+  for (int i = 0; i < 22; ++i) {
+    float depth = 0.03f + 0.5f * (i / 22.0f) * (i / 22.0f);
+    float y = horizon + depth * (H - horizon);
+    float river_x = 330 + 90 * std::sin(depth * 4.2f + 0.6f) * (0.3f + depth);
+    float side = (i % 2) ? 1.0f : -1.0f;
+    float x = river_x + side * (16 + 110 * depth * depth + 70 * depth + far.range(0, 8));
+    float r = 2.5f + 12 * depth;
+    im.stroke(x, y, x, y - r, 1 + r * 0.15f, 1, bark);
+    im.disc(x, y - r * 1.1f, r, rgb(0xd87098));
+    im.disc(x - r * 0.25f, y - r * 1.35f, r * 0.7f, rgb(0xf4b0c8));
+    im.disc(x - r * 0.4f, y - r * 1.5f, r * 0.35f, rgb(0xffe4ee));
+  }
   // the cherry tree: trunk from the lower left, branches across the top
-  Col bark = rgb(0x3a2420), bark_lit = rgb(0x6a4a3a);
-  std::vector<std::array<float, 3>> tips;
+  Col bark_lit = rgb(0x6a4a3a);
+  std::vector<std::array<float, 3>> clusters;  // x, y, radius
   std::function<void(float, float, float, float, float, int, int)> branch =
       [&](float x, float y, float ang, float len, float wid, int depth, int seed) {
-        float x1 = x + std::cos(ang) * len, y1 = y + std::sin(ang) * len;
-        im.stroke(x, y, x1, y1, wid, wid * 0.7f, bark);
-        im.stroke(x - wid * 0.15f, y - wid * 0.15f, x1 - wid * 0.1f, y1 - wid * 0.1f, wid * 0.3f, wid * 0.2f, bark_lit);
-        if (depth == 0 || wid < 2) {
-          tips.push_back({x1, y1, 10 + wid * 3});
+        // a branch bends a little at each of its three joints
+        Rng bend(static_cast<uint64_t>(seed) * 31 + 7);
+        float x1 = x, y1 = y, a = ang, w = wid;
+        for (int seg = 0; seg < 3; ++seg) {
+          float nx = x1 + std::cos(a) * len / 3, ny = y1 + std::sin(a) * len / 3;
+          float nw = w * 0.9f;
+          im.stroke(x1, y1, nx, ny, w, nw, bark);
+          im.stroke(x1 - w * 0.2f, y1 - w * 0.2f, nx - nw * 0.2f, ny - nw * 0.2f, w * 0.22f, nw * 0.2f, bark_lit);
+          x1 = nx, y1 = ny, w = nw;
+          a += bend.range(-0.3f, 0.3f);
+        }
+        if (depth <= 1) clusters.push_back({(x + x1) / 2, (y + y1) / 2, 8 + wid * 2.2f});
+        if (depth == 0) {
+          clusters.push_back({x1, y1, 14 + wid * 3});
           return;
         }
         Rng r(static_cast<uint64_t>(seed));
         int kids = 2 + (r.next() % 2);
         for (int k = 0; k < kids; ++k) {
-          float da = r.range(-0.7f, 0.7f);
-          branch(x1, y1, ang + da, len * r.range(0.6f, 0.8f), wid * 0.68f, depth - 1, seed * 7 + k + 1);
+          float da = (k - (kids - 1) * 0.5f) * 0.55f + r.range(-0.2f, 0.2f);
+          if (ang + da > 0.35f) continue;  // nothing grows down into the view
+          branch(x1, y1, ang + da, len * r.range(0.62f, 0.8f), wid * 0.66f, depth - 1, seed * 7 + k + 1);
         }
-        if (depth < 3) tips.push_back({x1, y1, 14 + wid * 2});
       };
-  branch(-20, 420, -1.15f, 150, 30, 5, 3);
-  branch(60, 170, -0.25f, 120, 16, 4, 9);
-  // blossom clusters: pink balls, lit from the upper left
-  for (size_t i = 0; i < tips.size(); ++i) {
-    float cx = tips[i][0], cy = tips[i][1], r = tips[i][2];
-    im.blend_box(static_cast<int>(cx - r * 1.4f), static_cast<int>(cy - r * 1.4f), static_cast<int>(cx + r * 1.4f),
-                 static_cast<int>(cy + r * 1.4f),
-                 [&](int x, int y) {
-                   float d = std::hypot(x - cx, y - cy) / r;
-                   float edge = 1.0f - d + 0.45f * (fbm(x / 6.0f, y / 6.0f, 3, 141 + static_cast<int>(i)) - 0.5f);
-                   return clamp01(edge * 6);
-                 },
-                 [&](int x, int y) {
-                   float l = clamp01(0.5f - ((x - cx) + (y - cy)) / (2.5f * r));
-                   float spot = fbm(x / 3.0f, y / 3.0f, 2, 151);
-                   Col pink = mix(rgb(0xd8708e), rgb(0xffd8e4), l);
-                   return mix(pink, rgb(0xfff2f6), smooth(0.7f, 0.8f, spot) * l);
-                 });
+  branch(-30, 430, -1.3f, 165, 34, 5, 3);
+  // blossom: clusters of small flowers, lit from the upper left
+  const Col blossom[] = {rgb(0xc85a7e), rgb(0xe884a4), rgb(0xf8b4c8), rgb(0xffe0ea), rgb(0xfff6f8)};
+  for (size_t i = 0; i < clusters.size(); ++i) {
+    Rng fr(500 + i);
+    const float cx = clusters[i][0], cy = clusters[i][1], cr = clusters[i][2];
+    const int flowers = static_cast<int>(cr * cr * 0.22f);
+    for (int k = 0; k < flowers; ++k) {
+      float a = fr.range(0, 6.2832f), d = cr * std::sqrt(fr.unit());
+      float fx = cx + std::cos(a) * d, fy = cy + std::sin(a) * d * 0.8f;
+      float light = clamp01(0.45f - ((fx - cx) + (fy - cy)) / (2.2f * cr) + fr.range(-0.25f, 0.25f));
+      im.disc(fx, fy, fr.range(2.0f, 3.6f), blossom[std::min(4, static_cast<int>(light * 4.6f))], 0.8f);
+    }
   }
   // petals in the air
   Rng pr(77);
@@ -408,6 +438,15 @@ Image paint_midori() {
     float shade = smooth(0.4f, 0.9f, fbm(x / 50.0f, (y - 5) / 20.0f, 3, 202));
     c = mix(c, mix(rgb(0xa8c0dc), rgb(0xffffff), shade), a);
   });
+  // far ranges in the haze
+  for (int k = 0; k < 2; ++k)
+    im.each([&](int x, int y, Col& c) {
+      float top = ridge(static_cast<float>(x), 200 - 12.0f * k, 110 - 45.0f * k, 150 - 40.0f * k, 270 + k);
+      if (y + 0.5f < top) return;
+      float shade = clamp01(0.5f + 0.6f * (fbm(x / 12.0f, y / 8.0f, 3, 280 + k) - 0.5f));
+      Col far_col = k == 0 ? rgb(0x8ab0d0) : rgb(0x6a9ab8);
+      c = mix(far_col * (0.9f + 0.2f * shade), rgb(0xd4ecf4), smooth(top, 215, static_cast<float>(y)) * 0.5f);
+    });
   // hills, far to near; each one's crest catches the sun
   struct Hill { float base, amp, freq, phase; Col dark, light; int seed; };
   const Hill hills[] = {
@@ -416,22 +455,29 @@ Image paint_midori() {
       {275, 40, 0.009f, 4.0f, rgb(0x2c7a3a), rgb(0x9ccc4a), 213},
       {330, 36, 0.011f, 1.2f, rgb(0x206a2a), rgb(0xb4d84a), 214},
   };
-  for (const auto& hl : hills)
+  Rng tr(9);
+  for (size_t h = 0; h < std::size(hills); ++h) {
+    const Hill& hl = hills[h];
+    auto top_of = [&](float x) { return hl.base - hl.amp * std::sin(x * hl.freq + hl.phase) - 10 * fbm(x / 60.0f, 0, 3, hl.seed); };
     im.each([&](int x, int y, Col& c) {
-      float top = hl.base - hl.amp * std::sin(x * hl.freq + hl.phase) - 10 * fbm(x / 60.0f, 0, 3, hl.seed);
+      float top = top_of(static_cast<float>(x));
       if (y + 0.5f < top) return;
       float lit = std::exp(-(y - top) / 28.0f);
       float tex = fbm(x / 7.0f, y / 5.0f, 3, hl.seed + 50);
       c = mix(hl.dark, hl.light, clamp01(lit * 0.9f + 0.25f * (tex - 0.5f)));
     });
-  // round trees dotted over the hills
-  Rng tr(9);
-  for (int i = 0; i < 70; ++i) {
-    float x = tr.range(0, W), y = tr.range(200, 340);
-    float r = 3 + (y - 200) / 18;
-    im.disc(x, y + r * 0.6f, r * 0.9f, rgb(0x14401c));
-    im.disc(x - r * 0.25f, y, r * 0.8f, rgb(0x2e7430));
-    im.disc(x - r * 0.45f, y - r * 0.3f, r * 0.35f, rgb(0x70b040));
+    // round trees standing on this hill, in clumps
+    const float size = 3.0f + 2.5f * static_cast<float>(h);
+    for (int i = 0; i < 26; ++i) {
+      float x = tr.range(0, W);
+      if (fbm(x / 80.0f, static_cast<float>(h), 2, 260) < 0.45f) continue;
+      float y = top_of(x) + tr.range(2, 14 + 10 * static_cast<float>(h));
+      float r = size * tr.range(0.8f, 1.3f);
+      im.stroke(x, y + r * 1.2f, x, y, 1 + r * 0.25f, 1 + r * 0.2f, rgb(0x4a3220));
+      im.disc(x + r * 0.3f, y + r * 0.2f, r, mix(hl.dark, rgb(0x0a2a10), 0.6f));
+      im.disc(x, y - r * 0.2f, r * 0.9f, mix(hl.dark, rgb(0x1e5a24), 0.5f));
+      im.disc(x - r * 0.35f, y - r * 0.5f, r * 0.45f, hl.light);
+    }
   }
   // a path winding over the nearest hill
   im.each([&](int x, int y, Col& c) {
@@ -442,13 +488,17 @@ Image paint_midori() {
     float d = std::fabs(x - px);
     if (d < w) c = mix(rgb(0xe8d8a0), rgb(0xb09860), clamp01(d / w * 0.8f + 0.3f * fbm(x / 4.0f, y / 4.0f, 2, 221)));
   });
-  // a red-roofed barn on the far hill
-  im.blend_box(468, 214, 500, 232, [](int, int) { return 1.0f; }, [](int, int) { return rgb(0xf0e8d8); });
-  im.blend_box(464, 200, 504, 216, [](int x, int y) {
-    float u = std::fabs(x - 484.0f) / 20.0f;
-    return (y >= 200 + 12 * (1 - u) * 0 + 16 * u - 16 + 16) ? 0.0f : 1.0f;
-  }, [](int, int) { return rgb(0xc03a2a); });
-  im.blend_box(480, 222, 487, 232, [](int, int) { return 1.0f; }, [](int, int) { return rgb(0x5a3020); });
+  // a white house with a red roof on the second hill
+  const float hx = 470, hy = 226;
+  im.blend_box(static_cast<int>(hx - 14), static_cast<int>(hy - 12), static_cast<int>(hx + 14), static_cast<int>(hy),
+               [](int, int) { return 1.0f; }, [&](int x, int) { return x < hx + 6 ? rgb(0xf4eee0) : rgb(0xb8b0a4); });
+  im.blend_box(static_cast<int>(hx - 18), static_cast<int>(hy - 26), static_cast<int>(hx + 18), static_cast<int>(hy - 12),
+               [&](int x, int y) { return y >= hy - 26 + std::fabs(x + 0.5f - hx) * 0.75f ? 1.0f : 0.0f; },
+               [&](int x, int) { return x < hx ? rgb(0xd8402c) : rgb(0x902818); });
+  im.blend_box(static_cast<int>(hx - 3), static_cast<int>(hy - 8), static_cast<int>(hx + 2), static_cast<int>(hy),
+               [](int, int) { return 1.0f; }, [](int, int) { return rgb(0x5a3020); });
+  im.blend_box(static_cast<int>(hx + 6), static_cast<int>(hy - 9), static_cast<int>(hx + 10), static_cast<int>(hy - 5),
+               [](int, int) { return 1.0f; }, [](int, int) { return rgb(0x6a8ab0); });
   // woods at both sides in front
   for (int i = 0; i < 9; ++i) {
     float x = i < 5 ? 10 + i * 34 : 500 + (i - 5) * 40;
@@ -460,6 +510,9 @@ Image paint_midori() {
   }
   return im;
 }
+
+// How far down the sea a line lies, 0 at the horizon, 1 at the bottom.
+float depth_of(int y, float horizon, int h) { return clamp01((y - horizon) / (h - horizon)); }
 
 // 3: 夕子 — sunset over the sea, a lighthouse on its cape, birds going home.
 constexpr int YUKO_LEFT = 64, YUKO_TOP = 40, YUKO_W = 512, YUKO_H = 320;
@@ -505,20 +558,47 @@ Image paint_yuko() {
     float swell = smooth(0.6f, 0.75f, fbm(x / 60.0f, y / 2.0f, 2, 312)) * 0.25f;
     c = mix(c, rgb(0xa04a5a), swell * (1 - path));
   });
-  // the cape and the lighthouse at the right
+  // the cape at the right: a cliff whose sunward face glows, a lighthouse on top
   Col rock = rgb(0x140a1e);
+  auto cape = [](float x) {
+    return 150 + 62 * (1 - smooth(360, 470, x)) * smooth(300, 380, x) + 100 * (1 - smooth(290, 380, x)) +
+           120 * (1 - smooth(250, 300, x)) - 10 * fbm(x / 18.0f, 0, 4, 321);
+  };
   im.each([&](int x, int y, Col& c) {
-    float top = 170 + 0.0011f * (x - 512.0f) * (x - 512.0f) * 0 + 90 * smooth(510, 330, static_cast<float>(x)) -
-                14 * fbm(x / 25.0f, 0, 4, 321);
-    if (x > 330 && y + 0.5f >= top) c = mix(rock, rgb(0x5a2a3a), std::exp(-(y - top) / 3.0f) * 0.6f);
+    const float fx = static_cast<float>(x);
+    if (fx < 240) return;
+    float top = cape(fx);
+    if (y + 0.5f < top) return;
+    float face = smooth(0.5f, 0.75f, fbm(fx / 30.0f, y / 4.0f, 3, 322)) * std::exp(-std::fabs(fx - 300) / 60.0f);
+    float rim = std::exp(-(y - top) / 2.5f);
+    c = rock + rgb(0x8a3a3a) * (0.6f * rim + 0.35f * face) + rgb(0x2a1430) * (0.3f * (1 - depth_of(y, horizon, YUKO_H)));
   });
-  im.blend_box(440, 110, 462, 190, [](int x, int y) {
-    float half = 8 - (190 - y) * 0.03f;
-    return std::fabs(x + 0.5f - 451) <= half ? 1.0f : 0.0f;
-  }, [](int, int y) { return ((y / 14) % 2) ? rgb(0x2a1628) : rgb(0x140a1e); });
-  im.blend_box(443, 98, 459, 112, [](int, int) { return 1.0f; }, [](int, int) { return rgb(0x140a1e); });
-  im.disc(451, 104, 4, rgb(0xfff4c0));
-  im.stroke(451, 104, 380, 92, 1.5f, 10, rgb(0xffe090) * 0.9f);
+  const float lx = 470, ly = cape(470) + 2;
+  im.blend_box(static_cast<int>(lx - 9), static_cast<int>(ly - 62), static_cast<int>(lx + 9), static_cast<int>(ly),
+               [&](int x, int y) {
+                 float half = 5 + (y - (ly - 62)) * 0.06f;
+                 return std::fabs(x + 0.5f - lx) <= half ? 1.0f : 0.0f;
+               },
+               [&](int x, int y) {
+                 Col band = ((static_cast<int>(ly - y) / 12) % 2) ? rgb(0x3a1a2a) : rgb(0x1c0e20);
+                 return x < lx ? band + rgb(0x602820) * 0.5f : band;
+               });
+  im.blend_box(static_cast<int>(lx - 8), static_cast<int>(ly - 74), static_cast<int>(lx + 8), static_cast<int>(ly - 62),
+               [](int, int) { return 1.0f; }, [](int, int) { return rgb(0x140a1e); });
+  im.blend_box(static_cast<int>(lx - 5), static_cast<int>(ly - 82), static_cast<int>(lx + 5), static_cast<int>(ly - 73),
+               [&](int x, int y) { return y >= ly - 82 + std::fabs(x + 0.5f - lx) ? 1.0f : 0.0f; },
+               [](int, int) { return rgb(0x140a1e); });
+  // the lamp and a soft beam out over the sea
+  const float bx = lx, by = ly - 68;
+  im.blend_box(300, static_cast<int>(by - 30), static_cast<int>(bx), static_cast<int>(by + 30),
+               [&](int x, int y) {
+                 float dx = bx - (x + 0.5f), dy = (y + 0.5f) - by;
+                 if (dx <= 0) return 0.0f;
+                 float spread = 2 + dx * 0.12f;
+                 return 0.7f * std::exp(-(dy * dy) / (spread * spread)) * (1 - smooth(30, 160, dx));
+               },
+               [](int, int) { return rgb(0xffe8a0); });
+  im.disc(bx, by, 3.5f, rgb(0xfff6d0));
   // birds: small wings of two strokes
   const float birds[][3] = {{120, 70, 9}, {150, 58, 7}, {170, 80, 6}, {98, 92, 5}, {196, 64, 5}};
   for (const auto& b : birds) {
@@ -657,7 +737,7 @@ std::vector<uint8_t> list_file(const std::vector<Picture>& pics) {
 std::vector<Picture> make_pack() {
   struct Scene { const char* name; int left, top; Image (*paint)(); std::vector<Col> fixed; };
   const Scene scenes[] = {
-      {"yukari", 0, 0, paint_yukari, {}},
+      {"yukari", 0, 0, paint_yukari, {rgb(0xffc860)}},
       {"chiharu", 0, 0, paint_chiharu, {}},
       {"midori", 0, 0, paint_midori, {}},
       // colour 15 is also the mat around the smaller picture
