@@ -32,10 +32,11 @@ type "@"
 until "Present 6000pts."
 until "SCORE  6000"
 state ../handicap.json
+until "TIME= 58"
 S
 "$torva" --frontend=headless --seed=3 --script=../stage1.txt > /dev/null 2> ../err.txt; status=$?
 cd ..
-check "stage 1 status" 0 "$status"
+check "stage 1 status (prompt, handicap, the round's clock running)" 0 "$status"
 check "dark palette" "\"palette\":[$(printf '[0,0,0],%.0s' $(seq 15))[0,0,0]]" "$(palette_of dark.json)"
 # Targets of entry 0 (stage 1), each component four steps up: max(0, t - 8).
 expected=$(od -An -v -tu1 -j9 -N48 pack/rgb.dat | tr -s ' \n' '\n\n' | grep -v '^$' |
