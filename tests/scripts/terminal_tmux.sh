@@ -52,8 +52,9 @@ modes_after_exit() {
 
 cd "$dir" || exit 1
 tm start-server \; set -g default-terminal xterm-256color
-for s in play term crash; do
-  tm new-session -d -s $s -x 80 -y 25 "'$bin' --frontend=terminal --seed=1; echo EXIT=\$?; exec sleep 600" ||
+for s in play term crash shell; do
+  tm new-session -d -s $s -x 80 -y 25 \
+    "COMSPEC=/bin/sh PS1='shell\$ ' '$bin' --frontend=terminal --seed=1; echo EXIT=\$?; exec sleep 600" ||
     fail "tmux did not start"
 done
 
@@ -117,6 +118,19 @@ wait_for term "game start."
 kill -TERM "$(game_pid term)"
 [ "$(modes_after_exit term 0)" = "1 0" ] || fail "SIGTERM left the terminal in the game's modes"
 tm capture-pane -p -t term | grep -qF "じゃ　また" || fail "no farewell after SIGTERM"
+
+# ---- the shell escape: the shell in the terminal's own screen, the game
+# back as it was afterwards
+wait_for shell "game start."
+keys shell x
+wait_for shell "TIME= 60"
+keys shell Home
+wait_for shell 'shell$'
+[ "$(tm display -p -t shell '#{cursor_flag} #{alternate_on}')" = "1 0" ] || fail "the shell runs in the game's modes"
+tm send-keys -t shell 'exit' Enter
+wait_for shell "SCORE     0"
+[ "$(tm display -p -t shell '#{cursor_flag} #{alternate_on}')" = "0 1" ] || fail "the game's modes are not back"
+tm capture-pane -p -t shell | grep -q '^┗━━━' || fail "the screen was not redrawn after the shell"
 
 # ---- a crash
 wait_for crash "game start."

@@ -242,11 +242,14 @@ void TerminalHost::leave() { restore_terminal(); }
 // answers the device attributes, the last question, so that answer ends
 // the wait.
 void TerminalHost::detect() {
-  const std::string ask =
-      "\x1b[H\xe2\x96\xa0\x1b[6n"           // ■ then: where is the cursor?
-      "\x1b[?u"                              // kitty keyboard flags?
-      "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"  // which background is set?
-      "\x1b[c";
+  std::string ask = "\x1b[H\xe2\x96\xa0\x1b[6n";  // ■ then: where is the cursor?
+  // The Linux console reads ESC P as a palette change; it has neither.
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || std::strncmp(term, "linux", 5) != 0) {
+    ask += "\x1b[?u";                              // kitty keyboard flags?
+    ask += "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";  // which background is set?
+  }
+  ask += "\x1b[c";
   write_all(STDOUT_FILENO, ask.data(), ask.size());
   bool true_color = false;
   const char* colorterm = std::getenv("COLORTERM");
