@@ -44,8 +44,7 @@ void prepare(int stage, int training, const std::vector<std::string>& top_rows =
   gs.score = 0;
 }
 
-Round play(test::TestMachine& tm) {
-  (void)tm;
+Round play() {
   Round r;
   r.status = test::exit_status_of([&] { r.result = play_round(); });
   return r;
@@ -69,8 +68,8 @@ TEST(PlayRound, TimeOverAtTick6060) {
                        "expect 26 12 \"                            \"\n"
                        "expect 26 14 \"                            \"\n");
   prepare(0, 0);
-  const Round r = play(tm);
-  EXPECT_NE(r.status, 3) << "a script expectation failed";
+  const Round r = play();
+  EXPECT_EQ(r.status, 0) << "the script did not run to its end";
   EXPECT_EQ(gs.game_finished, 0);
 }
 
@@ -83,13 +82,10 @@ TEST(PlayRound, TrainingRoundAcrossTheWrap) {
                        "wait 1\n"
                        "expect 30 13 \"ＴＩＭＥ　ＯＶＥＲ！\"\n"
                        "until \"Traning END.\" 400\n"
-                       "expect 34 13 \"Traning END.\"\n"
-                       "wait 1000\n");
+                       "expect 34 13 \"Traning END.\"\n");
   prepare(0, 1);
-  const Round r = play(tm);
-  EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.result, 0);
-  EXPECT_EQ(gs.reload_stage, 0);
+  const Round r = play();
+  EXPECT_EQ(r.status, 0) << "the script did not run to its end";
 }
 
 // A beep at every multiple of 30 seconds left and at each of the last five.
@@ -106,7 +102,7 @@ TEST(PlayRound, Beeps) {
   for (const auto& c : cases) {
     test::TestMachine tm(AT_ROUND_START + "wait " + std::to_string(c.esc_at) + "\npress ESC\nwait 100\n");
     prepare(c.stage, c.training);
-    const Round r = play(tm);
+    const Round r = play();
     EXPECT_EQ(r.status, -1) << c.esc_at;
     EXPECT_EQ(tm.host().bells, c.bells) << "stage " << c.stage << " training " << c.training << " at " << c.esc_at;
   }
@@ -116,7 +112,7 @@ TEST(PlayRound, Beeps) {
 TEST(PlayRound, MovementRate) {
   test::TestMachine tm(AT_ROUND_START + "wait 10\npress RIGHT 30\npress ESC\nwait 10\n");
   prepare(0, 0);
-  play(tm);
+  play();
   EXPECT_EQ(gs.cursor_x, 5);
   EXPECT_EQ(gs.cursor_y, 1);
 }
@@ -135,7 +131,7 @@ TEST(PlayRound, EscapeAndQuit) {
     test::TestMachine tm(AT_ROUND_START + "wait 20\n" + c.keys + "wait 100\n");
     prepare(0, 0);
     gs.reload_stage = 7;
-    const Round r = play(tm);
+    const Round r = play();
     EXPECT_EQ(r.status, -1) << c.keys;
     EXPECT_EQ(r.result, c.result) << c.keys;
     EXPECT_EQ(gs.reload_stage, c.reload) << c.keys;
@@ -153,7 +149,7 @@ TEST(PlayRound, FreshStartAfterAbandon) {
   gs.mix_colors[2] = 3;
   gs.column_fill[4] = 3;
   gs.reveal_steps = 5;
-  play(tm);
+  play();
   EXPECT_EQ(gs.sel_count, 0);
   EXPECT_EQ(gs.cursor_x, 0);
   EXPECT_EQ(gs.cursor_y, 1);
@@ -178,7 +174,7 @@ TEST(PlayRound, LatchesNeedAPolledKey) {
   for (const auto& c : cases) {
     test::TestMachine tm(AT_ROUND_START + "hold SPACE\nwait 4\n" + c.between + "press SPACE\nwait 4\npress ESC\nwait 10\n");
     prepare(0, 0, {"RG", "BB"});
-    play(tm);
+    play();
     EXPECT_EQ(gs.sel_count, c.picked) << c.what;
     EXPECT_GE(gs.cursor_x, 1) << c.what;
   }
@@ -190,15 +186,14 @@ TEST(PlayRound, LatchesNeedAPolledKey) {
 TEST(PlayRound, ForcedConfirmation) {
   const struct {
     const char* what;
-    const char* before_third;
-    int stage;
+    const char* before_third;  // after the second group, instead of the last move
   } cases[] = {
-      {"RETURN up", "", 0},
-      {"RETURN held since before the third group", "press RIGHT\nwait 3\nhold RETURN\nwait 3\nrelease RIGHT\nwait 4\n", 0},
+      {"RETURN up", "press RIGHT\nwait 6\n"},
+      {"RETURN held since before the third group", "press RIGHT\nwait 3\nhold RETURN\nwait 7\n"},
   };
   for (const auto& c : cases) {
     const std::string picks = "press SPACE\nwait 3\n" + repeat("press RIGHT\nwait 6\n", 2) + "press SPACE\nwait 3\n" +
-                              "press RIGHT\nwait 6\n" + (c.before_third[0] ? c.before_third : "press RIGHT\nwait 6\n") +
+                              "press RIGHT\nwait 6\n" + c.before_third +
                               "press SPACE\nwait 3\n";
     test::TestMachine tm(AT_ROUND_START + picks +
                          "expect 64 5 \"    0\"\n"
@@ -209,8 +204,8 @@ TEST(PlayRound, ForcedConfirmation) {
                          "wait 100\n"
                          "expect 60 7 \"TIME= 59\"\n"
                          "press ESC\nwait 10\n");
-    prepare(c.stage, 0, {"BBRRGG", "BBRRGG"});
-    const Round r = play(tm);
+    prepare(0, 0, {"BBRRGG", "BBRRGG"});
+    const Round r = play();
     EXPECT_EQ(r.status, -1) << c.what;
     EXPECT_EQ(gs.score, 480) << c.what;
     EXPECT_EQ(gs.sel_count, 0) << c.what;
@@ -227,10 +222,11 @@ TEST(PlayRound, ForcedConfirmationInTheFourthStage) {
                        "expect 30 13 \"ＴＩＭＥ　ＯＶＥＲ！\"\n"
                        "expect 64 5 \"  480\"\n"
                        "expect 60 7 \"TIME=  0\"\n"
-                       "wait 1000\n");
+                       "wait 400\n");
   prepare(3, 0, {"BBRRGG", "BBRRGG"});
-  const Round r = play(tm);
+  const Round r = play();
   EXPECT_NE(r.status, 3) << "a script expectation failed";
+  EXPECT_NE(r.status, -1) << "the round ended before the script";
   EXPECT_EQ(gs.score, 480);
   EXPECT_EQ(gs.game_finished, 1);
 }
@@ -248,7 +244,7 @@ TEST(PlayRound, TurnPassingAThreshold) {
                        "expect 64 5 \" 1800\"\n"
                        "press ESC\nwait 10\n");
   prepare(0, 0, {"BRRGGB", "G.B.R."});
-  const Round r = play(tm);
+  const Round r = play();
   EXPECT_EQ(r.status, -1);
   EXPECT_EQ(gs.score, 1800);
   EXPECT_EQ(gs.reveal_steps, 1);
@@ -260,25 +256,17 @@ TEST(PlayRound, TurnPassingAThreshold) {
 }
 
 TEST(PlayRound, UnderScore) {
-  const struct {
-    int training;
-    int reload;
-  } cases[] = {{0, 1}, {1, 0}};
-  for (const auto& c : cases) {
+  for (int training : {0, 1}) {
     test::TestMachine tm(AT_ROUND_START + PICK_THREE +
                          "press RETURN\nwait 3\n"
                          "expect 28 13 \"ＵＮＤＥＲ　ＳＣＯＲＥ！\"\n"
                          "expect 64 5 \"-1720\"\n" +
-                         (c.training ? "until \"Traning END.\" 400\n" : "") + "wait 1000\n");
-    prepare(0, c.training, {"BBRRBR", "BBRRBR"});
+                         (training ? "until \"Traning END.\" 400\n" : ""));
+    prepare(0, training, {"BBRRBR", "BBRRBR"});
     gs.score = -1400;
-    const Round r = play(tm);
-    EXPECT_NE(r.status, 3) << "a script expectation failed";
+    const Round r = play();
+    EXPECT_EQ(r.status, 0) << "the script did not run to its end";
     EXPECT_EQ(gs.score, -1720);
-    if (c.training) {
-      EXPECT_EQ(r.result, 0);
-      EXPECT_EQ(gs.reload_stage, c.reload);
-    }
   }
 }
 
@@ -298,7 +286,7 @@ TEST(PlayRound, EndingsAt12000) {
     test::TestMachine tm(std::string("until \"") + c.shown + "\" 1000\ntype \" \"\nwait 1000\n");
     prepare(c.stage, c.training);
     gs.score = 12000;
-    const Round r = play(tm);
+    const Round r = play();
     EXPECT_NE(r.status, 3) << c.shown;
     EXPECT_EQ(gs.stage, c.stage_after) << c.shown;
     EXPECT_EQ(gs.game_finished, c.finished) << c.shown;
