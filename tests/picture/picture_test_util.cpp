@@ -28,7 +28,7 @@ DataDir::~DataDir() {
 void DataDir::write(const std::string& name, const Bytes& bytes) const {
   std::FILE* f = std::fopen((path_ + name).c_str(), "wb");
   if (f == nullptr) throw std::runtime_error("cannot write " + name);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
 
