@@ -1,24 +1,22 @@
 #include "frontend/window/window_host.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
 #include <optional>
+#include <thread>
 #include <utility>
 
+#include "frontend/child.h"
 #include "frontend/frontends.h"
 #include "frontend/signals.h"
 #include "machine/compose.h"
 #include "machine/png.h"
-
-extern char** environ;
 
 namespace frontend {
 
@@ -112,6 +110,14 @@ bool WindowHost::create(std::string* error) {
     env.set("XMODIFIERS", "@im=none");
     env.set("SDL_IM_MODULE", "none");
     env.set("IBUS_ADDRESS", "/nonexistent/torva-no-input-method");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    // (Unless SDL is told to use something else, such as the console's KMS.)
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0') &&
+        std::getenv("SDL_VIDEODRIVER") == nullptr) {
+      *error = "no display to open a window on (DISPLAY is not set)";
+      return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       *error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
@@ -395,32 +401,29 @@ bool WindowHost::run_child(machine::Machine& m, const std::string& program) {
   // The child needs the terminal the game was started from.
   if (!isatty(STDIN_FILENO)) return false;
   present_if_due(m, true);  // the cleared screen stays up meanwhile
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  pid_t pid = 0;
-  hold_breaks(true);
-  int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  if (err != 0) {
-    hold_breaks(false);
-    std::cerr << "torva: cannot run " << program << ": " << std::strerror(err) << "\n";
-    return true;
-  }
-  // Keep the window alive (redrawn, closable) while the child has the terminal.
+  // The person may be looking at the window, not the terminal.
+  SDL_SetWindowTitle(window_, "TORVA - command shell in the terminal (exit to come back)");
+  // The child runs from a thread of its own, so that the window stays
+  // alive (redrawn when uncovered, its close button noted) until it ends.
+  std::atomic<bool> ended{false};
+  std::thread runner([&] {
+    run_child_program(program, false);
+    ended = true;
+  });
   bool close_asked = false;
-  for (;;) {
-    int status = 0;
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) break;
+  while (!ended) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 50) == 1) {
-      do {
-        if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
-          close_asked = true;
-        else if (e.type == SDL_WINDOWEVENT) needs_redraw_ = true;
-      } while (SDL_PollEvent(&e) == 1);
-    }
+    if (SDL_WaitEventTimeout(&e, 50) != 1) continue;
+    do {
+      if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+        close_asked = true;
+      else if (e.type == SDL_WINDOWEVENT)
+        needs_redraw_ = true;
+    } while (SDL_PollEvent(&e) == 1);
     if (needs_redraw_) present_if_due(m, true);
   }
-  hold_breaks(false);
+  runner.join();
+  SDL_SetWindowTitle(window_, "TORVA");
   // Keys pressed in the window meanwhile were not the game's.
   held_.release_all(m);
   if (close_asked) m.request_close();
