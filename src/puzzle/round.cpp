@@ -87,6 +87,7 @@ bool settle_reveal_steps(int16_t& next_threshold) {
 
 int play_round() {
   gs.sel_count = 0;
+  for (int i = 1; i <= 3; ++i) gs.sel_x[i] = gs.sel_y[i] = -1;
   gs.cursor_x = 0;
   gs.cursor_y = 1;
   int cancel_armed = 1, select_armed = 1, confirm_armed = 1;

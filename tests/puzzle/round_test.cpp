@@ -143,6 +143,7 @@ TEST(PlayRound, FreshStartAfterAbandon) {
   test::TestMachine tm(AT_ROUND_START + "wait 5\npress ESC\nwait 10\n");
   prepare(0, 0);
   gs.sel_count = 2;
+  gs.sel_x[1] = gs.sel_y[1] = gs.sel_x[2] = gs.sel_y[2] = 4;
   gs.cursor_x = 9;
   gs.cursor_y = 9;
   gs.multiplier = 7;
@@ -151,6 +152,7 @@ TEST(PlayRound, FreshStartAfterAbandon) {
   gs.reveal_steps = 5;
   play();
   EXPECT_EQ(gs.sel_count, 0);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(gs.sel_x[i], -1);
   EXPECT_EQ(gs.cursor_x, 0);
   EXPECT_EQ(gs.cursor_y, 1);
   EXPECT_EQ(gs.multiplier, 0);
