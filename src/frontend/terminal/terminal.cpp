@@ -29,6 +29,7 @@
 #include "frontend/signals.h"
 #include "frontend/terminal/term_cells.h"
 #include "frontend/terminal/term_keys.h"
+#include "frontend/terminal/terminal.h"
 
 namespace frontend {
 
@@ -47,6 +48,7 @@ constexpr int KITTY_FLAGS = 1 | 2 | 8 | 16;
 
 // ---- what every way out needs, reachable from signal handlers
 
+int term_in = 0, term_out = 1;
 struct termios saved_termios;
 char restore_bytes[128];
 size_t restore_length = 0;
@@ -76,8 +78,8 @@ void write_all(int fd, const char* p, size_t n) {
 void restore_terminal() {
   if (terminal_changed == 0) return;
   terminal_changed = 0;
-  write_all(STDOUT_FILENO, restore_bytes, restore_length);
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+  write_all(term_out, restore_bytes, restore_length);
+  tcsetattr(term_in, TCSANOW, &saved_termios);
 }
 
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -143,7 +145,7 @@ class TerminalHost : public machine::Host {
   void rest(machine::Machine& m) override;
   void show_wipe_step(machine::Machine& m) override;
   void bell() override {
-    if (!too_small_) write_all(STDOUT_FILENO, "\a", 1);
+    if (!too_small_) write_all(term_out, "\a", 1);
   }
   bool run_child(machine::Machine& m, const std::string& program) override;
 
@@ -187,7 +189,7 @@ class TerminalHost : public machine::Host {
 };
 
 bool TerminalHost::start(std::string* error) {
-  if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) {
+  if (tcgetattr(term_in, &saved_termios) != 0) {
     *error = "cannot read the terminal settings: " + std::string(std::strerror(errno));
     return false;
   }
@@ -198,7 +200,7 @@ bool TerminalHost::start(std::string* error) {
   detect();
   if (kitty_) {
     const std::string push = "\x1b[>" + std::to_string(KITTY_FLAGS) + "u";
-    write_all(STDOUT_FILENO, push.data(), push.size());
+    write_all(term_out, push.data(), push.size());
     arm_restore();
   }
   check_size();
@@ -213,14 +215,14 @@ void TerminalHost::enter() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  tcsetattr(term_in, TCSANOW, &raw);
   arm_restore();
 
   // Alternate screen, cursor hidden, no automatic margins, application keypad.
   std::string setup = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=";
   if (kitty_) setup += "\x1b[>" + std::to_string(KITTY_FLAGS) + "u";
   setup += "\x1b[0m\x1b[2J";
-  write_all(STDOUT_FILENO, setup.data(), setup.size());
+  write_all(term_out, setup.data(), setup.size());
   pen_ = term::Pen{};
   redraw_ = true;
 }
@@ -250,7 +252,7 @@ void TerminalHost::detect() {
     ask += "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";  // which background is set?
   }
   ask += "\x1b[c";
-  write_all(STDOUT_FILENO, ask.data(), ask.size());
+  write_all(term_out, ask.data(), ask.size());
   bool true_color = false;
   const char* colorterm = std::getenv("COLORTERM");
   if (colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
@@ -260,7 +262,7 @@ void TerminalHost::detect() {
   while (!answered) {
     const int64_t left = until - now_ms();
     if (left <= 0) break;
-    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+    struct pollfd pfd = {term_in, POLLIN, 0};
     if (::poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
     read_input(nullptr);
     KeyEvent ev;
@@ -282,7 +284,7 @@ void TerminalHost::detect() {
 void TerminalHost::read_input(machine::Machine* m) {
   char buf[512];
   for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    const ssize_t n = ::read(term_in, buf, sizeof buf);
     if (n > 0) {
       decoder_.feed(buf, static_cast<size_t>(n), now_ms());
       if (static_cast<size_t>(n) < sizeof buf) break;
@@ -332,7 +334,7 @@ void TerminalHost::handle(machine::Machine& m, const KeyEvent& ev, int64_t now) 
 
 void TerminalHost::check_size() {
   struct winsize ws = {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+  if (ioctl(term_out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     cols_ = ws.ws_col;
     rows_ = ws.ws_row;
   }
@@ -346,7 +348,7 @@ void TerminalHost::check_size() {
     s += "\x1b[" + std::to_string(rows_ / 2 + 1) + ";" + std::to_string((cols_ - static_cast<int>(line.size())) / 2 + 1) +
          "H" + line;
   }
-  write_all(STDOUT_FILENO, s.data(), s.size());
+  write_all(term_out, s.data(), s.size());
   if (small != too_small_) pause_clock(small);
   too_small_ = small;
   pen_ = term::Pen{};
@@ -372,7 +374,7 @@ void TerminalHost::maybe_frame(machine::Machine& m, bool force) {
   out_.clear();
   const int ox = (cols_ - machine::TEXT_COLS) / 2, oy = (rows_ - machine::TEXT_ROWS) / 2;
   term::encode_diff(redraw_ ? nullptr : &shown_, next_, cells_.mode, ox, oy, pen_, out_);
-  if (!out_.empty()) write_all(STDOUT_FILENO, out_.data(), out_.size());
+  if (!out_.empty()) write_all(term_out, out_.data(), out_.size());
   shown_ = next_;
   sent_generation_ = m.generation;
   redraw_ = false;
@@ -440,7 +442,7 @@ void TerminalHost::rest(machine::Machine& m) {
   if (!too_small_ && (redraw_ || m.generation != sent_generation_)) wake = std::min(wake, last_frame_ms_ + REFRESH_MS);
   if (decoder_.wait_deadline() >= 0) wake = std::min(wake, decoder_.wait_deadline());
   const int timeout = static_cast<int>(std::max<int64_t>(0, wake - now));
-  struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+  struct pollfd pfd = {term_in, POLLIN, 0};
   const int r = ::poll(&pfd, 1, timeout);
   if (r > 0 && (pfd.revents & POLLIN)) input_ready_ = true;
   if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN)) hung_up_ = true;
@@ -450,7 +452,7 @@ void TerminalHost::show_wipe_step(machine::Machine& m) {
   maybe_frame(m, true);
   const int64_t until = now_ms() + REFRESH_MS;
   for (int64_t left; (left = until - now_ms()) > 0;) {
-    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+    struct pollfd pfd = {term_in, POLLIN, 0};
     if (::poll(&pfd, 1, static_cast<int>(left)) > 0) {
       if (!(pfd.revents & POLLIN)) break;
       read_input(&m);
@@ -467,7 +469,7 @@ bool TerminalHost::run_child(machine::Machine& m, const std::string& program) {
   const bool started = run_child_program(program, false);
   set_handler(SIGTSTP, on_suspend);
   // Keys typed into the shell never reach the game.
-  tcflush(STDIN_FILENO, TCIFLUSH);
+  tcflush(term_in, TCIFLUSH);
   decoder_.clear();
   esc_pending_since_ = -1;
   enter();
@@ -487,6 +489,13 @@ std::unique_ptr<machine::Host> make_terminal_host(const HostOptions& options, Sc
     *error = "the terminal front-end needs standard input and output to be a terminal";
     return nullptr;
   }
+  return make_terminal_host_on(STDIN_FILENO, STDOUT_FILENO, script, error);
+}
+
+std::unique_ptr<machine::Host> make_terminal_host_on(int in_fd, int out_fd, ScriptRunner* script,
+                                                     std::string* error) {
+  term_in = in_fd;
+  term_out = out_fd;
   auto host = std::make_unique<TerminalHost>(script);
   if (!host->start(error)) return nullptr;
   return host;

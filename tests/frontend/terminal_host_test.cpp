@@ -1,0 +1,193 @@
+// The terminal front-end against a pseudo-terminal that plays the terminal:
+// it answers the host's questions as a kitty-protocol terminal or a plain
+// one would, types keys, and records every byte the host sends.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "frontend/terminal/terminal.h"
+#include "machine/machine.h"
+
+namespace {
+
+namespace k = machine::key;
+
+bool held(const machine::Machine& m, int key) { return (m.key_state[key >> 3] >> (key & 7)) & 1; }
+
+class FakeTerminal {
+ public:
+  FakeTerminal(int cols, int rows) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    grantpt(master_);
+    unlockpt(master_);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave_, 0);
+    resize(cols, rows);
+    reader_ = std::thread([this] {
+      char buf[4096];
+      for (;;) {
+        struct pollfd pfd = {master_, POLLIN, 0};
+        if (::poll(&pfd, 1, 20) > 0) {
+          const ssize_t n = ::read(master_, buf, sizeof buf);
+          if (n > 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            seen_.append(buf, static_cast<size_t>(n));
+          }
+        }
+        if (stop_) return;
+      }
+    });
+  }
+  ~FakeTerminal() {
+    stop_ = true;
+    reader_.join();
+    close(slave_);
+    close(master_);
+  }
+  void resize(int cols, int rows) {
+    struct winsize ws = {};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  // Bytes as the terminal sends them: keys, answers.
+  void type(const std::string& bytes) { EXPECT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  std::string seen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+  // Waits (a few seconds at most) until the host has sent text.
+  bool wait_seen(const std::string& text) {
+    for (int i = 0; i < 300; ++i) {
+      if (seen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  int slave() const { return slave_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string seen_;
+};
+
+// Answers to the host's questions, typed before it asks: where the cursor
+// stood after ■ (column 2: drawn narrow), then the device attributes that
+// end the questions.
+constexpr const char* PLAIN_ANSWERS = "\x1b[1;2R\x1b[?62;22c";
+constexpr const char* KITTY_ANSWERS = "\x1b[1;2R\x1b[?0u\x1b[?62;22c";
+
+// Lets the host run until cond holds (a few seconds at most), as the game's
+// waits do.
+template <typename F>
+bool run_until(machine::Machine& m, F cond) {
+  for (int i = 0; i < 500; ++i) {
+    m.host()->pump(m);
+    if (cond()) return true;
+    m.host()->rest(m);
+  }
+  return false;
+}
+
+struct Session {
+  FakeTerminal term;
+  std::unique_ptr<machine::Host> host;
+  machine::Machine m;
+  Session(const char* answers, int cols = 80, int rows = 25) : term(cols, rows) {
+    term.type(answers);
+    std::string error;
+    host = frontend::make_terminal_host_on(term.slave(), term.slave(), nullptr, &error);
+    EXPECT_NE(host, nullptr) << error;
+    m.set_host(host.get());
+  }
+};
+
+TEST(TerminalHost, KittyKeysAreHeldExactlyAndTheProtocolIsGivenBack) {
+  setenv("COLORTERM", "", 1);
+  Session s(KITTY_ANSWERS);
+  ASSERT_TRUE(s.term.wait_seen("\x1b[>27u"));  // asked for press, repeat and release
+  // SHIFT, then ESC with it; the terminal reports each key's own release.
+  s.term.type("\x1b[57441;2u\x1b[27;2u");
+  ASSERT_TRUE(run_until(s.m, [&] { return held(s.m, k::ESC); }));
+  EXPECT_TRUE(held(s.m, k::SHIFT));
+  ASSERT_EQ(s.m.typed.size(), 1u);
+  EXPECT_EQ(s.m.typed.front(), 0x1B);
+  // Held as long as the terminal says, however long that is.
+  s.term.type("\x1b[27;2:2u");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  run_until(s.m, [] { return true; });
+  EXPECT_TRUE(held(s.m, k::ESC));
+  s.term.type("\x1b[27;2:3u\x1b[57441;1:3u");
+  ASSERT_TRUE(run_until(s.m, [&] { return !held(s.m, k::ESC) && !held(s.m, k::SHIFT); }));
+  // A kitty terminal draws true colour.
+  s.m.console_write("A");
+  ASSERT_TRUE(run_until(s.m, [&] { return s.term.seen().find("38;2;255;255;255") != std::string::npos; }));
+  s.host.reset();
+  ASSERT_TRUE(s.term.wait_seen("\x1b[<u"));
+  const std::string out = s.term.seen();
+  EXPECT_LT(out.rfind("\x1b[<u"), out.rfind("\x1b[?1049l"));
+  EXPECT_NE(out.find("\x1b[?25h", out.rfind("\x1b[<u")), std::string::npos);
+}
+
+TEST(TerminalHost, APlainTerminalTypesShiftEscAsEscTwice) {
+  setenv("COLORTERM", "", 1);
+  Session s(PLAIN_ANSWERS);
+  // One ESC: plain, once it is clear that no second one follows.
+  s.term.type("\x1b");
+  ASSERT_TRUE(run_until(s.m, [&] { return !s.m.typed.empty(); }));
+  EXPECT_TRUE(held(s.m, k::ESC));
+  EXPECT_FALSE(held(s.m, k::SHIFT));
+  s.m.typed.clear();
+  ASSERT_TRUE(run_until(s.m, [&] { return !held(s.m, k::ESC); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // Two quickly: one ESC, with SHIFT.
+  s.term.type("\x1b");
+  s.term.type("\x1b");
+  ASSERT_TRUE(run_until(s.m, [&] { return !s.m.typed.empty(); }));
+  EXPECT_EQ(s.m.typed.size(), 1u);
+  EXPECT_TRUE(held(s.m, k::ESC));
+  EXPECT_TRUE(held(s.m, k::SHIFT));
+  // Nothing said true colour: 256 colours. Nothing asked for kitty keys.
+  s.m.console_write("A");
+  ASSERT_TRUE(run_until(s.m, [&] { return s.term.seen().find("38;5;231") != std::string::npos; }));
+  EXPECT_EQ(s.term.seen().find("\x1b[>"), std::string::npos);
+}
+
+TEST(TerminalHost, ABreakKeyAsksToClose) {
+  Session s(KITTY_ANSWERS);
+  s.term.type("\x1b[99;5u");  // Ctrl+C as the kitty protocol reports it
+  ASSERT_TRUE(run_until(s.m, [&] { return s.m.close_requested(); }));
+}
+
+TEST(TerminalHost, ATooSmallTerminalStopsTheClockUntilItIsLargeEnough) {
+  setenv("COLORTERM", "truecolor", 1);
+  Session s(PLAIN_ANSWERS, 60, 20);
+  ASSERT_TRUE(s.term.wait_seen("80 x 25"));
+  const uint64_t stopped = s.host->elapsed_ticks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(s.host->elapsed_ticks(), stopped);
+  s.term.resize(100, 30);
+  raise(SIGWINCH);
+  s.m.console_write("Z");
+  // The screen comes back centred in the larger terminal.
+  ASSERT_TRUE(run_until(s.m, [&] { return s.term.seen().find("\x1b[3;11H") != std::string::npos; }));
+  ASSERT_TRUE(run_until(s.m, [&] { return s.host->elapsed_ticks() > stopped; }));
+}
+
+}  // namespace
