@@ -6,7 +6,7 @@
 # Usage: window_xvfb.sh TORVA_BINARY SOURCE_DIR   (exit 77: no Xvfb here)
 set -u
 TORVA=$1
-for tool in xvfb-run xdotool import compare cc; do
+for tool in xvfb-run xdotool import compare identify cc; do
   command -v "$tool" > /dev/null || { echo "skip: $tool is missing"; exit 77; }
 done
 
@@ -63,7 +63,8 @@ wait_for() {  # file, tenths of a second
   return 1
 }
 
-# --- a session: picture, keys, close button
+# --- a session: picture, keys, screenshot, close button
+cd "$WORK" || exit 1
 TORVA_DEBUG_KEYS=1 SDL_AUDIODRIVER=dummy "$TORVA" --frontend=window --scale=1 --seed=7 \
   --script="$WORK/session.txt" > "$WORK/out.txt" 2> "$WORK/err.txt" < /dev/null &
 pid=$!
@@ -99,6 +100,14 @@ done
 # Down comes before up for each key.
 order=$(grep -E '^key 3Ah' "$WORK/err.txt" | cut -d' ' -f3 | tr '\n' ' ')
 [ "$order" = "down up " ] || fail "Up went \"$order\""
+
+# F12: the current frame as torva-YYYYMMDD-HHMMSS.png here, said on stderr.
+xdotool key F12
+sleep 0.3
+shot=$(ls "$WORK"/torva-[0-9]*-[0-9]*.png 2> /dev/null | head -1)
+[ -n "$shot" ] || fail "F12 wrote no screenshot"
+grep -q "^torva: screenshot saved as $(basename "$shot")\$" "$WORK/err.txt" || fail "F12 did not say where the shot went"
+[ "$(identify -format %wx%h "$shot")" = 640x400 ] || fail "the screenshot is not 640x400"
 
 "$WORK/close" "$win" || fail "cannot send the close request"
 for _ in $(seq 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
