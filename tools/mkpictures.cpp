@@ -308,6 +308,8 @@ Image paint_yukari() {
     float x = 560 + rr.range(0, 80), y0 = 400, h = rr.range(40, 110);
     im.stroke(x, y0, x + rr.range(-12, 12), y0 - h, 2.2f, 0.8f, dark);
   }
+  // a bright night: the picture should come out across the whole reveal
+  im.each([](int, int, Col& c) { c = c * 1.35f + rgb(0x060410); });
   return im;
 }
 
