@@ -233,6 +233,37 @@ TEST(PlayRound, ForcedConfirmationInTheFourthStage) {
   EXPECT_EQ(gs.game_finished, 1);
 }
 
+// With fewer than three groups waiting, the time-out ends the round.
+TEST(PlayRound, TimeOutWithFewerThanThreeGroups) {
+  const std::string picks[] = {"press SPACE\nwait 3\n",
+                               "press SPACE\nwait 3\n" + repeat("press RIGHT\nwait 6\n", 2) + "press SPACE\nwait 3\n"};
+  for (int n = 1; n <= 2; ++n) {
+    test::TestMachine tm(AT_ROUND_START + picks[n - 1] + "wait 6100\nexpect 30 13 \"ＴＩＭＥ　ＯＶＥＲ！\"\n");
+    prepare(0, 0, {"BBRRGG", "BBRRGG"});
+    const Round r = play();
+    EXPECT_EQ(r.status, 0) << n << " groups: the script did not run to its end";
+    EXPECT_EQ(gs.sel_count, n);
+    EXPECT_EQ(gs.score, 0);
+  }
+}
+
+// After a confirmation the clock is refilled in stages 1 to 3 (990 seconds
+// in training); the fourth stage's clock runs on.
+TEST(PlayRound, ClockAfterAConfirmation) {
+  const struct {
+    int stage, training;
+    const char* clock;
+  } cases[] = {{0, 0, "TIME= 60"}, {2, 1, "TIME=990"}, {3, 0, "TIME=499"}};
+  for (const auto& c : cases) {
+    test::TestMachine tm(AT_ROUND_START + PICK_THREE + "wait 60\npress RETURN\nwait 3\nexpect 60 7 \"" + c.clock +
+                         "\"\nexpect 64 5 \"  480\"\npress ESC\nwait 10\n");
+    prepare(c.stage, c.training, {"BBRRGG", "BBRRGG"});
+    const Round r = play();
+    EXPECT_EQ(r.status, -1) << c.clock;
+    EXPECT_EQ(gs.score, 480) << c.clock;
+  }
+}
+
 // A turn worth 1800 passes the first threshold: the whitened cells go at
 // once and the step is counted; the reckoning shows the turn.
 TEST(PlayRound, TurnPassingAThreshold) {
