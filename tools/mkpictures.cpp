@@ -204,7 +204,6 @@ void pagoda(Image& im, float cx, float ground, float size, Col c) {
 // A conifer: tiers of ragged triangles around a trunk.
 void pine(Image& im, float cx, float ground, float height, Col c, int seed) {
   im.stroke(cx, ground, cx, ground - height, height * 0.05f, 1.5f, c);
-  Rng r(static_cast<uint64_t>(seed));
   int tiers = 7;
   for (int k = 0; k < tiers; ++k) {
     float t = static_cast<float>(k) / tiers;
@@ -221,7 +220,6 @@ void pine(Image& im, float cx, float ground, float height, Col c, int seed) {
                    return clamp01(lim - std::fabs(x + 0.5f - cx) + 0.5f);
                  },
                  [&](int, int) { return c; });
-    (void)r;
   }
 }
 
