@@ -6,7 +6,7 @@
 # Usage: window_xvfb.sh TORVA_BINARY SOURCE_DIR   (exit 77: no Xvfb here)
 set -u
 TORVA=$1
-for tool in xvfb-run xdotool import compare identify cc; do
+for tool in xvfb-run xdotool import stream identify cc; do
   command -v "$tool" > /dev/null || { echo "skip: $tool is missing"; exit 77; }
 done
 
@@ -75,8 +75,12 @@ sleep 0.3  # one frame is shown within a display refresh
 import -window "$win" "$WORK/x11.png" || fail "cannot capture the window"
 geometry=$(xdotool getwindowgeometry "$win" | grep -o '[0-9]*x[0-9]*$')
 [ "$geometry" = 640x400 ] || fail "--scale=1 window is $geometry, not 640x400"
-diff_pixels=$(compare -metric AE "$WORK/x11.png" "$WORK/headless.png" null: 2>&1)
-[ "$diff_pixels" = 0 ] || fail "the window shows $diff_pixels pixels unlike the headless shot"
+# Compared as raw RGB bytes: the same picture whatever the PNG encoders chose.
+stream -map rgb -storage-type char "$WORK/x11.png" "$WORK/x11.rgb" || fail "cannot read the capture"
+stream -map rgb -storage-type char "$WORK/headless.png" "$WORK/headless.rgb" || fail "cannot read the headless shot"
+[ "$(stat -c %s "$WORK/x11.rgb")" = 768000 ] || fail "the capture is not 640x400 RGB"
+diff_bytes=$(cmp -l "$WORK/x11.rgb" "$WORK/headless.rgb" | wc -l)
+[ "$diff_bytes" = 0 ] || fail "the window shows $diff_bytes colour bytes unlike the headless shot"
 cmp -s "$WORK/window-shot.png" "$WORK/headless.png" || fail "the window's shot differs from the headless one"
 
 xdotool windowfocus --sync "$win"
