@@ -468,7 +468,7 @@ Image paint_midori() {
     });
     // round trees standing on this hill, in clumps
     const float size = 3.0f + 2.5f * static_cast<float>(h);
-    for (int i = 0; i < 26; ++i) {
+    for (int i = 0; i < (h == 0 ? 0 : 26); ++i) {
       float x = tr.range(0, W);
       if (fbm(x / 80.0f, static_cast<float>(h), 2, 260) < 0.45f) continue;
       float y = top_of(x) + tr.range(2, 14 + 10 * static_cast<float>(h));
