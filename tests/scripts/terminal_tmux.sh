@@ -16,10 +16,12 @@ tm() { tmux -S "$sock" -f /dev/null "$@"; }
 cleanup() { tm kill-server 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
 fail() {
-  echo "FAIL: $*"
-  for s in $(tm list-sessions -F '#{session_name}' 2>/dev/null); do
-    echo "--- $s"; tm capture-pane -p -t "$s"
-  done
+  {
+    echo "FAIL: $*"
+    for s in $(tm list-sessions -F '#{session_name}' 2>/dev/null); do
+      echo "--- $s"; tm capture-pane -p -t "$s"
+    done
+  } >&2
   exit 1
 }
 
@@ -42,11 +44,13 @@ game_pid() {
   sh_pid=$(tm display -p -t "$1" '#{pane_pid}')
   { cat "/proc/$sh_pid/task/$sh_pid/children" 2>/dev/null || ps -o pid= --ppid "$sh_pid"; } | tr -d " "
 }
-# Waits for the program in session S to end with STATUS, then prints the
-# pane's modes as it left them: "cursor alternate".
+# Waits for the program in session S to end with STATUS (a pattern), then
+# prints the pane's modes as it left them: "cursor alternate".
 modes_after_exit() {
   local s=$1 status=$2
-  wait_for "$s" "EXIT=$status" 100
+  wait_for "$s" "EXIT=" 100
+  tm capture-pane -p -t "$s" | grep -q "^EXIT=$status\$" ||
+    fail "session $s: the program ended otherwise than with status $status"
   tm display -p -t "$s" '#{cursor_flag} #{alternate_on}'
 }
 
@@ -135,6 +139,7 @@ tm capture-pane -p -t shell | grep -q '^┗━━━' || fail "the screen was no
 # ---- a crash
 wait_for crash "game start."
 kill -SEGV "$(game_pid crash)"
-[ "$(modes_after_exit crash 139)" = "1 0" ] || fail "a crash left the terminal in the game's modes"
+# Killed by the signal (139), or ended by a sanitizer's report of it (1).
+[ "$(modes_after_exit crash '\(139\|1\)')" = "1 0" ] || fail "a crash left the terminal in the game's modes"
 
 echo "ok"
