@@ -5,7 +5,7 @@
 # end the game with the farewell line and status 0.
 # Usage: window_xvfb.sh TORVA_BINARY SOURCE_DIR   (exit 77: no Xvfb here)
 set -u
-TORVA=$1
+TORVA=$(realpath "$1")
 for tool in xvfb-run xdotool import stream identify cc; do
   command -v "$tool" > /dev/null || { echo "skip: $tool is missing"; exit 77; }
 done
@@ -35,6 +35,11 @@ int main(int argc, char** argv) {
 }
 EOF
 cc -o "$WORK/close" "$WORK/close.c" -lX11 2> "$WORK/cc.log" || { echo "skip: cannot build the X11 helper"; exit 77; }
+
+# Under LeakSanitizer: what libdbus (reached through SDL) keeps for the
+# process's life is not ours.
+echo "leak:libdbus-1.so" > "$WORK/lsan.supp"
+export LSAN_OPTIONS="suppressions=$WORK/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # The headless reference.
 cat > "$WORK/ref.txt" <<EOF

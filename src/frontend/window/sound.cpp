@@ -45,6 +45,7 @@ void Bell::open_in_background() {
   opener_ = std::thread([this] {
     std::string why;
     if (!open(&why)) std::cerr << "torva: no sound (" << why << "); the game runs silent\n";
+    SDL_TLSCleanup();  // SDL's error text of this thread, which SDL did not start
   });
 }
 
@@ -70,11 +71,12 @@ bool Bell::open(std::string* error) {
   return true;
 }
 
-Bell::~Bell() {
+void Bell::close() {
   if (opener_.joinable()) opener_.join();
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device_ = 0;
   }
 }
 

@@ -22,7 +22,9 @@ class Bell {
   // Opens the audio device on a thread of its own; with none, one line on
   // standard error, and the game runs silent.
   void open_in_background();
-  ~Bell();
+  ~Bell() { close(); }
+  // Closes the device (before SDL itself goes).
+  void close();
   // Queues one beep, unless BELL_QUEUE_MAX are already waiting.
   void ring();
 

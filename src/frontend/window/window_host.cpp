@@ -174,11 +174,14 @@ bool WindowHost::create(std::string* error) {
 }
 
 WindowHost::~WindowHost() {
+  bell_.close();
   if (stage_ != nullptr) SDL_DestroyTexture(stage_);
   if (frame_ != nullptr) SDL_DestroyTexture(frame_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // Nothing else in the program uses SDL.
+  SDL_Quit();
 }
 
 // ---- time
