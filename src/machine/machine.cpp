@@ -114,11 +114,21 @@ uint16_t Machine::peek_ticks() const {
 uint16_t Machine::read_ticks() {
   sync();
   uint16_t v = peek_ticks();
-  if (have_tick_read_ && v == last_tick_read_ && host_ != nullptr) {
+  // A read that finds the counter where the last one left it is a spin,
+  // and time passes; but a read after the game has drawn something is the
+  // next step of its work, as it was on the real machine, within the same
+  // tick (never twice in a row, so no loop can stop time).
+  bool unchanged = have_tick_read_ && v == last_tick_read_;
+  bool drew = generation != generation_at_tick_read_;
+  if (unchanged && host_ != nullptr && (!drew || worked_through_tick_)) {
     host_->rest(*this);
     sync();
     v = peek_ticks();
+    worked_through_tick_ = false;
+  } else {
+    worked_through_tick_ = unchanged;
   }
+  generation_at_tick_read_ = generation;
   // A stopped timer keeps its last value.
   if (!timer_running()) frozen_value_ = v;
   have_tick_read_ = true;

@@ -185,6 +185,8 @@ class Machine {
   int last_read_ = -2;
   uint16_t last_tick_read_ = 0;
   bool have_tick_read_ = false;
+  uint64_t generation_at_tick_read_ = 0;
+  bool worked_through_tick_ = false;
 };
 
 // Address our tick routine stands at; the vector table holds it while the

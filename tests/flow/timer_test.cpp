@@ -58,3 +58,28 @@ TEST(Timer, InstallPutsTheRoutineInVector7AndRestoringStopsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TickCount, AReadAfterDrawingIsNoSpin) {
+  // A fade: wait, draw, wait, draw... Each step takes exactly its ticks, as
+  // on the real machine where the drawing took no time.
+  test::TestMachine tm;
+  torva::wait_ticks(1);
+  uint64_t steps[5];
+  for (auto& s : steps) {
+    torva::wait_ticks(10);
+    tm.m().touch();  // something was drawn
+    s = tm.now();
+  }
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(steps[i] - steps[i - 1], 10u) << i;
+  // A loop that draws at every read still lets time pass.
+  uint16_t a = gs.tick_count;
+  for (int i = 0; i < 10; ++i) {
+    tm.m().touch();
+    (void)static_cast<uint16_t>(gs.tick_count);
+  }
+  EXPECT_GE(static_cast<uint16_t>(gs.tick_count - a), 5);
+}
+
+}  // namespace

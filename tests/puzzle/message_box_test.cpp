@@ -56,8 +56,7 @@ TEST(MessageBox, BlankWindowPauseAndKeys) {
   graphics_on();
   const uint64_t start = tm.now();
   message_box(TEXT_TIME_OVER);
-  EXPECT_GE(tm.now() - start, 300u);
-  EXPECT_LE(tm.now() - start, 302u);
+  EXPECT_EQ(tm.now() - start, 300u);
   EXPECT_FALSE(tm.m().graphics_display);
   EXPECT_TRUE(tm.m().typed.empty());
   for (int y = 12; y <= 14; ++y) {

@@ -67,10 +67,8 @@ TEST(GameOver, RetryQuestionTakesOnlyYes) {
     ASSERT_EQ(fade.writes.size(), 17u);
     for (int i = 0; i < 16; ++i) {
       EXPECT_EQ(fade.writes[i].second, i);
-      // (virtual time may count one more tick for the read that starts a wait)
       if (i > 0) {
-        EXPECT_GE(fade.writes[i].first - fade.writes[i - 1].first, 10u);
-        EXPECT_LE(fade.writes[i].first - fade.writes[i - 1].first, 11u);
+        EXPECT_EQ(fade.writes[i].first - fade.writes[i - 1].first, 10u);
       }
     }
     EXPECT_EQ(fade.writes[16].second, 0);

@@ -61,10 +61,8 @@ TEST(Opening, PiecesFlyInThenTheTitleFlashesAndFades) {
     const int v = i == 0 ? 15 : 15 - i;
     EXPECT_EQ(writes[i], (std::array<int, 4>{0, v, v, v})) << i;
   }
-  // 13 frames of 8 ticks, 5, 100, 15 steps of 10 (virtual time may add a
-  // tick for the read that starts each wait).
-  EXPECT_GE(tm.now(), 359u);
-  EXPECT_LE(tm.now(), 359u + 20);
+  // 13 frames of 8 ticks, 5, 100, 15 steps of 10.
+  EXPECT_EQ(tm.now(), 359u);
   EXPECT_FALSE(tm.m().graphics_display);
   EXPECT_EQ(tm.m().typed.size(), 3u) << "the opening reads no key";
   const Dump end = parse_dump(tm.screen());
