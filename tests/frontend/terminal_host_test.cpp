@@ -121,7 +121,8 @@ struct Session {
 TEST(TerminalHost, KittyKeysAreHeldExactlyAndTheProtocolIsGivenBack) {
   setenv("COLORTERM", "", 1);
   Session s(KITTY_ANSWERS);
-  ASSERT_TRUE(s.term.wait_seen("\x1b[>27u"));  // asked for press, repeat and release
+  // Asked for press, repeat and release, and for focus reports.
+  ASSERT_TRUE(s.term.wait_seen("\x1b[>27u\x1b[?1004h"));
   // SHIFT, then ESC with it; the terminal reports each key's own release.
   s.term.type("\x1b[57441;2u\x1b[27;2u");
   ASSERT_TRUE(run_until(s.m, [&] { return held(s.m, k::ESC); }));
@@ -135,6 +136,12 @@ TEST(TerminalHost, KittyKeysAreHeldExactlyAndTheProtocolIsGivenBack) {
   EXPECT_TRUE(held(s.m, k::ESC));
   s.term.type("\x1b[27;2:3u\x1b[57441;1:3u");
   ASSERT_TRUE(run_until(s.m, [&] { return !held(s.m, k::ESC) && !held(s.m, k::SHIFT); }));
+  // A key held while the window loses the keyboard never reports its
+  // release: losing focus lets go of it.
+  s.term.type("\x1b[32;1;32u");
+  ASSERT_TRUE(run_until(s.m, [&] { return held(s.m, k::SPACE); }));
+  s.term.type("\x1b[O");
+  ASSERT_TRUE(run_until(s.m, [&] { return !held(s.m, k::SPACE); }));
   // A kitty terminal draws true colour.
   s.m.console_write("A");
   ASSERT_TRUE(run_until(s.m, [&] { return s.term.seen().find("38;2;255;255;255") != std::string::npos; }));

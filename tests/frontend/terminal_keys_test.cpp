@@ -78,13 +78,15 @@ TEST(TerminalKeys, SequencesMapToTheWindowsPc98Keys) {
       {"\x1b[57414u", KeyEvent::PRESS, k::RETURN, 0x0D},
       {"\x1b[127u", KeyEvent::PRESS, k::KP0, 0x08},
       {"\x1b[99;5u", KeyEvent::BREAK, -1, -1},
+      {"\x1b[122;5u", KeyEvent::SUSPEND, -1, -1},
+      {"\x1b[O", KeyEvent::FOCUS_OUT, -1, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
     const auto evs = decode(c.bytes);
     ASSERT_EQ(evs.size(), 1u);
     EXPECT_EQ(evs[0].kind, c.kind);
-    if (c.kind != KeyEvent::BREAK) {
+    if (c.key >= 0) {
       EXPECT_EQ(evs[0].key, c.key);
     }
     EXPECT_EQ(evs[0].ch, c.ch);

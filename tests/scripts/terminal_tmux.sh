@@ -56,6 +56,7 @@ modes_after_exit() {
 
 cd "$dir" || exit 1
 tm start-server \; set -g default-terminal xterm-256color
+tm new-session -d -s nodata -x 80 -y 25 "'$bin' --frontend=terminal --data='$dir/none'; echo EXIT=\$?; exec sleep 600"
 for s in play term crash shell; do
   tm new-session -d -s $s -x 80 -y 25 \
     "COMSPEC=/bin/sh PS1='shell\$ ' '$bin' --frontend=terminal --seed=1; echo EXIT=\$?; exec sleep 600" ||
@@ -135,6 +136,10 @@ tm send-keys -t shell 'exit' Enter
 wait_for shell "SCORE     0"
 [ "$(tm display -p -t shell '#{cursor_flag} #{alternate_on}')" = "0 1" ] || fail "the game's modes are not back"
 tm capture-pane -p -t shell | grep -q '^┗━━━' || fail "the screen was not redrawn after the shell"
+
+# ---- an error line on standard error is shown once the terminal is back
+[ "$(modes_after_exit nodata 1)" = "1 0" ] || fail "a missing data file left the terminal in the game's modes"
+tm capture-pane -p -t nodata | grep -q "^torva: .*none" || fail "the error line was not shown after the game"
 
 # ---- a crash
 wait_for crash "game start."

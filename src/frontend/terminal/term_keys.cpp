@@ -139,6 +139,11 @@ bool csi_event(const std::string& body, char final, KeyEvent& ev) {
     return false;
   }
   if (p.prefix != 0) return false;
+  if (final == 'O' && body.empty()) {
+    ev.kind = KeyEvent::FOCUS_OUT;
+    return true;
+  }
+  if (final == 'I' && body.empty()) return false;  // focus back: nothing to do
   if (final == 'R') {
     ev.kind = KeyEvent::CURSOR;
     ev.a = p.get(0, 0, 1);
@@ -150,9 +155,10 @@ bool csi_event(const std::string& body, char final, KeyEvent& ev) {
     const int code = p.get(0, 0, 0);
     apply_modifiers(p, ev);
     ev.kitty = true;
-    if (code == 'c' && ev.ctrl) {
-      ev.kind = ev.kind == KeyEvent::RELEASE ? KeyEvent::RELEASE : KeyEvent::BREAK;
-      if (ev.kind == KeyEvent::RELEASE) ev.key = k::letter_or_digit('C');
+    // The terminal's own Ctrl+C and Ctrl+Z, which come as keys here.
+    if ((code == 'c' || code == 'z') && ev.ctrl) {
+      if (ev.kind == KeyEvent::RELEASE) return false;
+      ev.kind = code == 'c' ? KeyEvent::BREAK : KeyEvent::SUSPEND;
       return true;
     }
     ev.key = kitty_key(code);

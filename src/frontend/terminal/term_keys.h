@@ -17,6 +17,8 @@ struct KeyEvent {
     REPEAT,
     RELEASE,     // the kitty protocol only
     BREAK,       // Ctrl+C reported as a key
+    SUSPEND,     // Ctrl+Z reported as a key
+    FOCUS_OUT,   // the terminal's window lost the keyboard
     CURSOR,      // answer to CSI 6n: a = row, b = column (1-based)
     ATTRIBUTES,  // answer to CSI c (primary device attributes)
     KITTY_FLAGS, // answer to CSI ? u: a = flags

@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -74,12 +76,42 @@ void write_all(int fd, const char* p, size_t n) {
   }
 }
 
-// Async-signal-safe: only write and tcsetattr.
+// What the program writes on standard error while the screen is ours would
+// land in the game's picture and vanish with the alternate screen: it is
+// kept here and shown once the terminal is back.
+int stderr_saved = -1;
+int stderr_kept = -1;
+
+void keep_stderr() {
+  struct stat err, out;
+  if (stderr_saved >= 0 || fstat(STDERR_FILENO, &err) != 0 || fstat(term_out, &out) != 0) return;
+  if (!isatty(STDERR_FILENO) || err.st_rdev != out.st_rdev) return;
+  if (stderr_kept < 0) stderr_kept = memfd_create("torva-stderr", MFD_CLOEXEC);
+  if (stderr_kept < 0) return;
+  stderr_saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (stderr_saved >= 0) dup2(stderr_kept, STDERR_FILENO);
+}
+
+// Async-signal-safe: dup2, lseek, read, write, ftruncate.
+void show_kept_stderr() {
+  if (stderr_saved < 0) return;
+  dup2(stderr_saved, STDERR_FILENO);
+  close(stderr_saved);
+  stderr_saved = -1;
+  lseek(stderr_kept, 0, SEEK_SET);
+  char buf[1024];
+  for (ssize_t n; (n = ::read(stderr_kept, buf, sizeof buf)) > 0;) write_all(STDERR_FILENO, buf, static_cast<size_t>(n));
+  ftruncate(stderr_kept, 0);
+  lseek(stderr_kept, 0, SEEK_SET);
+}
+
+// Async-signal-safe: only write, tcsetattr and the above.
 void restore_terminal() {
   if (terminal_changed == 0) return;
   terminal_changed = 0;
   write_all(term_out, restore_bytes, restore_length);
   tcsetattr(term_in, TCSANOW, &saved_termios);
+  show_kept_stderr();
 }
 
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -199,7 +231,7 @@ bool TerminalHost::start(std::string* error) {
   enter();
   detect();
   if (kitty_) {
-    const std::string push = "\x1b[>" + std::to_string(KITTY_FLAGS) + "u";
+    const std::string push = "\x1b[>" + std::to_string(KITTY_FLAGS) + "u\x1b[?1004h";
     write_all(term_out, push.data(), push.size());
     arm_restore();
   }
@@ -217,10 +249,13 @@ void TerminalHost::enter() {
   raw.c_cc[VTIME] = 0;
   tcsetattr(term_in, TCSANOW, &raw);
   arm_restore();
+  keep_stderr();
 
   // Alternate screen, cursor hidden, no automatic margins, application keypad.
   std::string setup = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=";
-  if (kitty_) setup += "\x1b[>" + std::to_string(KITTY_FLAGS) + "u";
+  // With exact releases a key held while the window loses focus would stay
+  // down: focus reports let go of everything then.
+  if (kitty_) setup += "\x1b[>" + std::to_string(KITTY_FLAGS) + "u\x1b[?1004h";
   setup += "\x1b[0m\x1b[2J";
   write_all(term_out, setup.data(), setup.size());
   pen_ = term::Pen{};
@@ -230,7 +265,7 @@ void TerminalHost::enter() {
 // The way back, ready for a signal handler.
 void TerminalHost::arm_restore() {
   std::string restore;
-  if (kitty_) restore += "\x1b[<u";
+  if (kitty_) restore += "\x1b[?1004l\x1b[<u";
   restore += "\x1b>\x1b[?7h\x1b[0m\x1b[?25h\x1b[?1049l";
   std::memcpy(restore_bytes, restore.data(), restore.size());
   restore_length = restore.size();
@@ -291,6 +326,7 @@ void TerminalHost::read_input(machine::Machine* m) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EIO) hung_up_ = true;
     break;
   }
   if (m == nullptr) return;
@@ -308,6 +344,15 @@ void TerminalHost::deliver(machine::Machine& m, int key, int ch, bool shift, int
 void TerminalHost::handle(machine::Machine& m, const KeyEvent& ev, int64_t now) {
   if (ev.kind == KeyEvent::BREAK) {
     m.request_close();  // Ctrl+C reported as a key: the STOP key
+    return;
+  }
+  if (ev.kind == KeyEvent::SUSPEND) {
+    suspend_asked = 1;
+    return;
+  }
+  if (ev.kind == KeyEvent::FOCUS_OUT) {
+    holds_.release_all(m);
+    m.release_all_keys();
     return;
   }
   if (ev.kind != KeyEvent::PRESS && ev.kind != KeyEvent::REPEAT && ev.kind != KeyEvent::RELEASE) return;
@@ -445,7 +490,8 @@ void TerminalHost::rest(machine::Machine& m) {
   struct pollfd pfd = {term_in, POLLIN, 0};
   const int r = ::poll(&pfd, 1, timeout);
   if (r > 0 && (pfd.revents & POLLIN)) input_ready_ = true;
-  if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN)) hung_up_ = true;
+  // A terminal that is there never hangs up.
+  if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) hung_up_ = true;
 }
 
 void TerminalHost::show_wipe_step(machine::Machine& m) {
