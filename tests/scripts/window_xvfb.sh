@@ -125,9 +125,9 @@ wait "$pid"; status=$?
 [ "$status" = 0 ] || fail "closed window: status $status"
 grep -q 'じゃ　また、ＴＯＲＶＡ。(^^)' "$WORK/out.txt" || fail "closed window: no farewell line"
 
-# --- a break in the launching terminal, in a wait
+# --- a break in the launching terminal, in a wait; no sound device
 : > "$WORK/err.txt"
-SDL_AUDIODRIVER=dummy "$TORVA" --frontend=window --seed=7 > "$WORK/out2.txt" 2> "$WORK/err.txt" < /dev/null &
+SDL_AUDIODRIVER=no-such-device "$TORVA" --frontend=window --seed=7 > "$WORK/out2.txt" 2> "$WORK/err.txt" < /dev/null &
 pid=$!
 xdotool search --sync --pid "$pid" --name '^TORVA$' > /dev/null
 sleep 0.5
@@ -137,6 +137,9 @@ kill -0 "$pid" 2> /dev/null && { kill -9 "$pid"; fail "SIGINT did not end the ga
 wait "$pid"; status=$?
 [ "$status" = 0 ] || fail "break: status $status"
 grep -q 'じゃ　また、ＴＯＲＶＡ。(^^)' "$WORK/out2.txt" || fail "break: no farewell line"
+# Silent, and says so in one line.
+[ "$(grep -c . "$WORK/err.txt")" = 1 ] && grep -q '^torva: no sound (.*); the game runs silent$' "$WORK/err.txt" ||
+  fail "without a sound device standard error should hold one line"
 echo "ok"
 EOF
 

@@ -64,6 +64,23 @@ class EnvironmentFor {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// The window's icon: a 2 x 2 group as the game draws them, blue, red,
+// green and their mix, white.
+void set_icon(SDL_Window* window) {
+  constexpr int SIZE = 32;
+  constexpr uint32_t QUARTERS[4] = {0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFFFFFFFF};
+  static uint32_t pixels[SIZE * SIZE];
+  for (int y = 0; y < SIZE; ++y)
+    for (int x = 0; x < SIZE; ++x) {
+      bool gap = x % 16 == 0 || x % 16 == 15 || y % 16 == 0 || y % 16 == 15;
+      pixels[y * SIZE + x] = gap ? 0xFF000000 : QUARTERS[(y / 16) * 2 + x / 16];
+    }
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, SIZE, SIZE, 32, SIZE * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 std::string screenshot_name() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -145,6 +162,8 @@ bool WindowHost::create(std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, W / 4, H / 4);
+  set_icon(window_);
+  if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) {
@@ -387,6 +406,8 @@ void WindowHost::draw(machine::Machine& m) {
 void WindowHost::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // The game has no use for the mouse; in fullscreen its pointer only hides cells.
+  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   needs_redraw_ = true;
 }
 
