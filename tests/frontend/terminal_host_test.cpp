@@ -176,6 +176,16 @@ TEST(TerminalHost, APlainTerminalTypesShiftEscAsEscTwice) {
   EXPECT_EQ(s.term.seen().find("\x1b[>"), std::string::npos);
 }
 
+TEST(TerminalHost, ATerminalThatShowsTheColourAsSetGetsTrueColour) {
+  setenv("COLORTERM", "", 1);
+  for (const char* answer : {"\x1bP1$r0;48:2::1:2:3m\x1b\\", "\x1bP1$r48;2;1;2;3m\x1b\\"}) {
+    SCOPED_TRACE(answer);
+    Session s((std::string("\x1b[1;2R") + answer + "\x1b[?62;22c").c_str());
+    s.m.console_write("A");
+    ASSERT_TRUE(run_until(s.m, [&] { return s.term.seen().find("38;2;255;255;255") != std::string::npos; }));
+  }
+}
+
 TEST(TerminalHost, ABreakKeyAsksToClose) {
   Session s(KITTY_ANSWERS);
   s.term.type("\x1b[99;5u");  // Ctrl+C as the kitty protocol reports it

@@ -305,7 +305,9 @@ void TerminalHost::detect() {
     while (decoder_.next(now_ms(), ev)) {
       if (ev.kind == KeyEvent::CURSOR) cells_.ambiguous_wide = ev.b >= 3;
       if (ev.kind == KeyEvent::KITTY_FLAGS) kitty_ = true;
-      if (ev.kind == KeyEvent::STATUS && (ev.text.find("2:1:2:3") != std::string::npos ||
+      // "48:2::1:2:3" (xterm), "48:2:1:2:3" or "48;2;1;2;3": the colour as
+      // set; a terminal without it reports the nearest of its palette.
+      if (ev.kind == KeyEvent::STATUS && (ev.text.find(":1:2:3") != std::string::npos ||
                                           ev.text.find("2;1;2;3") != std::string::npos))
         true_color = true;
       if (ev.kind == KeyEvent::ATTRIBUTES) answered = true;
