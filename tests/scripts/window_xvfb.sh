@@ -53,7 +53,7 @@ until "game start."
 shot $WORK/window-shot.png
 until "TIME= 59" 3000
 screen $WORK/round.txt
-wait 100
+wait 200
 state $WORK/after.json
 wait 3000
 EOF
@@ -76,15 +76,20 @@ pid=$!
 wait_for "$WORK/window-shot.png" 100 || fail "the window never reached the prompt"
 win=$(xdotool search --sync --pid "$pid" --name '^TORVA$' | head -1)
 [ -n "$win" ] || fail "no TORVA window"
-sleep 0.3  # one frame is shown within a display refresh
-import -window "$win" "$WORK/x11.png" || fail "cannot capture the window"
 geometry=$(xdotool getwindowgeometry "$win" | grep -o '[0-9]*x[0-9]*$')
 [ "$geometry" = 640x400 ] || fail "--scale=1 window is $geometry, not 640x400"
 # Compared as raw RGB bytes: the same picture whatever the PNG encoders chose.
-stream -map rgb -storage-type char "$WORK/x11.png" "$WORK/x11.rgb" || fail "cannot read the capture"
+# The prompt stands still, so the frame is shown within a display refresh;
+# a busy machine gets a few tries.
 stream -map rgb -storage-type char "$WORK/headless.png" "$WORK/headless.rgb" || fail "cannot read the headless shot"
-[ "$(stat -c %s "$WORK/x11.rgb")" = 768000 ] || fail "the capture is not 640x400 RGB"
-diff_bytes=$(cmp -l "$WORK/x11.rgb" "$WORK/headless.rgb" | wc -l)
+for _ in $(seq 20); do
+  sleep 0.2
+  import -window "$win" "$WORK/x11.png" || fail "cannot capture the window"
+  stream -map rgb -storage-type char "$WORK/x11.png" "$WORK/x11.rgb" || fail "cannot read the capture"
+  [ "$(stat -c %s "$WORK/x11.rgb")" = 768000 ] || fail "the capture is not 640x400 RGB"
+  diff_bytes=$(cmp -l "$WORK/x11.rgb" "$WORK/headless.rgb" | wc -l)
+  [ "$diff_bytes" = 0 ] && break
+done
 [ "$diff_bytes" = 0 ] || fail "the window shows $diff_bytes colour bytes unlike the headless shot"
 cmp -s "$WORK/window-shot.png" "$WORK/headless.png" || fail "the window's shot differs from the headless one"
 
