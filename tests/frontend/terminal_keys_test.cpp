@@ -59,6 +59,8 @@ TEST(TerminalKeys, SequencesMapToTheWindowsPc98Keys) {
       {"y", KeyEvent::PRESS, k::letter_or_digit('Y'), 'y'},
       {"Y", KeyEvent::PRESS, k::letter_or_digit('Y'), 'Y'},
       {"@", KeyEvent::PRESS, k::AT, '@'},
+      {"8", KeyEvent::PRESS, k::KP8, '8'},  // keypad or top row: the keypad moves
+      {"\x1b[56u", KeyEvent::PRESS, k::letter_or_digit('8'), '8'},  // kitty tells them apart
       {"\x7f", KeyEvent::PRESS, k::KP0, 0x08},
       {"\x03", KeyEvent::BREAK, -1, -1},
       // The kitty keyboard protocol.

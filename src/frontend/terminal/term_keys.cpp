@@ -10,6 +10,7 @@ namespace k = machine::key;
 namespace {
 
 constexpr size_t MAX_SEQUENCE = 256;
+constexpr int KEYPAD_DIGIT[10] = {k::KP0, k::KP1, k::KP2, k::KP3, k::KP4, k::KP5, k::KP6, k::KP7, k::KP8, k::KP9};
 
 struct CharKey {
   int key = -1;
@@ -46,9 +47,7 @@ int final_key(char f, bool ss3) {
   if (!ss3) return -1;
   // Application keypad.
   if (f >= 'p' && f <= 'y') {
-    static constexpr int DIGIT[10] = {k::KP0, k::KP1, k::KP2, k::KP3, k::KP4,
-                                      k::KP5, k::KP6, k::KP7, k::KP8, k::KP9};
-    return DIGIT[f - 'p'];
+    return KEYPAD_DIGIT[f - 'p'];
   }
   switch (f) {
     case 'M': return k::RETURN;
@@ -212,6 +211,12 @@ bool byte_event(uint8_t c, KeyEvent& ev) {
       }
       if (c >= 0x80) return false;
       ev.ch = c;
+      if (c >= '0' && c <= '9') {
+        // A plain terminal sends the same digit for the keypad and the top
+        // row; the game moves by the keypad and never reads the top row.
+        ev.key = KEYPAD_DIGIT[c - '0'];
+        return true;
+      }
       key_of_char(c, &ev.key, &ev.shift);
       return true;
   }
@@ -263,9 +268,7 @@ int kitty_key(int code) {
     default: break;
   }
   if (code >= 57399 && code <= 57408) {
-    static constexpr int DIGIT[10] = {k::KP0, k::KP1, k::KP2, k::KP3, k::KP4,
-                                      k::KP5, k::KP6, k::KP7, k::KP8, k::KP9};
-    return DIGIT[code - 57399];
+    return KEYPAD_DIGIT[code - 57399];
   }
   if (code >= 'a' && code <= 'z') return k::letter_or_digit(static_cast<char>(code - 'a' + 'A'));
   int key;
