@@ -165,29 +165,42 @@ TEST(TerminalKeys, ATapHoldsBrieflyAndRepeatsHoldUntilTheyStop) {
   machine::Machine m;
   KeyHolds holds;
   auto held = [&] { return (m.key_state[k::UP >> 3] >> (k::UP & 7)) & 1; };
+  // The game reads keys and clock many times a tick.
+  auto reads_at = [&](int64_t t) {
+    for (int i = 0; i < frontend::term::MIN_READS; ++i) holds.expire(m, t);
+  };
   // One tap: held long enough for one poll, shorter than a movement step.
   holds.press(m, k::UP, 0);
-  holds.expire(m, frontend::term::TAP_MS - 1);
+  reads_at(frontend::term::TAP_MS - 1);
   EXPECT_EQ(held(), 1);
   holds.expire(m, frontend::term::TAP_MS);
+  EXPECT_EQ(held(), 0);
+
+  // A game too slow to read within the tap still sees it.
+  holds.press(m, k::UP, 200);
+  for (int i = 1; i < frontend::term::MIN_READS; ++i) {
+    holds.expire(m, 1000);
+    EXPECT_EQ(held(), 1) << i;
+  }
+  holds.expire(m, 1000);
   EXPECT_EQ(held(), 0);
 
   // Held: the first repeat comes after the keyboard's delay, then every
   // 30 ms; the key stays down from the first repeat on until shortly after
   // the last.
-  holds.press(m, k::UP, 1000);
-  holds.expire(m, 1100);
+  holds.press(m, k::UP, 2000);
+  reads_at(2100);
   EXPECT_EQ(held(), 0);
-  holds.press(m, k::UP, 1500);
-  int64_t t = 1500;
+  holds.press(m, k::UP, 2500);
+  int64_t t = 2500;
   for (int i = 0; i < 20; ++i) {
     t += 30;
-    holds.expire(m, t - 1);
+    reads_at(t - 1);
     EXPECT_EQ(held(), 1) << t;
     holds.press(m, k::UP, t);
   }
   EXPECT_NEAR(holds.repeat_interval(), 30, 3);
-  holds.expire(m, t + holds.repeat_interval() + frontend::term::REPEAT_SLACK_MS - 1);
+  reads_at(t + holds.repeat_interval() + frontend::term::REPEAT_SLACK_MS - 1);
   EXPECT_EQ(held(), 1);
   holds.expire(m, t + holds.repeat_interval() + frontend::term::REPEAT_SLACK_MS);
   EXPECT_EQ(held(), 0);
@@ -202,7 +215,7 @@ TEST(TerminalKeys, ReleasingAllClearsEveryHeldKey) {
   for (int g = 0; g < 16; ++g) EXPECT_EQ(m.key_state[g], 0) << g;
   // And a press right after is a new tap, not a repeat.
   holds.press(m, k::SPACE, 10);
-  holds.expire(m, 10 + frontend::term::TAP_MS);
+  for (int i = 0; i < frontend::term::MIN_READS; ++i) holds.expire(m, 10 + frontend::term::TAP_MS);
   EXPECT_EQ(m.key_state[k::SPACE >> 3], 0);
 }
 

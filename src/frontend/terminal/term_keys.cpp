@@ -368,6 +368,7 @@ void KeyHolds::press(machine::Machine& m, int key, int64_t now_ms) {
     h.until = now_ms + TAP_MS;
   }
   h.last = now_ms;
+  h.reads_left = MIN_READS;
   if (!h.down) m.key_down(key);
   h.down = true;
 }
@@ -375,7 +376,9 @@ void KeyHolds::press(machine::Machine& m, int key, int64_t now_ms) {
 void KeyHolds::expire(machine::Machine& m, int64_t now_ms) {
   for (int key = 0; key < 128; ++key) {
     Hold& h = holds_[key];
-    if (h.down && now_ms >= h.until) {
+    if (!h.down) continue;
+    if (h.reads_left > 0) --h.reads_left;
+    if (now_ms >= h.until && h.reads_left == 0) {
       h.down = false;
       m.key_up(key);
     }

@@ -65,6 +65,9 @@ bool key_of_char(int c, int* key, bool* shift);
 // once), and while repeats keep coming, until the repeat interval plus
 // REPEAT_SLACK_MS after the last one.
 inline constexpr int64_t TAP_MS = 40;
+// And for this many reads of the keys or clock at least, so that a game
+// slowed down (a loaded machine) still sees a tap once.
+inline constexpr int MIN_READS = 8;
 inline constexpr int64_t REPEAT_SLACK_MS = 80;
 // Two reports of one key closer than this are a repeat, not a new press.
 inline constexpr int64_t REPEAT_GAP_MS = 100;
@@ -72,7 +75,8 @@ inline constexpr int64_t REPEAT_GAP_MS = 100;
 class KeyHolds {
  public:
   void press(machine::Machine& m, int key, int64_t now_ms);
-  // Lets go of every key whose time has run out.
+  // At every read of the keys or clock: lets go of every key whose time
+  // has run out.
   void expire(machine::Machine& m, int64_t now_ms);
   void release_all(machine::Machine& m);
   // The repeat interval seen so far (ms).
@@ -83,6 +87,7 @@ class KeyHolds {
     bool down = false;
     int64_t until = 0;
     int64_t last = -1'000'000;
+    int reads_left = 0;
   };
   Hold holds_[128];
   int64_t interval_ms_ = 40;
