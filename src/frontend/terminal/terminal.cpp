@@ -512,10 +512,10 @@ bool TerminalHost::run_child(machine::Machine& m, const std::string& program) {
   if (program.empty()) return false;
   maybe_frame(m, true);
   leave();
-  // The child may stop itself; we must not stop with it while waiting.
-  set_handler(SIGTSTP, SIG_IGN);
+  // Our SIGTSTP handler becomes the default in the child, so a shell can
+  // stop its own jobs; a stop asked of us meanwhile is forgotten.
   const bool started = run_child_program(program, false);
-  set_handler(SIGTSTP, on_suspend);
+  suspend_asked = 0;
   // Keys typed into the shell never reach the game.
   tcflush(term_in, TCIFLUSH);
   decoder_.clear();
