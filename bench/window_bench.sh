@@ -16,7 +16,7 @@ set -u
 WORK=$1
 TORVA=$2
 HZ=$(getconf CLK_TCK)
-wait_for() { for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.05; done; return 1; }
+wait_for() { for _ in $(seq 400); do [ -s "$1" ] && return 0; sleep 0.05; done; return 1; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # CPU per wall second of process $1 over $2 seconds, as a percentage of one core.
 cpu_percent() {

@@ -140,6 +140,9 @@ bool WindowHost::create(std::string* error) {
       return false;
     }
     video_ready_ = true;
+    // The game has no mouse: its moves would only wake the waiting game.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
+      SDL_EventState(type, SDL_IGNORE);
     // Text input gives the characters of the host's layout.
     SDL_StartTextInput();
   }
@@ -230,10 +233,10 @@ void WindowHost::rest(machine::Machine& m) {
   bool frame_waiting = m.generation != shown_generation_ || needs_redraw_;
   if (frame_waiting) wake = std::min(wake, last_present_us_ + refresh_us_);
   wake = std::min(wake, held_.next_due());
-  if (wake > now) {
-    int ms = static_cast<int>((wake - now + 999) / 1000);
-    take_events(m, ms);
-  }
+  // SDL counts its timeout in whole milliseconds of its own clock, so it
+  // may wake a little early: sleep on until the moment, unless input came.
+  for (; now < wake; now = now_us())
+    if (take_events(m, static_cast<int>((wake - now + 999) / 1000))) break;
   present_if_due(m, false);
 }
 
@@ -246,14 +249,20 @@ void WindowHost::show_wipe_step(machine::Machine& m) {
 
 // ---- events
 
-void WindowHost::take_events(machine::Machine& m, int wait_ms) {
+bool WindowHost::take_events(machine::Machine& m, int wait_ms) {
   SDL_Event e;
-  if (wait_ms > 0) {
-    if (SDL_WaitEventTimeout(&e, wait_ms) == 1) handle(m, e);
+  bool any = false;
+  if (wait_ms > 0 && SDL_WaitEventTimeout(&e, wait_ms) == 1) {
+    handle(m, e);
+    any = true;
   }
-  while (SDL_PollEvent(&e) == 1) handle(m, e);
+  while (SDL_PollEvent(&e) == 1) {
+    handle(m, e);
+    any = true;
+  }
   settle_keys(m);
   last_events_us_ = now_us();
+  return any;
 }
 
 void WindowHost::handle(machine::Machine& m, const SDL_Event& e) {
@@ -361,6 +370,7 @@ void WindowHost::present_if_due(machine::Machine& m, bool force) {
     shown_generation_ = m.generation;
   }
   draw(m);
+  ++presents_;
   last_present_us_ = now;
   needs_redraw_ = false;
   if (debug_frames_) {

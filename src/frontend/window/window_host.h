@@ -40,13 +40,16 @@ class WindowHost : public machine::Host {
   void bell() override { bell_.ring(); }
   bool run_child(machine::Machine& m, const std::string& program) override;
 
+  // Frames shown so far (tests, figures).
+  uint64_t presents() const { return presents_; }
+
  private:
   WindowHost(const HostOptions& options, ScriptRunner* script);
   bool create(std::string* error);
   uint64_t now_us() const;
   // Handles every waiting event; with wait_ms > 0 first waits that long
-  // for one.
-  void take_events(machine::Machine& m, int wait_ms);
+  // for one. True when there was any.
+  bool take_events(machine::Machine& m, int wait_ms);
   void handle(machine::Machine& m, const SDL_Event& e);
   void handle_key(machine::Machine& m, const SDL_KeyboardEvent& k, bool down);
   void log_key(int code, const char* what);
@@ -77,6 +80,7 @@ class WindowHost : public machine::Host {
   uint64_t last_present_us_ = 0;
   uint64_t refresh_us_ = 16'667;
   uint64_t last_events_us_ = 0;
+  uint64_t presents_ = 0;
   std::vector<uint32_t> pixels_;
 };
 

@@ -1,0 +1,144 @@
+// The window host on SDL's dummy video driver: events in, frames out, and
+// the waiting, without a display.
+#if __has_include(<SDL.h>)  // the window front-end is built
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "frontend/window/window_host.h"
+#include "machine/machine.h"
+
+namespace {
+
+namespace key = machine::key;
+using frontend::window::WindowHost;
+
+class WindowHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    frontend::HostOptions options;
+    options.scale = 1;
+    std::string error;
+    host = WindowHost::open(options, nullptr, &error);
+    ASSERT_NE(host, nullptr) << error;
+    m = std::make_unique<machine::Machine>(host.get());
+    // The window's own first events (shown, exposed) and the first frame.
+    for (int i = 0; i < 200 && host->presents() == 0; ++i) host->rest(*m);
+    ASSERT_EQ(host->presents(), 1u);
+    for (int i = 0; i < 3; ++i) host->rest(*m);
+  }
+  void TearDown() override {
+    m.reset();
+    host.reset();
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  void push_key(SDL_Scancode sc, SDL_Keycode sym, bool down, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  }
+  bool held(int code) const { return (m->key_state[code >> 3] >> (code & 7)) & 1; }
+
+  std::unique_ptr<WindowHost> host;
+  std::unique_ptr<machine::Machine> m;
+};
+
+TEST_F(WindowHostTest, ShowsAFrameOnlyWhenTheMachineChanged) {
+  for (int i = 0; i < 5; ++i) host->rest(*m);  // 50 ms and more, nothing changed
+  EXPECT_EQ(host->presents(), 1u);
+  m->touch();
+  for (int i = 0; i < 3; ++i) host->rest(*m);  // a refresh passes
+  EXPECT_EQ(host->presents(), 2u);
+}
+
+TEST_F(WindowHostTest, AtMostOneFramePerDisplayRefresh) {
+  SDL_DisplayMode mode{};
+  int hz = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  const uint64_t before = host->presents();
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20000; ++i) {
+    m->touch();
+    host->pump(*m);
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // A slow machine shows fewer, never more.
+  EXPECT_LE(host->presents() - before, static_cast<uint64_t>(seconds * hz) + 2);
+}
+
+TEST_F(WindowHostTest, RestSleepsUntilTheNextTick) {
+  const uint64_t t = host->elapsed_ticks();
+  host->rest(*m);
+  EXPECT_GE(host->elapsed_ticks(), t + 1);
+}
+
+TEST_F(WindowHostTest, WipeStepShowsOneFrameAndLetsOneFramePass) {
+  const uint64_t before = host->presents();
+  auto start = std::chrono::steady_clock::now();
+  for (int step = 0; step < 3; ++step) {
+    m->touch();
+    host->show_wipe_step(*m);
+  }
+  EXPECT_EQ(host->presents(), before + 3);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(48));
+}
+
+TEST_F(WindowHostTest, KeysReachTheMachine) {
+  // Esc: the held bit, and 1Bh for the console read.
+  push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+  host->rest(*m);
+  EXPECT_TRUE(held(key::ESC));
+  ASSERT_EQ(m->typed.size(), 1u);
+  EXPECT_EQ(m->typed.front(), 0x1B);
+  m->typed.clear();
+  // Text input brings the layout's character.
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  SDL_strlcpy(text.text.text, "@", sizeof text.text.text);
+  SDL_PushEvent(&text);
+  // F12 and F11 are the window's own; Alt+Enter too, and it is no RETURN.
+  push_key(SDL_SCANCODE_RETURN, SDLK_RETURN, true, KMOD_LALT);
+  host->rest(*m);
+  ASSERT_EQ(m->typed.size(), 1u);
+  EXPECT_EQ(m->typed.front(), '@');
+  EXPECT_FALSE(held(key::RETURN));
+  // Losing the focus lets go of everything.
+  push_key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+  host->rest(*m);
+  EXPECT_TRUE(held(key::SHIFT));
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&focus);
+  host->rest(*m);
+  EXPECT_FALSE(held(key::SHIFT));
+  EXPECT_FALSE(held(key::ESC));
+}
+
+TEST_F(WindowHostTest, CloseButtonAsksTheMachineToClose) {
+  EXPECT_FALSE(m->close_requested());
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&e);
+  host->rest(*m);
+  EXPECT_TRUE(m->close_requested());
+}
+
+TEST_F(WindowHostTest, NoTerminalNoShell) {
+  // Tests run with standard input from CTest, not a terminal.
+  if (isatty(0)) GTEST_SKIP() << "standard input is a terminal";
+  EXPECT_FALSE(host->run_child(*m, "/bin/true"));
+}
+
+}  // namespace
+#endif
