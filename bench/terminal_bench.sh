@@ -58,5 +58,14 @@ for mode in truecolor 256; do
       m, s, f, b, b / s, f ? b / f : 0, sizes
     printf "%-9s  CPU of an idle round: %.2f %% of one core\n", m, 100 * c / hz / s
   }'
+  # The cursor moved ten times, a tap at a time (the clock ticks on meanwhile).
+  bytes0=$(stat -c %s "$log")
+  for ((i = 0; i < 10; i++)); do tm send-keys -t $mode Right; sleep 0.3; done
+  sleep 0.3
+  bytes1=$(stat -c %s "$log")
+  tail -c +$((bytes0 + 1)) "$log" | head -c $((bytes1 - bytes0)) >"$dir/moves.log"
+  frames=$(frame_sizes "$dir/moves.log" | wc -l)
+  printf "%-9s  ten cursor moves: %d frames, %d bytes (%.1f bytes a move, the clock included)\n" \
+    $mode "$frames" $((bytes1 - bytes0)) "$(awk -v b=$((bytes1 - bytes0)) 'BEGIN { print b / 10 }')"
   tm kill-session -t $mode
 done
