@@ -74,7 +74,7 @@ uint32_t picture_average(const machine::Machine& m, const uint32_t pal[16], int 
 // 0..4Bh: 'l' a light line, 'h' a heavy one, 's' the character itself, '.'
 // nothing.
 constexpr char BOX_RIGHT_ARM[] =
-    "ss..ssssss.."          // 2500..250B: ─ ━ │ ┃ and the dashes
+    "ss..ss..ss.."          // 2500..250B: ─ ━ │ ┃ and the dashes
     "lhlh...."              // 250C..2513: ┌┍┎┏ ┐┑┒┓
     "lhlh...."              // 2514..251B: └┕┖┗ ┘┙┚┛
     "lhlllhhh"              // 251C..2523: ├ .. ┣
@@ -82,7 +82,7 @@ constexpr char BOX_RIGHT_ARM[] =
     "llhhllhh"              // 252C..2533: ┬ .. ┳
     "llhhllhh"              // 2534..253B: ┴ .. ┻
     "llhhllll"              // 253C..2543: ┼ .. ╃
-    "lhlhlhhh";             // 2544..254B: ╄ .. ╋
+    "hlhhhlhh";             // 2544..254B: ╄ .. ╋
 static_assert(sizeof BOX_RIGHT_ARM - 1 == 0x4C);
 
 char32_t box_continuation(char32_t c) {
