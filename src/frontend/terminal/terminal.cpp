@@ -6,7 +6,8 @@
 // most once per display refresh; held keys from the kitty keyboard protocol,
 // or from key repeats where the terminal has no such protocol; the bell as
 // BEL; the shell escape in the terminal; the terminal given back on every
-// way out (quit, break, hang-up, crash); a screen too small paused with a
+// way out (quit, break, hang-up, crash), with what was written on standard
+// error meanwhile shown after it; Ctrl+Z; a screen too small paused with a
 // request to enlarge it.
 // Does not: blink, show the text cursor, or hear SHIFT alone in a plain
 // terminal (ESC twice quickly stands for SHIFT+ESC there).
