@@ -168,7 +168,11 @@ bool WindowHost::create(std::string* error) {
   set_icon(window_);
   if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) {
+    // Whatever renderer this SDL can offer, then.
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
   if (renderer_ == nullptr) {
     *error = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
