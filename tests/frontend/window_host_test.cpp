@@ -140,5 +140,25 @@ TEST_F(WindowHostTest, NoTerminalNoShell) {
   EXPECT_FALSE(host->run_child(*m, "/bin/true"));
 }
 
+TEST(WindowHostEnvironment, InputMethodsAreKeptOutOfTheWindowOnly) {
+  // The shell of the HOME key gets the environment the game was given.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("XMODIFIERS", "@im=ibus", 1);
+  unsetenv("IBUS_ADDRESS");
+  unsetenv("SDL_IM_MODULE");
+  std::string error;
+  auto host = WindowHost::open(frontend::HostOptions{}, nullptr, &error);
+  ASSERT_NE(host, nullptr) << error;
+  ASSERT_NE(std::getenv("XMODIFIERS"), nullptr);
+  EXPECT_STREQ(std::getenv("XMODIFIERS"), "@im=ibus");
+  EXPECT_EQ(std::getenv("IBUS_ADDRESS"), nullptr);
+  EXPECT_EQ(std::getenv("SDL_IM_MODULE"), nullptr);
+  host.reset();
+  unsetenv("XMODIFIERS");
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_AUDIODRIVER");
+}
+
 }  // namespace
 #endif
