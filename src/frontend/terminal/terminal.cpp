@@ -359,7 +359,8 @@ void TerminalHost::handle(machine::Machine& m, const KeyEvent& ev, int64_t now) 
     return;
   }
   if (ev.kind != KeyEvent::PRESS && ev.kind != KeyEvent::REPEAT && ev.kind != KeyEvent::RELEASE) return;
-  if (too_small_) return;  // nothing can be seen: no key counts
+  // Nothing can be seen: no key counts, but a key let go is up.
+  if (too_small_ && ev.kind != KeyEvent::RELEASE) return;
   if (kitty_) {
     if (ev.kind == KeyEvent::PRESS) m.key_down(ev.key);
     if (ev.kind == KeyEvent::RELEASE) m.key_up(ev.key);
