@@ -8,7 +8,7 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
               libfreetype-dev libpng-dev xfonts-shinonome libsdl2-dev
-TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick
+TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox
 
 .PHONY: all play test test-asan bench deps-build deps-test build clean
 
