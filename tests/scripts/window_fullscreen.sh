@@ -9,6 +9,9 @@ TORVA=$(realpath "$1")
 for tool in xvfb-run xdotool openbox import stream; do
   command -v "$tool" > /dev/null || { echo "skip: $tool is missing"; exit 77; }
 done
+if env -u DISPLAY -u WAYLAND_DISPLAY "$TORVA" --frontend=window < /dev/null 2>&1 | grep -q 'built without the window'; then
+  echo "skip: this torva has no window front-end"; exit 77
+fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 echo "leak:libdbus-1.so" > "$WORK/lsan.supp"
