@@ -9,7 +9,7 @@ TORVA=$(realpath "$1")
 for tool in xvfb-run xdotool openbox import stream; do
   command -v "$tool" > /dev/null || { echo "skip: $tool is missing"; exit 77; }
 done
-if env -u DISPLAY -u WAYLAND_DISPLAY "$TORVA" --frontend=window < /dev/null 2>&1 | grep -q 'built without the window'; then
+if timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$TORVA" --frontend=window < /dev/null 2>&1 | grep -q 'built without the window'; then
   echo "skip: this torva has no window front-end"; exit 77
 fi
 WORK=$(mktemp -d)
