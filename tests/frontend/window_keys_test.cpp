@@ -1,9 +1,12 @@
 // Host keys to PC-98 keys, typed characters, and keys held through several
 // host keys at once.
 #if __has_include(<SDL.h>)  // the window front-end is built
+#include <SDL.h>
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "frontend/window/keymap.h"
 #include "frontend/window/sound.h"
@@ -156,6 +159,33 @@ TEST(WindowBell, ShortTwoKilohertzToneThenSilence) {
   for (int i = tone; i < static_cast<int>(s.size()); ++i) ASSERT_EQ(s[i], 0);
   // Heard as separate beeps: a rest at least half the tone.
   EXPECT_GE(BELL_GAP_MS * 2, BELL_TONE_MS);
+}
+
+TEST(WindowBell, BeepsQueueWithoutWaitingAndStopAtTheLimit) {
+  using namespace frontend::window;
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  {
+    Bell bell;
+    bell.open_in_background();
+    bell.ring();
+    bell.ring();
+    bell.ring();
+    bell.ring();  // a cancel: four in a row, one after another
+    EXPECT_GT(bell.queued_beeps(), 3.0);
+    for (int i = 0; i < 20; ++i) bell.ring();
+    // Never more than the limit; what plays meanwhile only lowers it.
+    EXPECT_LE(bell.queued_beeps(), BELL_QUEUE_MAX);
+    EXPECT_GT(bell.queued_beeps(), BELL_QUEUE_MAX - 2);
+  }
+  setenv("SDL_AUDIODRIVER", "no-such-device", 1);
+  {
+    Bell bell;
+    bell.open_in_background();
+    bell.ring();  // silent, and no harm
+    EXPECT_EQ(bell.queued_beeps(), 0.0);
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  SDL_Quit();
 }
 
 }  // namespace

@@ -88,4 +88,10 @@ void Bell::ring() {
   SDL_QueueAudio(device_, beep_.data(), one);
 }
 
+double Bell::queued_beeps() {
+  if (opener_.joinable()) opener_.join();
+  if (device_ == 0 || beep_.empty()) return 0;
+  return static_cast<double>(SDL_GetQueuedAudioSize(device_)) / static_cast<double>(beep_.size() * sizeof(int16_t));
+}
+
 }  // namespace frontend::window

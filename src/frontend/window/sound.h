@@ -27,6 +27,8 @@ class Bell {
   void close();
   // Queues one beep, unless BELL_QUEUE_MAX are already waiting.
   void ring();
+  // Beeps waiting to be heard (a fraction for the one playing); 0 silent.
+  double queued_beeps();
 
  private:
   bool open(std::string* error);
