@@ -59,8 +59,10 @@ int main(int argc, char** argv) {
     if (!host && (options.frontend.empty() || options.frontend == "terminal"))
       host = frontend::make_terminal_host(options, script_ptr, &why_terminal);
     if (!host) {
-      if (!why_window.empty()) std::cerr << "torva: " << why_window << "\n";
-      if (!why_terminal.empty()) std::cerr << "torva: " << why_terminal << "\n";
+      // One line says what is missing.
+      std::string why = why_window;
+      if (!why_terminal.empty()) why += (why.empty() ? "" : "; ") + why_terminal;
+      std::cerr << "torva: " << why << "\n";
       return 1;
     }
   }
