@@ -3,13 +3,7 @@
 # standard-input protocol, the prompt and the way out.
 set -u
 torva=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
-fail=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then echo "FAIL: $1: expected [$2], got [$3]"; fail=1; else echo "ok: $1"; fi
-}
+source "$(dirname "$0")/../support/check.sh"
 
 # The prompt, then SHIFT+ESC: the farewell line on standard output, status 0.
 cat > quit.txt <<'S'

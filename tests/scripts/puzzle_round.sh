@@ -3,13 +3,7 @@
 # the round running out at its tick, the fourth stage's holes.
 set -u
 torva=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
-fail=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then echo "FAIL: $1: expected [$2], got [$3]"; fail=1; else echo "ok: $1"; fi
-}
+source "$(dirname "$0")/../support/check.sh"
 # Cells of board rows 1..19 in a state file, one a line.
 field_cells() {
   sed 's/.*"board":\[\[[0-9,]*\],\[//; s/\]\],.*//; s/\],\[/,/g' "$1" | tr ',' '\n'

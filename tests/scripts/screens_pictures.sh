@@ -6,13 +6,7 @@ set -u
 torva=$(realpath "$1")
 mkpictures=$(dirname "$torva")/mkpictures
 [ -x "$mkpictures" ] || { echo "no mkpictures next to $torva"; exit 77; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
-fail=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then echo "FAIL: $1: expected [$2], got [$3]"; fail=1; else echo "ok: $1"; fi
-}
+source "$(dirname "$0")/../support/check.sh"
 palette_of() { grep -o '"palette":\[[^]]*\]\(,\[[^]]*\]\)*\]' "$1"; }
 
 # The pack as files, twice: the same bytes both times.

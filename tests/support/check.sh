@@ -1,0 +1,9 @@
+# Shared by the black-box scripts: a scratch directory to run in, and
+# check NAME EXPECTED ACTUAL, which notes a failure in $fail.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 1
+fail=0
+check() {
+  if [ "$2" != "$3" ]; then echo "FAIL: $1: expected [$2], got [$3]"; fail=1; else echo "ok: $1"; fi
+}
