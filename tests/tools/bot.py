@@ -1,0 +1,697 @@
+#!/usr/bin/env python3
+"""Plays TORVA headlessly from the first stage's prompt to the farewell line.
+
+    bot.py TORVA_BINARY [--seed=N] [--clumsy] [--verbose]
+
+Drives `torva --frontend=headless --script=-` one command at a time, reads the
+game state after every step and plays as a player would: three 2 x 2 groups
+whose colours add up to white at all four positions, the cursor walked there
+with the arrow keys, SPACE for each group, RETURN to mix. Along the way it
+checks what a player would notice (the stage on the panel, the reckoning, the
+picture brightening, the screens of the ending) and exits 1 with the text
+screen when something is off, 0 when the game ended as it should.
+"""
+
+import itertools
+import json
+import queue
+import subprocess
+import sys
+import threading
+import time
+
+BLUE, RED, GREEN, EMPTY, OBSTACLE = 1, 2, 4, 0, 15
+COLOURS = (BLUE, RED, GREEN)
+COLOR_POINTS = (0, 1, 2, 3, 5)
+FAREWELL = "じゃ　また、ＴＯＲＶＡ。(^^)"
+CLEAR_SCORE = 12000
+STEP = 1500
+MOVE_TICKS = 6           # a held arrow moves the cursor once per 6 ticks
+MAX_TURNS_PER_STAGE = 60
+READ_TIMEOUT = 60.0      # seconds of real time for one answer (sanitizer builds are slow)
+
+
+class Failure(Exception):
+    pass
+
+
+def points_of(cells):
+    return COLOR_POINTS[len(set(cells))]
+
+
+def overlaps(a, b):
+    return abs(a[0] - b[0]) <= 1 and abs(a[1] - b[1]) <= 1
+
+
+def distance(a, b):
+    # Diagonal steps are one move: two arrows held at once.
+    return max(abs(a[0] - b[0]), abs(a[1] - b[1]))
+
+
+def gain_of(patterns, multiplier):
+    whites = failed = 0
+    for p in range(4):
+        mix = patterns[0][p] | patterns[1][p] | patterns[2][p]
+        if mix == 7:
+            whites += 1
+        elif mix != 0:
+            failed += 1
+    return (40 * whites - 20 * failed) * multiplier, whites, failed
+
+
+class Torva:
+    """The running game and its one-line-per-command answers."""
+
+    def __init__(self, binary, seed, verbose):
+        self.verbose = verbose
+        self.proc = subprocess.Popen(
+            [binary, "--frontend=headless", "--seed=%d" % seed, "--script=-", "--max-ticks=400000"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.lines = queue.Queue()
+        self.stderr = []
+        threading.Thread(target=self._read_out, daemon=True).start()
+        threading.Thread(target=self._read_err, daemon=True).start()
+        self.commands = 0
+        self.last_screen = None
+
+    def _read_out(self):
+        for raw in self.proc.stdout:
+            self.lines.put(raw.decode("utf-8", "replace").rstrip("\n"))
+        self.lines.put(None)
+
+    def _read_err(self):
+        for raw in self.proc.stderr:
+            self.stderr.append(raw.decode("utf-8", "replace").rstrip("\n"))
+
+    def next_line(self):
+        try:
+            return self.lines.get(timeout=READ_TIMEOUT)
+        except queue.Empty:
+            raise Failure("no answer from torva within %d s" % READ_TIMEOUT)
+
+    def send(self, command):
+        self.commands += 1
+        if self.verbose:
+            print(">", command, file=sys.stderr)
+        try:
+            self.proc.stdin.write((command + "\n").encode("utf-8"))
+            self.proc.stdin.flush()
+        except BrokenPipeError:
+            raise Failure("torva is gone before %r" % command)
+
+    def run(self, command):
+        """Sends one command; returns what it printed before its `ok`."""
+        self.send(command)
+        out = []
+        while True:
+            line = self.next_line()
+            if line is None:
+                raise Failure("torva ended during %r (status %s); it printed: %s%s" % (
+                    command, self.proc.wait(), "\n".join(out[-5:]), self.stderr_text()))
+            if line == "ok":
+                return out
+            if line.startswith("error:"):
+                raise Failure("%r: %s%s" % (command, line, self.stderr_text()))
+            out.append(line)
+
+    def stderr_text(self):
+        return ("\nstandard error:\n" + "\n".join(self.stderr[-60:])) if self.stderr else ""
+
+    def state(self):
+        out = self.run("state -")
+        return json.loads("".join(out))
+
+    def screen(self):
+        out = self.run("screen -")
+        self.last_screen = "\n".join(out[:25])
+        return self.last_screen
+
+    def finish(self, timeout=READ_TIMEOUT):
+        """Reads everything up to the end of output; returns (lines, status)."""
+        out = []
+        while True:
+            line = self.next_line()
+            if line is None:
+                break
+            out.append(line)
+        try:
+            status = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("torva did not exit after its output ended")
+        return out, status
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Bot:
+    def __init__(self, game, log, clumsy):
+        self.clumsy = clumsy
+        self.g = game
+        self.log = log
+        self.held = set()
+        self.stats = []
+
+    # ---- small helpers -------------------------------------------------
+    def fail(self, what):
+        raise Failure(what)
+
+    def until(self, text, ticks):
+        self.g.run('until "%s" %d' % (text, ticks))
+
+    def expect_on_screen(self, *texts):
+        # The game's own matcher compares character codes, whatever width
+        # the dump gives a character.
+        for text in texts:
+            try:
+                self.g.run('until "%s" 0' % text)
+            except Failure as failure:
+                self.fail("%r is not on the screen (%s)" % (text, failure))
+
+    def hold(self, key):
+        if key not in self.held:
+            self.g.run("hold " + key)
+            self.held.add(key)
+
+    def release(self, key):
+        if key in self.held:
+            self.g.run("release " + key)
+            self.held.discard(key)
+
+    def release_all(self):
+        for key in sorted(self.held):
+            self.release(key)
+
+    # ---- the cursor ----------------------------------------------------
+    def move_to(self, target):
+        """Walks the cursor to target with held arrows, checking as it goes."""
+        tx, ty = target
+        for _ in range(80):
+            s = self.g.state()
+            cx, cy = s["cursor_x"], s["cursor_y"]
+            if (cx, cy) == (tx, ty):
+                self.release_all()
+                return s
+            want = set()
+            runs = []
+            if tx != cx:
+                want.add("RIGHT" if tx > cx else "LEFT")
+                runs.append(abs(tx - cx))
+            if ty != cy:
+                want.add("DOWN" if ty > cy else "UP")
+                runs.append(abs(ty - cy))
+            for key in sorted(self.held - want):
+                self.release(key)
+            for key in sorted(want):
+                self.hold(key)
+            # The first move comes at once, the next ones every 6 ticks: stop
+            # short of the nearer axis's end and look again.
+            self.g.run("wait %d" % (MOVE_TICKS * (min(runs) - 1) + 1))
+        self.release_all()
+        self.fail("the cursor did not reach %s (it is at %d, %d)" % (target, cx, cy))
+
+    # ---- a turn --------------------------------------------------------
+    def select(self, pos, expected_count):
+        """Moves to pos and presses SPACE until the group is in slot expected_count."""
+        s = self.move_to(pos)
+        for attempt in range(3):
+            self.g.run("press SPACE")
+            s = self.g.state()
+            if s["sel_count"] == expected_count:
+                k = expected_count
+                if (s["sel_x"][k], s["sel_y"][k]) != pos:
+                    self.fail("slot %d holds (%d, %d), the cursor was at %s" % (
+                        k, s["sel_x"][k], s["sel_y"][k], pos))
+                return s
+            if s["sel_count"] != expected_count - 1:
+                self.fail("SPACE at %s left sel_count %d, expected %d" % (
+                    pos, s["sel_count"], expected_count))
+            # Not taken: the latch may still be closed from the previous press.
+            # A key that moves nothing (keypad 5) opens it again.
+            self.log("  SPACE at %s not taken (attempt %d); keypad 5 to re-arm" % (pos, attempt + 1))
+            self.g.run("press KP5 1")
+        self.fail("SPACE at %s refused: the group %s should be allowed" % (pos, self.cells_at(s, pos)))
+
+    @staticmethod
+    def cells_at(s, pos):
+        x, y = pos
+        b = s["board"]
+        return (b[y][x], b[y][x + 1], b[y + 1][x], b[y + 1][x + 1])
+
+    def play_turn(self, s, plan, nt):
+        """Selects plan's three groups in order, confirms, checks the reckoning."""
+        before = s
+        patterns = [self.cells_at(s, p) for p in plan]
+        multiplier = sum(points_of(c) for c in patterns)
+        gain, whites, failed = gain_of(patterns, multiplier)
+        for k, pos in enumerate(plan, start=1):
+            s = self.select(pos, k)
+        if s["multiplier"] != multiplier:
+            self.fail("multiplier %d after three groups, expected %d" % (s["multiplier"], multiplier))
+        mix = [patterns[0][p] | patterns[1][p] | patterns[2][p] for p in range(4)]
+        if s["mix_colors"] != mix:
+            self.fail("mix_colors %s, expected %s" % (s["mix_colors"], mix))
+        for attempt in range(3):
+            self.g.run("press RETURN")
+            s = self.g.state()
+            if s["sel_count"] == 0:
+                break
+            self.log("  RETURN not taken (attempt %d); keypad 5 to re-arm" % (attempt + 1))
+            self.g.run("press KP5 1")
+        else:
+            self.fail("RETURN with three groups picked did not mix them")
+        score = before["score"] + gain
+        if s["score"] != score:
+            self.fail("score %d after the mix, expected %d + %d = %d" % (
+                s["score"], before["score"], gain, score))
+        # The reveal steps the player should have earned.
+        steps = before["reveal_steps"]
+        while score > nt:
+            steps += 1
+            nt += STEP
+        if score < nt - STEP and nt >= 0:
+            steps -= 1
+            nt -= STEP
+        self.expect_on_screen("SCORE %5d 点" % score)
+        if not (s["stage"] == 3 and steps >= 8):
+            # (the all-clear box covers the reckoning's last line at once)
+            self.expect_on_screen("得点＝合計×倍率%2d=%4d" % (multiplier, gain))
+        if s["reveal_steps"] != steps:
+            self.fail("reveal_steps %d after score %d, expected %d" % (s["reveal_steps"], score, steps))
+        if steps == before["reveal_steps"]:
+            self.check_mixed_cells(before, s, plan, patterns, mix)
+        elif steps > before["reveal_steps"]:
+            if any(any(row) for row in s["cleared_marks"]):
+                self.fail("marks left after the collapse of step %d" % steps)
+        return s, gain, whites, failed, nt
+
+    def check_mixed_cells(self, before, s, plan, patterns, mix):
+        """Without a collapse: white places are marked gaps, failed ones obstacles.
+
+        A cell shared by two groups is whitened if any of its places is white."""
+        outcome = {}
+        for p, (ox, oy) in enumerate(((0, 0), (1, 0), (0, 1), (1, 1))):
+            for (x, y), pat in zip(plan, patterns):
+                if mix[p] == 0 or pat[p] == 0:
+                    continue
+                cell = (x + ox, y + oy)
+                outcome[cell] = "white" if mix[p] == 7 or outcome.get(cell) == "white" else "failed"
+        for (x, y), what in outcome.items():
+            code, mark = s["board"][y][x], s["cleared_marks"][y][x]
+            if what == "white" and (code, mark) != (0, 1):
+                self.fail("cell (%d, %d) of a white place is %d, mark %d" % (x, y, code, mark))
+            if what == "failed" and (code, mark) != (OBSTACLE, before["cleared_marks"][y][x]):
+                self.fail("cell (%d, %d) of a failed place is %d, mark %d" % (x, y, code, mark))
+
+    # ---- choosing the groups -------------------------------------------
+    @staticmethod
+    def groups(s, allow_empty):
+        """Every group select_group accepts, by its pattern of codes."""
+        b = s["board"]
+        by_pattern = {}
+        for y in range(1, 19):
+            for x in range(18):
+                cells = (b[y][x], b[y][x + 1], b[y + 1][x], b[y + 1][x + 1])
+                if OBSTACLE in cells:
+                    continue
+                if allow_empty:
+                    if cells.count(EMPTY) >= 3:
+                        continue
+                elif EMPTY in cells:
+                    continue
+                by_pattern.setdefault(cells, []).append((x, y))
+        return by_pattern
+
+    @staticmethod
+    def best_placement(cursor, lists):
+        """Positions and order for three pattern lists: apart if possible, short walk."""
+        best = None
+        for combo in itertools.product(*lists):
+            if len(set(combo)) < 3:
+                continue
+            overlap = sum(overlaps(a, b) for a, b in itertools.combinations(combo, 2))
+            for order in itertools.permutations(range(3)):
+                walk = cursor
+                travel = 0
+                for i in order:
+                    travel += distance(walk, combo[i])
+                    walk = combo[i]
+                key = (overlap, travel)
+                if best is None or key < best[0]:
+                    best = (key, [combo[i] for i in order], order)
+        return best
+
+    def choose_white(self, s):
+        by_pattern = self.groups(s, allow_empty=False)
+        triples = {}
+        for c1 in by_pattern:
+            for c2 in by_pattern:
+                if any(a == b for a, b in zip(c1, c2)):
+                    continue
+                c3 = tuple(7 ^ (a | b) for a, b in zip(c1, c2))
+                if c3 in by_pattern:
+                    key = tuple(sorted((c1, c2, c3)))
+                    triples[key] = sum(points_of(c) for c in key)
+        if not triples:
+            return None
+        top = max(triples.values())
+        cursor = (s["cursor_x"], s["cursor_y"])
+        best = None
+        for key, mult in triples.items():
+            if mult != top:
+                continue
+            found = self.best_placement(cursor, [by_pattern[c][:6] for c in key])
+            if found and (best is None or found[0] < best[0]):
+                best = found
+        return best[1] if best else None
+
+    def choose_fallback(self, s, max_whites=4):
+        """No white triple: the best gain of three groups, white at as many places as can be."""
+        by_pattern = self.groups(s, allow_empty=True)
+        patterns = list(by_pattern)
+        partial = {}
+        for c in patterns:
+            for size in (3, 2):
+                for places in itertools.combinations(range(4), size):
+                    partial.setdefault((places, tuple(c[p] for p in places)), []).append(c)
+        cursor = (s["cursor_x"], s["cursor_y"])
+        best = None
+        for size in (3, 2):
+            for c1 in patterns:
+                for c2 in patterns:
+                    for places in itertools.combinations(range(4), size):
+                        need = []
+                        for p in places:
+                            if c1[p] == 0 or c2[p] == 0 or c1[p] == c2[p]:
+                                break
+                            need.append(7 ^ (c1[p] | c2[p]))
+                        else:
+                            for c3 in partial.get((places, tuple(need)), ()):
+                                trio = (c1, c2, c3)
+                                mult = sum(points_of(c) for c in trio)
+                                gain, whites, _ = gain_of(trio, mult)
+                                if whites <= max_whites and (best is None or gain > best[0]):
+                                    best = (gain, trio)
+            if best and best[0] > 0:
+                break
+        if best is None:
+            # Nothing white anywhere: the smallest loss among a few patterns.
+            for trio in itertools.permutations(patterns[:30], 3):
+                mult = sum(points_of(c) for c in trio)
+                gain = gain_of(trio, mult)[0]
+                if best is None or gain > best[0]:
+                    best = (gain, trio)
+        if best is None:
+            return None
+        trio = list(best[1])
+        # The first group picked may not share its pattern with a later one.
+        for first in range(3):
+            rest = [trio[i] for i in range(3) if i != first]
+            if trio[first] not in rest:
+                trio = [trio[first]] + rest
+                break
+        else:
+            return None
+        lists = [by_pattern[c][:6] for c in trio]
+        found = self.best_placement(cursor, lists)
+        if not found:
+            return None
+        # Keep the first pattern first whatever the walk prefers.
+        plan, order = found[1], found[2]
+        first = order.index(0)
+        return [plan[first]] + [plan[i] for i in range(3) if i != first]
+
+    # ---- a clumsy player: refusals, a cancel, a loss ---------------------
+    def nearest_groups(self, s, keep):
+        b = s["board"]
+        cursor = (s["cursor_x"], s["cursor_y"])
+        found = []
+        for y in range(1, 19):
+            for x in range(18):
+                cells = (b[y][x], b[y][x + 1], b[y + 1][x], b[y + 1][x + 1])
+                if keep(cells):
+                    found.append((distance(cursor, (x, y)), (x, y), cells))
+        found.sort()
+        return found
+
+    def expect_refused(self, s, what):
+        # Keypad 5 moves nothing but opens the SPACE latch, so a refusal is
+        # select_group's and not a closed latch.
+        self.g.run("press KP5 1")
+        self.g.run("press SPACE")
+        t = self.g.state()
+        if t["sel_count"] != s["sel_count"] or t["multiplier"] != s["multiplier"]:
+            self.fail("SPACE on %s was taken (sel_count %d -> %d)" % (what, s["sel_count"], t["sel_count"]))
+        return t
+
+    def refusal_tour(self, s):
+        """What select_group, confirm_selection and cancel_selection refuse or undo."""
+        usable = lambda c: OBSTACLE not in c and c.count(EMPTY) < 3
+        near = self.nearest_groups(s, usable)
+        twins = {}
+        for _, pos, cells in near:
+            twins.setdefault(cells, []).append(pos)
+        first, twin = next(p[:2] for p in (twins[c] for _, _, c in near) if len(p) >= 2)
+        s = self.select(first, 1)
+        s = self.expect_refused(s, "the group already picked at %s" % (first,))
+        self.move_to(twin)
+        s = self.expect_refused(s, "%s, the same codes as the first group" % (twin,))
+        self.g.run("press RETURN")
+        t = self.g.state()
+        if t["sel_count"] != 1 or t["score"] != s["score"]:
+            self.fail("RETURN with one group picked changed sel_count %d, score %d" % (t["sel_count"], t["score"]))
+        self.g.run("press KP0")
+        t = self.g.state()
+        if t["sel_count"] or t["multiplier"] or any(t["mix_colors"]) or t["sel_x"][1] != -1:
+            self.fail("keypad 0 left sel_count %d, multiplier %d, mix %s, sel_x %s" % (
+                t["sel_count"], t["multiplier"], t["mix_colors"], t["sel_x"]))
+        self.expect_on_screen("倍率＝   ")
+        self.log("  refusals and the cancel behaved")
+        return t
+
+    def losing_plan(self, s):
+        """Three near groups that fail at every place."""
+        usable = lambda c: OBSTACLE not in c and c.count(EMPTY) < 3
+        near = self.nearest_groups(s, usable)[:16]
+        best = None
+        for trio in itertools.permutations(near, 3):
+            pats = [t[2] for t in trio]
+            if pats[1] == pats[0] or pats[2] == pats[0]:
+                continue
+            mult = sum(points_of(c) for c in pats)
+            gain, whites, failed = gain_of(pats, mult)
+            if whites or failed < 4:
+                continue
+            travel = sum(t[0] for t in trio)
+            if best is None or travel < best[0]:
+                best = (travel, [t[1] for t in trio])
+        if best is None:
+            self.fail("no losing mix near the cursor")
+        return best[1]
+
+    def refuse_obstacle(self, s):
+        for what, keep in (("an obstacle", lambda c: OBSTACLE in c),
+                           ("three empty cells", lambda c: OBSTACLE not in c and c.count(EMPTY) >= 3)):
+            near = self.nearest_groups(s, keep)
+            if near:
+                s = self.move_to(near[0][1])
+                s = self.expect_refused(s, "a group with %s at %s" % (what, near[0][1]))
+
+    # ---- palette checks --------------------------------------------------
+    def check_dark(self, s, what):
+        lit = [i for i in range(1, 16) if any(s["palette"][i])]
+        if lit:
+            self.fail("%s: palette entries %s are lit, the picture should be dark" % (what, lit))
+
+    def check_palette_steps(self, old, new, steps, what):
+        """Each step moves a lit component by exactly 2; one at 0 may stay dark or light up."""
+        for i in range(1, 16):
+            for c in range(3):
+                a, b = old[i][c], new[i][c]
+                if steps > 0 and a > 0:
+                    ok = b == a + 2 * steps
+                elif steps > 0:
+                    ok = 0 <= b <= 2 * steps
+                else:
+                    ok = b == max(0, a + 2 * steps)
+                if not ok:
+                    self.fail("%s: palette %d[%d] went %d -> %d in %+d step(s)" % (what, i, c, a, b, steps))
+
+    # ---- stages ----------------------------------------------------------
+    def start_round(self, stage):
+        self.until("game start.", 5000)
+        self.g.run("wait 2")
+        s = self.g.state()
+        if s["stage"] != stage:
+            self.fail("the prompt is for stage index %d, expected %d" % (s["stage"], stage))
+        self.expect_on_screen("STAGE  %d" % (stage + 1), "SCORE     0 点", "Hit ")
+        self.check_dark(s, "stage %d prompt" % (stage + 1))
+        holes = sum(row.count(EMPTY) for row in s["board"][1:])
+        if holes != (36 if stage == 3 else 0):
+            self.fail("stage %d dealt with %d empty cells" % (stage + 1, holes))
+        self.g.run("press SPACE")
+        self.until("TIME=", 500)
+        s = self.g.state()
+        if s["sel_count"]:
+            # SPACE was still down when the round began and picked the group
+            # under the cursor; drop it as a player would.
+            self.log("  the starting SPACE picked a group; keypad 0 drops it")
+            self.g.run("press KP0")
+            s = self.g.state()
+            if s["sel_count"]:
+                self.fail("keypad 0 did not drop the selection")
+        if (s["cursor_x"], s["cursor_y"]) != (0, 1) or s["score"] != 0:
+            self.fail("round start: cursor (%d, %d), score %d" % (s["cursor_x"], s["cursor_y"], s["score"]))
+        return s
+
+    def play_stage(self, stage):
+        t0 = time.monotonic()
+        s = self.start_round(stage)
+        nt = STEP
+        turns = fallbacks = whites_total = failed_total = 0
+        palette_lo = s["palette"]
+        while True:
+            if stage < 3 and s["score"] >= CLEAR_SCORE:
+                break
+            if stage == 3 and s["reveal_steps"] >= 8:
+                break
+            if turns >= MAX_TURNS_PER_STAGE:
+                self.fail("stage %d not cleared after %d turns (score %d)" % (stage + 1, turns, s["score"]))
+            plan = None
+            if self.clumsy and stage == 0 and turns == 0:
+                s = self.refusal_tour(s)
+                plan = self.losing_plan(s)
+                self.log("  a losing mix on purpose")
+            elif self.clumsy and turns == 1:
+                self.refuse_obstacle(s)
+                plan = self.choose_fallback(s, max_whites=3)
+                self.log("  three white places and one failed on purpose")
+            else:
+                plan = self.choose_white(s)
+            if plan is None:
+                fallbacks += 1
+                plan = self.choose_fallback(s)
+                if plan is None:
+                    self.fail("stage %d: no three groups can be picked (score %d)" % (stage + 1, s["score"]))
+                self.log("  no white triple on the board; best mix instead")
+            old = s
+            s, gain, whites, failed, nt = self.play_turn(s, plan, nt)
+            turns += 1
+            whites_total += whites
+            failed_total += failed
+            self.log("  turn %2d: groups %s gain %+5d score %5d steps %d" % (
+                turns, plan, gain, s["score"], s["reveal_steps"]))
+            steps = s["reveal_steps"] - old["reveal_steps"]
+            if stage == 3:
+                self.check_dark(s, "stage 4 during play")
+            else:
+                self.check_palette_steps(old["palette"], s["palette"], steps, "stage %d, %d steps" % (
+                    stage + 1, s["reveal_steps"]))
+            if any(s["palette"][0]):
+                self.fail("palette entry 0 is %s during play" % s["palette"][0])
+        if stage < 3:
+            self.until("Push  SPACE  key !", 3000)
+            self.g.run("wait 2")
+            s = self.g.state()
+            if s["stage"] != stage + 1:
+                self.fail("stage index %d after the stage clear, expected %d" % (s["stage"], stage + 1))
+            lit = sum(sum(rgb) for rgb in s["palette"][1:])
+            if lit <= sum(sum(rgb) for rgb in palette_lo[1:]):
+                self.fail("stage %d cleared but the picture did not brighten" % (stage + 1))
+            self.g.run("press SPACE")
+        else:
+            self.until("ＡＬＬ　ＣＬＥＡＲ！", 50)
+            if s["tick_count"] >= 50500:
+                self.fail("all clear after %d ticks, beyond the 500 seconds" % s["tick_count"])
+        took = time.monotonic() - t0
+        self.stats.append((stage + 1, turns, s["score"], s["reveal_steps"], fallbacks,
+                           whites_total, failed_total, s["tick_count"], took))
+        return s
+
+    def ending(self, final):
+        self.until("RATE=100％", 3000)
+        self.g.run("wait 2")
+        self.expect_on_screen("Push  SPACE  key !")
+        s = self.g.state()
+        if s["reveal_steps"] != 8:
+            self.fail("reveal_steps %d at the replay, expected 8" % s["reveal_steps"])
+        if not any(any(rgb) for rgb in s["palette"][1:]):
+            self.fail("the replay left the fourth picture dark")
+        self.g.run("press SPACE")
+        self.until("Hit any key.", 2000)
+        self.g.run("wait 2")
+        self.expect_on_screen("ＧＡＭＥ　ＯＶＥＲ", "SCORE:%5d" % final["score"])
+        s = self.g.state()
+        if s["palette"][0] != [15, 15, 15]:
+            self.fail("result screen background %s, expected white" % s["palette"][0])
+        self.g.run("press SPACE")
+        self.until("ご苦労さまでした。", 500)
+        self.g.run("wait 2")
+        self.expect_on_screen("おまけ", "Hit any key.",
+                              "起動時に/T続けて1～4を付けると面が選択できます。")
+        # The last key ends the program: `hold` answers at once, the wait never does.
+        self.g.run("hold SPACE")
+        self.g.send("wait 100")
+        out, status = self.g.finish()
+        if FAREWELL not in out:
+            self.fail("no farewell line at the end; the last output was %r" % out[-5:])
+        if status != 0:
+            self.fail("exit status %d after the farewell" % status)
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    binary = argv[1]
+    seed = 1
+    verbose = False
+    clumsy = False
+    for arg in argv[2:]:
+        if arg.startswith("--seed="):
+            seed = int(arg.split("=", 1)[1])
+        elif arg == "--clumsy":
+            clumsy = True
+        elif arg == "--verbose":
+            verbose = True
+        else:
+            print("unknown argument %s" % arg, file=sys.stderr)
+            return 2
+    t0 = time.monotonic()
+    game = Torva(binary, seed, verbose)
+
+    def log(text):
+        if verbose:
+            print(text)
+
+    bot = Bot(game, log, clumsy)
+    try:
+        final = None
+        for stage in range(4):
+            log("stage %d" % (stage + 1))
+            final = bot.play_stage(stage)
+        bot.ending(final)
+    except Failure as failure:
+        print("FAIL (seed %d): %s" % (seed, failure))
+        if game.proc.poll() is None:
+            try:
+                print(game.screen())
+            except Failure:
+                pass
+        elif game.last_screen:
+            print("last screen seen:\n" + game.last_screen)
+        game.kill()
+        return 1
+    for stage, turns, score, steps, fallbacks, whites, failed, ticks, took in bot.stats:
+        print("seed %d stage %d: %2d turns, score %5d, %d steps, %d fallback turns, "
+              "%d white / %d failed positions, %d ticks, %.2f s" % (
+                  seed, stage, turns, score, steps, fallbacks, whites, failed, ticks, took))
+    print("seed %d: all four stages and the ending in %.2f s, %d commands" % (
+        seed, time.monotonic() - t0, game.commands))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
