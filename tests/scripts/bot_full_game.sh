@@ -1,7 +1,8 @@
 #!/bin/bash
 # A player's whole game: the bot plays all four stages to the farewell line on
-# a few fixed deals, once of them clumsily (refused picks, a cancel, a loss, a
-# failed place in every stage).
+# a few fixed deals; once clumsily (refused picks, a cancel, a loss, a failed
+# place in every stage, three groups left to the clock), once with the
+# 6000-point handicap, once with both.
 set -u
 torva=$(realpath "$1")
 src=$(realpath "${2:-$(dirname "$0")/../..}")
@@ -10,7 +11,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp"  # no rgb.dat here: the built-in pictures
 fail=0
-for run in "--seed=1" "--seed=2" "--seed=3" "--seed=4 --clumsy"; do
+for run in "--seed=1" "--seed=2" "--seed=3 --clumsy" "--seed=4 --handicap" "--seed=5 --clumsy --handicap"; do
   # shellcheck disable=SC2086
   if python3 "$src/tests/tools/bot.py" "$torva" $run; then
     echo "ok: bot $run"

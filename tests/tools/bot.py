@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Plays TORVA headlessly from the first stage's prompt to the farewell line.
 
-    bot.py TORVA_BINARY [--seed=N] [--clumsy] [--verbose]
+    bot.py TORVA_BINARY [--seed=N] [--clumsy] [--handicap] [--verbose]
+
+--clumsy tries refused picks, a cancel and a losing mix, and fails one place
+a stage on purpose; --handicap starts every round with "@" (6000 points in the
+first three stages, an ordinary key in the fourth).
 
 Drives `torva --frontend=headless --script=-` one command at a time, reads the
 game state after every step and plays as a player would: three 2 x 2 groups
@@ -15,6 +19,7 @@ screen when something is off, 0 when the game ended as it should.
 import itertools
 import json
 import queue
+import re
 import subprocess
 import sys
 import threading
@@ -73,6 +78,7 @@ class Torva:
         threading.Thread(target=self._read_err, daemon=True).start()
         self.commands = 0
         self.last_screen = None
+        self.last_colours = None
 
     def _read_out(self):
         for raw in self.proc.stdout:
@@ -124,6 +130,7 @@ class Torva:
     def screen(self):
         out = self.run("screen -")
         self.last_screen = "\n".join(out[:25])
+        self.last_colours = out[26:51]
         return self.last_screen
 
     def finish(self, timeout=READ_TIMEOUT):
@@ -147,8 +154,9 @@ class Torva:
 
 
 class Bot:
-    def __init__(self, game, log, clumsy):
+    def __init__(self, game, log, clumsy, handicap):
         self.clumsy = clumsy
+        self.handicap = handicap
         self.g = game
         self.log = log
         self.held = set()
@@ -169,6 +177,32 @@ class Bot:
                 self.g.run('until "%s" 0' % text)
             except Failure as failure:
                 self.fail("%r is not on the screen (%s)" % (text, failure))
+
+    def expect_at(self, x, y, text):
+        try:
+            self.g.run('expect %d %d "%s"' % (x, y, text))
+        except Failure as failure:
+            self.fail("%r is not at column %d, row %d (%s)" % (text, x, y, failure))
+
+    def colour_at(self, x, y):
+        """The colour code of a text cell, from the screen dump's second half."""
+        self.g.screen()
+        return self.g.last_colours[y][x]
+
+    def check_clock(self, stage, s):
+        """Stages 1-3 refill the clock at a mix; the fourth stage's runs on, 101 ticks a second."""
+        if stage < 3:
+            self.expect_at(60, 7, "TIME= 60")
+            return
+        screen = self.g.screen()
+        found = re.search(r"TIME=\s*(-?\d+)", screen)
+        if not found:
+            self.fail("no TIME= on the panel")
+        shown = int(found.group(1))
+        t = s["tick_count"]
+        allowed = {500 - t // 101} | ({500 - t // 101 + 1} if t % 101 == 0 else set())
+        if shown not in allowed:
+            self.fail("TIME=%d at tick %d of the fourth stage, expected %s" % (shown, t, sorted(allowed)))
 
     def hold(self, key):
         if key not in self.held:
@@ -240,8 +274,11 @@ class Bot:
         b = s["board"]
         return (b[y][x], b[y][x + 1], b[y + 1][x], b[y + 1][x + 1])
 
-    def play_turn(self, s, plan, nt):
-        """Selects plan's three groups in order, confirms, checks the reckoning."""
+    def play_turn(self, stage, s, plan, nt, wait_out=False):
+        """Selects plan's three groups in order, confirms, checks the reckoning.
+
+        With wait_out the player lets the clock run out instead of pressing
+        RETURN: three waiting groups are then confirmed by the round itself."""
         before = s
         patterns = [self.cells_at(s, p) for p in plan]
         multiplier = sum(points_of(c) for c in patterns)
@@ -253,7 +290,15 @@ class Bot:
         mix = [patterns[0][p] | patterns[1][p] | patterns[2][p] for p in range(4)]
         if s["mix_colors"] != mix:
             self.fail("mix_colors %s, expected %s" % (s["mix_colors"], mix))
-        for attempt in range(3):
+        self.turn_ticks = s["tick_count"] - before["tick_count"]
+        if wait_out:
+            # The 60th second ends at tick 6060 of the refilled clock.
+            self.g.run("wait %d" % (6060 - s["tick_count"] + 3))
+            s = self.g.state()
+            if s["sel_count"] != 0:
+                self.fail("the clock ran out with three groups picked and they are still waiting"
+                          " (sel_count %d, tick %d)" % (s["sel_count"], s["tick_count"]))
+        for attempt in range(0 if wait_out else 3):
             self.g.run("press RETURN")
             s = self.g.state()
             if s["sel_count"] == 0:
@@ -261,7 +306,8 @@ class Bot:
             self.log("  RETURN not taken (attempt %d); keypad 5 to re-arm" % (attempt + 1))
             self.g.run("press KP5 1")
         else:
-            self.fail("RETURN with three groups picked did not mix them")
+            if not wait_out:
+                self.fail("RETURN with three groups picked did not mix them")
         score = before["score"] + gain
         if s["score"] != score:
             self.fail("score %d after the mix, expected %d + %d = %d" % (
@@ -274,10 +320,12 @@ class Bot:
         if score < nt - STEP and nt >= 0:
             steps -= 1
             nt -= STEP
-        self.expect_on_screen("SCORE %5d 点" % score)
-        if not (s["stage"] == 3 and steps >= 8):
-            # (the all-clear box covers the reckoning's last line at once)
-            self.expect_on_screen("得点＝合計×倍率%2d=%4d" % (multiplier, gain))
+        self.expect_at(58, 5, "SCORE %5d 点" % score)
+        if not (stage == 3 and steps >= 8):
+            # (the all-clear box covers the reckoning at once)
+            self.expect_at(51, 13, "得点＝合計×倍率%2d=%4d" % (multiplier, gain))
+            self.expect_at(58, 9, "白%1d個×４０=%4d" % (whites, 40 * whites))
+            self.check_clock(stage, s)
         if s["reveal_steps"] != steps:
             self.fail("reveal_steps %d after score %d, expected %d" % (s["reveal_steps"], score, steps))
         if steps == before["reveal_steps"]:
@@ -499,7 +547,31 @@ class Bot:
                 s = self.move_to(near[0][1])
                 s = self.expect_refused(s, "a group with %s at %s" % (what, near[0][1]))
 
+    def check_sweep(self, last, s):
+        """Stage clear: each column keeps its highest obstacle and what lies below it."""
+        for c in range(19):
+            column = [last["board"][r][c] for r in range(1, 20)]
+            top = column.index(OBSTACLE) if OBSTACLE in column else 19
+            expected = [0] * top + column[top:]
+            got = [s["board"][r][c] for r in range(1, 20)]
+            if got != expected:
+                self.fail("column %d after the stage clear is %s, expected %s" % (c, got, expected))
+
     # ---- palette checks --------------------------------------------------
+    def check_reveal(self, stage, palettes, steps, final, score):
+        """After k of the K steps earned every component shows max(0, v - 2(K - k)),
+        v its value now: the picture rises 2 a step from 16 below its true colours."""
+        if steps != (7 if score == CLEAR_SCORE else 8):
+            self.fail("stage %d cleared at score %d after %d palette steps" % (stage + 1, score, steps))
+        if not any(any(rgb) for rgb in final[1:]):
+            self.fail("stage %d cleared and its picture is still dark" % (stage + 1))
+        for k, palette in sorted(palettes.items()):
+            for i in range(1, 16):
+                want = [max(0, v - 2 * (steps - k)) for v in final[i]]
+                if palette[i] != want:
+                    self.fail("stage %d after %d steps: palette %d is %s, expected %s (%s after %d)" % (
+                        stage + 1, k, i, palette[i], want, final[i], steps))
+
     def check_dark(self, s, what):
         lit = [i for i in range(1, 16) if any(s["palette"][i])]
         if lit:
@@ -531,9 +603,15 @@ class Bot:
         holes = sum(row.count(EMPTY) for row in s["board"][1:])
         if holes != (36 if stage == 3 else 0):
             self.fail("stage %d dealt with %d empty cells" % (stage + 1, holes))
-        self.g.run("press SPACE")
+        handicap = self.handicap and stage < 3
+        self.g.run("press @" if self.handicap else "press SPACE")
+        if handicap:
+            self.until("Present 6000pts.", 50)
+            self.expect_at(32, 11, "Present 6000pts.")
         self.until("TIME=", 500)
         s = self.g.state()
+        if handicap:
+            self.expect_at(58, 5, "SCORE  6000 点")
         if s["sel_count"]:
             # SPACE was still down when the round began and picked the group
             # under the cursor; drop it as a player would.
@@ -542,16 +620,18 @@ class Bot:
             s = self.g.state()
             if s["sel_count"]:
                 self.fail("keypad 0 did not drop the selection")
-        if (s["cursor_x"], s["cursor_y"]) != (0, 1) or s["score"] != 0:
+        if (s["cursor_x"], s["cursor_y"]) != (0, 1) or s["score"] != (6000 if handicap else 0):
             self.fail("round start: cursor (%d, %d), score %d" % (s["cursor_x"], s["cursor_y"], s["score"]))
         return s
 
     def play_stage(self, stage):
         t0 = time.monotonic()
         s = self.start_round(stage)
-        nt = STEP
-        turns = fallbacks = whites_total = failed_total = 0
-        palette_lo = s["palette"]
+        nt = s["score"] + STEP
+        # Palette steps since the dim start: the handicap's four, then the round's.
+        base = 4 if s["score"] == 6000 else 0
+        palettes = {base: s["palette"]}
+        turns = fallbacks = whites_total = failed_total = longest = 0
         while True:
             if stage < 3 and s["score"] >= CLEAR_SCORE:
                 break
@@ -577,60 +657,117 @@ class Bot:
                     self.fail("stage %d: no three groups can be picked (score %d)" % (stage + 1, s["score"]))
                 self.log("  no white triple on the board; best mix instead")
             old = s
-            s, gain, whites, failed, nt = self.play_turn(s, plan, nt)
+            wait_out = self.clumsy and stage == 1 and turns == 2
+            if wait_out:
+                self.log("  lets the clock run out with three groups picked")
+            s, gain, whites, failed, nt = self.play_turn(stage, s, plan, nt, wait_out)
             turns += 1
+            longest = max(longest, self.turn_ticks)
             whites_total += whites
             failed_total += failed
             self.log("  turn %2d: groups %s gain %+5d score %5d steps %d" % (
                 turns, plan, gain, s["score"], s["reveal_steps"]))
             steps = s["reveal_steps"] - old["reveal_steps"]
+            k = base + s["reveal_steps"]
+            if palettes.setdefault(k, s["palette"]) != s["palette"]:
+                self.fail("stage %d: the palette after %d steps differs from the last time at %d steps" % (
+                    stage + 1, k, k))
             if stage == 3:
                 self.check_dark(s, "stage 4 during play")
             else:
                 self.check_palette_steps(old["palette"], s["palette"], steps, "stage %d, %d steps" % (
-                    stage + 1, s["reveal_steps"]))
+                    stage + 1, k))
             if any(s["palette"][0]):
                 self.fail("palette entry 0 is %s during play" % s["palette"][0])
         if stage < 3:
+            last = s
             self.until("Push  SPACE  key !", 3000)
             self.g.run("wait 2")
+            self.expect_at(10, 23, "Push  SPACE  key !")
             s = self.g.state()
+            self.check_sweep(last, s)
+            # The inner frame stays after the first stage only.
+            self.expect_at(4, 2, "＼" if stage == 0 else "　")
+            self.expect_at(44, 22, "＼" if stage == 0 else "　")
             if s["stage"] != stage + 1:
                 self.fail("stage index %d after the stage clear, expected %d" % (s["stage"], stage + 1))
-            lit = sum(sum(rgb) for rgb in s["palette"][1:])
-            if lit <= sum(sum(rgb) for rgb in palette_lo[1:]):
-                self.fail("stage %d cleared but the picture did not brighten" % (stage + 1))
+            self.check_reveal(stage, palettes, base + s["reveal_steps"], s["palette"], s["score"])
             self.g.run("press SPACE")
         else:
             self.until("ＡＬＬ　ＣＬＥＡＲ！", 50)
+            self.expect_at(30, 13, "ＡＬＬ　ＣＬＥＡＲ！")
             if s["tick_count"] >= 50500:
                 self.fail("all clear after %d ticks, beyond the 500 seconds" % s["tick_count"])
         took = time.monotonic() - t0
         self.stats.append((stage + 1, turns, s["score"], s["reveal_steps"], fallbacks,
-                           whites_total, failed_total, s["tick_count"], took))
+                           whites_total, failed_total, longest, s["tick_count"] if stage == 3 else None, took))
         return s
 
+    def sample_until(self, text, every, limit):
+        """States taken every few ticks until text shows on the screen."""
+        samples = []
+        for _ in range(limit // every):
+            samples.append(self.g.state())
+            if text in self.g.screen():
+                return samples
+            self.g.run("wait %d" % every)
+        self.fail("%r did not show within %d ticks" % (text, limit))
+
     def ending(self, final):
-        self.until("RATE=100％", 3000)
+        # The replay: the dark picture rises one step every 50 ticks.
+        samples = self.sample_until("RATE=", 10, 3000)
+        top = samples[-1]["palette"]
+        seen = []
+        for t in samples:
+            k = next((k for k in range(9)
+                      if all(t["palette"][i] == [max(0, v - 2 * (8 - k)) for v in top[i]] for i in range(1, 16))),
+                     None)
+            if k is None:
+                self.fail("replay palette %s is no step between dark and %s" % (t["palette"], top))
+            if seen and k < seen[-1]:
+                self.fail("the replay went down from step %d to %d" % (seen[-1], k))
+            seen.append(k)
+        if sorted(set(seen)) != list(range(9)):
+            self.fail("the replay showed steps %s, expected 0 to 8" % sorted(set(seen)))
         self.g.run("wait 2")
-        self.expect_on_screen("Push  SPACE  key !")
+        self.expect_at(10, 23, "Push  SPACE  key !")
+        self.expect_at(65, 23, "RATE=100％")
         s = self.g.state()
         if s["reveal_steps"] != 8:
             self.fail("reveal_steps %d at the replay, expected 8" % s["reveal_steps"])
         if not any(any(rgb) for rgb in s["palette"][1:]):
             self.fail("the replay left the fourth picture dark")
+        # Eight steps: black text over the bright picture.
+        for x in (10, 65):
+            if self.colour_at(x, 23) != "0":
+                self.fail("replay text at column %d in colour %s, expected 0" % (x, self.colour_at(x, 23)))
         self.g.run("press SPACE")
-        self.until("Hit any key.", 2000)
+        # The result screen's background fades from black to white in 16 steps.
+        greys = []
+        for t in self.sample_until("Hit any key.", 5, 2000):
+            r, g, b = t["palette"][0]
+            if not r == g == b or (greys and r < greys[-1]):
+                self.fail("background %s after %s while fading to white" % (t["palette"][0], greys))
+            greys.append(r)
+        if sorted(set(greys)) != list(range(16)):
+            self.fail("the fade showed the greys %s, expected 0 to 15" % sorted(set(greys)))
         self.g.run("wait 2")
-        self.expect_on_screen("ＧＡＭＥ　ＯＶＥＲ", "SCORE:%5d" % final["score"])
+        self.expect_at(30, 10, "  ＧＡＭＥ　ＯＶＥＲ  ")
+        self.expect_at(35, 15, "SCORE:%5d" % final["score"])
+        self.expect_at(35, 20, "Hit any key.")
         s = self.g.state()
         if s["palette"][0] != [15, 15, 15]:
             self.fail("result screen background %s, expected white" % s["palette"][0])
         self.g.run("press SPACE")
         self.until("ご苦労さまでした。", 500)
         self.g.run("wait 2")
-        self.expect_on_screen("おまけ", "Hit any key.",
-                              "起動時に/T続けて1～4を付けると面が選択できます。")
+        for x, y, text in ((37, 8, "おまけ"),
+                           (19, 10, "起動時に/T続けて1～4を付けると面が選択できます。"),
+                           (23, 11, "起動時に/CGを付けるとCGモードになります。"),
+                           (11, 13, "ゲームが始まる前のキー待ちの時に＠キーを押すとハンデがつきます。"),
+                           (33, 15, "ご苦労さまでした。"),
+                           (35, 20, "Hit any key.")):
+            self.expect_at(x, y, text)
         # The last key ends the program: `hold` answers at once, the wait never does.
         self.g.run("hold SPACE")
         self.g.send("wait 100")
@@ -649,11 +786,14 @@ def main(argv):
     seed = 1
     verbose = False
     clumsy = False
+    handicap = False
     for arg in argv[2:]:
         if arg.startswith("--seed="):
             seed = int(arg.split("=", 1)[1])
         elif arg == "--clumsy":
             clumsy = True
+        elif arg == "--handicap":
+            handicap = True
         elif arg == "--verbose":
             verbose = True
         else:
@@ -666,7 +806,7 @@ def main(argv):
         if verbose:
             print(text)
 
-    bot = Bot(game, log, clumsy)
+    bot = Bot(game, log, clumsy, handicap)
     try:
         final = None
         for stage in range(4):
@@ -684,10 +824,11 @@ def main(argv):
             print("last screen seen:\n" + game.last_screen)
         game.kill()
         return 1
-    for stage, turns, score, steps, fallbacks, whites, failed, ticks, took in bot.stats:
+    for stage, turns, score, steps, fallbacks, whites, failed, longest, clock, took in bot.stats:
         print("seed %d stage %d: %2d turns, score %5d, %d steps, %d fallback turns, "
-              "%d white / %d failed positions, %d ticks, %.2f s" % (
-                  seed, stage, turns, score, steps, fallbacks, whites, failed, ticks, took))
+              "%d white / %d failed places, longest turn %d ticks%s, %.2f s" % (
+                  seed, stage, turns, score, steps, fallbacks, whites, failed, longest,
+                  ", all clear at tick %d" % clock if clock is not None else "", took))
     print("seed %d: all four stages and the ending in %.2f s, %d commands" % (
         seed, time.monotonic() - t0, game.commands))
     return 0
