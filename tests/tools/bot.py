@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Plays TORVA headlessly from the first stage's prompt to the farewell line.
 
-    bot.py TORVA_BINARY [--seed=N] [--clumsy] [--handicap] [--verbose]
+    bot.py TORVA_BINARY [--seed=N] [--clumsy] [--handicap] [--exact] [--verbose]
 
 --clumsy tries refused picks, a cancel and a losing mix, and fails one place
 a stage on purpose; --handicap starts every round with "@" (6000 points in the
-first three stages, an ordinary key in the fourth).
+first three stages, an ordinary key in the fourth); --exact ends the fourth
+stage at exactly 12000 points, seven steps.
 
 Drives `torva --frontend=headless --script=-` one command at a time, reads the
 game state after every step and plays as a player would: three 2 x 2 groups
@@ -25,8 +26,7 @@ import sys
 import threading
 import time
 
-BLUE, RED, GREEN, EMPTY, OBSTACLE = 1, 2, 4, 0, 15
-COLOURS = (BLUE, RED, GREEN)
+EMPTY, OBSTACLE = 0, 15
 COLOR_POINTS = (0, 1, 2, 3, 5)
 FAREWELL = "じゃ　また、ＴＯＲＶＡ。(^^)"
 CLEAR_SCORE = 12000
@@ -154,7 +154,8 @@ class Torva:
 
 
 class Bot:
-    def __init__(self, game, log, clumsy, handicap):
+    def __init__(self, game, log, clumsy, handicap, exact):
+        self.exact = exact
         self.clumsy = clumsy
         self.handicap = handicap
         self.g = game
@@ -321,7 +322,7 @@ class Bot:
             steps -= 1
             nt -= STEP
         self.expect_at(58, 5, "SCORE %5d 点" % score)
-        if not (stage == 3 and steps >= 8):
+        if not (stage == 3 and score >= CLEAR_SCORE):
             # (the all-clear box covers the reckoning at once)
             self.expect_at(51, 13, "得点＝合計×倍率%2d=%4d" % (multiplier, gain))
             self.expect_at(58, 9, "白%1d個×４０=%4d" % (whites, 40 * whites))
@@ -391,7 +392,7 @@ class Bot:
                     best = (key, [combo[i] for i in order], order)
         return best
 
-    def choose_white(self, s):
+    def choose_white(self, s, tiers=(lambda m: True,)):
         by_pattern = self.groups(s, allow_empty=False)
         triples = {}
         for c1 in by_pattern:
@@ -404,7 +405,10 @@ class Bot:
                     triples[key] = sum(points_of(c) for c in key)
         if not triples:
             return None
-        top = max(triples.values())
+        # The first tier of acceptable multipliers that the board offers.
+        fits = next(([m for m in triples.values() if ok(m)] for ok in tiers
+                     if any(ok(m) for m in triples.values())), list(triples.values()))
+        top = max(fits)
         cursor = (s["cursor_x"], s["cursor_y"])
         best = None
         for key, mult in triples.items():
@@ -415,8 +419,10 @@ class Bot:
                 best = found
         return best[1] if best else None
 
-    def choose_fallback(self, s, max_whites=4):
-        """No white triple: the best gain of three groups, white at as many places as can be."""
+    def choose_fallback(self, s, max_whites=4, target=None):
+        """No white triple: the best gain of three groups, white at as many places as can be.
+
+        With target, three groups that gain exactly that, or None."""
         by_pattern = self.groups(s, allow_empty=True)
         patterns = list(by_pattern)
         partial = {}
@@ -440,10 +446,15 @@ class Bot:
                                 trio = (c1, c2, c3)
                                 mult = sum(points_of(c) for c in trio)
                                 gain, whites, _ = gain_of(trio, mult)
-                                if whites <= max_whites and (best is None or gain > best[0]):
+                                if target is not None:
+                                    if gain == target:
+                                        best = (gain, trio)
+                                elif whites <= max_whites and (best is None or gain > best[0]):
                                     best = (gain, trio)
             if best and best[0] > 0:
                 break
+        if target is not None and best is None:
+            return None
         if best is None:
             # Nothing white anywhere: the smallest loss among a few patterns.
             for trio in itertools.permutations(patterns[:30], 3):
@@ -470,6 +481,17 @@ class Bot:
         plan, order = found[1], found[2]
         first = order.index(0)
         return [plan[first]] + [plan[i] for i in range(3) if i != first]
+
+    @staticmethod
+    def exact_tiers(score):
+        """A white turn gains 160 x multiplier, nearly always 9 on a fresh board.
+        Multipliers that keep exactly 12000 in reach, safest first."""
+        left = (CLEAR_SCORE - score) // 160
+        if (CLEAR_SCORE - score) % 160:
+            return ()
+        safe = lambda r: r == 0 or r == 9 or r >= 15
+        fair = lambda r: r == 0 or 6 <= r <= 9 or r >= 12
+        return (lambda m: safe(left - m), lambda m: fair(left - m))
 
     # ---- a clumsy player: refusals, a cancel, a loss ---------------------
     def nearest_groups(self, s, keep):
@@ -633,9 +655,9 @@ class Bot:
         palettes = {base: s["palette"]}
         turns = fallbacks = whites_total = failed_total = longest = 0
         while True:
-            if stage < 3 and s["score"] >= CLEAR_SCORE:
-                break
-            if stage == 3 and s["reveal_steps"] >= 8:
+            # The fourth stage ends in all clear there too: eight steps, or
+            # seven at exactly 12000.
+            if s["score"] >= CLEAR_SCORE:
                 break
             if turns >= MAX_TURNS_PER_STAGE:
                 self.fail("stage %d not cleared after %d turns (score %d)" % (stage + 1, turns, s["score"]))
@@ -644,10 +666,15 @@ class Bot:
                 s = self.refusal_tour(s)
                 plan = self.losing_plan(s)
                 self.log("  a losing mix on purpose")
-            elif self.clumsy and turns == 1:
+            elif self.clumsy and turns == 1 and not (self.exact and stage == 3):
                 self.refuse_obstacle(s)
                 plan = self.choose_fallback(s, max_whites=3)
                 self.log("  three white places and one failed on purpose")
+            elif self.exact and stage == 3:
+                left = CLEAR_SCORE - s["score"]
+                plan = self.choose_fallback(s, target=left) if left <= 1440 else None
+                if plan is None:
+                    plan = self.choose_white(s, self.exact_tiers(s["score"]))
             else:
                 plan = self.choose_white(s)
             if plan is None:
@@ -696,6 +723,8 @@ class Bot:
         else:
             self.until("ＡＬＬ　ＣＬＥＡＲ！", 50)
             self.expect_at(30, 13, "ＡＬＬ　ＣＬＥＡＲ！")
+            if self.exact and s["score"] != CLEAR_SCORE:
+                self.fail("aimed at exactly 12000 in the fourth stage, made %d" % s["score"])
             if s["tick_count"] >= 50500:
                 self.fail("all clear after %d ticks, beyond the 500 seconds" % s["tick_count"])
         took = time.monotonic() - t0
@@ -715,32 +744,34 @@ class Bot:
 
     def ending(self, final):
         # The replay: the dark picture rises one step every 50 ticks.
+        steps = min(final["reveal_steps"], 8)
         samples = self.sample_until("RATE=", 10, 3000)
         top = samples[-1]["palette"]
         seen = []
         for t in samples:
-            k = next((k for k in range(9)
-                      if all(t["palette"][i] == [max(0, v - 2 * (8 - k)) for v in top[i]] for i in range(1, 16))),
+            k = next((k for k in range(steps + 1)
+                      if all(t["palette"][i] == [max(0, v - 2 * (steps - k)) for v in top[i]]
+                             for i in range(1, 16))),
                      None)
             if k is None:
                 self.fail("replay palette %s is no step between dark and %s" % (t["palette"], top))
             if seen and k < seen[-1]:
                 self.fail("the replay went down from step %d to %d" % (seen[-1], k))
             seen.append(k)
-        if sorted(set(seen)) != list(range(9)):
-            self.fail("the replay showed steps %s, expected 0 to 8" % sorted(set(seen)))
+        if sorted(set(seen)) != list(range(steps + 1)):
+            self.fail("the replay showed steps %s, expected 0 to %d" % (sorted(set(seen)), steps))
         self.g.run("wait 2")
         self.expect_at(10, 23, "Push  SPACE  key !")
-        self.expect_at(65, 23, "RATE=100％")
+        self.expect_at(65, 23, "RATE=%d％" % (steps * 100 // 8))
         s = self.g.state()
-        if s["reveal_steps"] != 8:
-            self.fail("reveal_steps %d at the replay, expected 8" % s["reveal_steps"])
+        if s["reveal_steps"] != steps:
+            self.fail("reveal_steps %d at the replay, expected %d" % (s["reveal_steps"], steps))
         if not any(any(rgb) for rgb in s["palette"][1:]):
             self.fail("the replay left the fourth picture dark")
-        # Eight steps: black text over the bright picture.
+        # Black text over the picture from six steps on.
         for x in (10, 65):
-            if self.colour_at(x, 23) != "0":
-                self.fail("replay text at column %d in colour %s, expected 0" % (x, self.colour_at(x, 23)))
+            if self.colour_at(x, 23) != ("0" if steps >= 6 else "7"):
+                self.fail("replay text at column %d in colour %s after %d steps" % (x, self.colour_at(x, 23), steps))
         self.g.run("press SPACE")
         # The result screen's background fades from black to white in 16 steps.
         greys = []
@@ -787,6 +818,7 @@ def main(argv):
     verbose = False
     clumsy = False
     handicap = False
+    exact = False
     for arg in argv[2:]:
         if arg.startswith("--seed="):
             seed = int(arg.split("=", 1)[1])
@@ -794,6 +826,8 @@ def main(argv):
             clumsy = True
         elif arg == "--handicap":
             handicap = True
+        elif arg == "--exact":
+            exact = True
         elif arg == "--verbose":
             verbose = True
         else:
@@ -806,7 +840,7 @@ def main(argv):
         if verbose:
             print(text)
 
-    bot = Bot(game, log, clumsy, handicap)
+    bot = Bot(game, log, clumsy, handicap, exact)
     try:
         final = None
         for stage in range(4):
