@@ -622,9 +622,20 @@ class Bot:
             self.fail("the prompt is for stage index %d, expected %d" % (s["stage"], stage))
         self.expect_on_screen("STAGE  %d" % (stage + 1), "SCORE     0 点", "Hit ")
         self.check_dark(s, "stage %d prompt" % (stage + 1))
+        if s["palette"][0] != [0, 0, 0]:
+            self.fail("stage %d prompt on the background %s" % (stage + 1, s["palette"][0]))
         holes = sum(row.count(EMPTY) for row in s["board"][1:])
         if holes != (36 if stage == 3 else 0):
             self.fail("stage %d dealt with %d empty cells" % (stage + 1, holes))
+        if self.clumsy and stage == 1:
+            # ESC at the prompt deals again and asks again.
+            self.g.run("press ESC")
+            self.g.run("wait 2")
+            t = self.g.state()
+            if t["board"] == s["board"]:
+                self.fail("ESC at the prompt left the board as it was")
+            self.expect_at(60, 12, "game start.")
+            self.log("  ESC at the prompt dealt a new board")
         handicap = self.handicap and stage < 3
         self.g.run("press @" if self.handicap else "press SPACE")
         if handicap:
@@ -646,15 +657,46 @@ class Bot:
             self.fail("round start: cursor (%d, %d), score %d" % (s["cursor_x"], s["cursor_y"], s["score"]))
         return s
 
+    def sleep_through_round(self, stage):
+        """A player who lets the first round run out: time over, the result, retry."""
+        self.until("game start.", 5000)
+        self.g.run("wait 2")
+        self.g.run("press SPACE")
+        self.until("ＴＩＭＥ　ＯＶＥＲ！", 6200)
+        self.expect_at(60, 7, "TIME=  0")
+        self.expect_at(30, 13, "ＴＩＭＥ　ＯＶＥＲ！")
+        self.until("ＲＥＴＲＹ？(y/n)", 2000)
+        self.g.run("wait 2")
+        self.expect_at(33, 20, "ＲＥＴＲＹ？(y/n)")
+        self.expect_at(30, 10, "  ＧＡＭＥ　ＯＶＥＲ  ")
+        self.expect_at(35, 15, "SCORE:    0")
+        s = self.g.state()
+        if s["palette"][0] != [15, 15, 15] or s["game_finished"]:
+            self.fail("retry question on background %s, game_finished %d" % (s["palette"][0], s["game_finished"]))
+        self.g.run("press Y")
+        self.log("  slept through the first round, retried")
+
     def play_stage(self, stage):
         t0 = time.monotonic()
+        if self.clumsy and stage == 0:
+            self.sleep_through_round(stage)
         s = self.start_round(stage)
+        abandoned = False
         nt = s["score"] + STEP
         # Palette steps since the dim start: the handicap's four, then the round's.
         base = 4 if s["score"] == 6000 else 0
         palettes = {base: s["palette"]}
         turns = fallbacks = whites_total = failed_total = longest = 0
         while True:
+            if self.clumsy and stage == 2 and turns == 2 and not abandoned:
+                # ESC abandons the round: a new board, the score and the picture back to the start.
+                self.g.run("press ESC")
+                self.log("  ESC abandoned the round")
+                abandoned = True
+                s = self.start_round(stage)
+                nt = s["score"] + STEP
+                base = 4 if s["score"] == 6000 else 0
+                palettes = {base: s["palette"]}
             # The fourth stage ends in all clear there too: eight steps, or
             # seven at exactly 12000.
             if s["score"] >= CLEAR_SCORE:
