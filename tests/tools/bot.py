@@ -3,8 +3,9 @@
 
     bot.py TORVA_BINARY [--seed=N] [--clumsy] [--handicap] [--exact] [--verbose]
 
---clumsy tries refused picks, a cancel and a losing mix, and fails one place
-a stage on purpose; --handicap starts every round with "@" (6000 points in the
+--clumsy sleeps through a round and retries, re-deals with ESC at a prompt,
+abandons a round, opens the help, tries refused picks, a cancel and a losing
+mix, leaves three groups to the clock and fails one place a stage on purpose; --handicap starts every round with "@" (6000 points in the
 first three stages, an ordinary key in the fourth); --exact ends the fourth
 stage at exactly 12000 points, seven steps.
 
@@ -532,6 +533,7 @@ class Bot:
         t = self.g.state()
         if t["sel_count"] != 1 or t["score"] != s["score"]:
             self.fail("RETURN with one group picked changed sel_count %d, score %d" % (t["sel_count"], t["score"]))
+        self.help_pause()
         self.g.run("press KP0")
         t = self.g.state()
         if t["sel_count"] or t["multiplier"] or any(t["mix_colors"]) or t["sel_x"][1] != -1:
@@ -540,6 +542,35 @@ class Bot:
         self.expect_on_screen("倍率＝   ")
         self.log("  refusals and the cancel behaved")
         return t
+
+    def help_pause(self):
+        """HELP opens the window on its release; a key closes it and the round
+        goes on as if no time had passed."""
+        before = self.g.state()
+        screen = self.g.screen()
+        colours = self.g.last_colours
+        self.g.run("press HELP")
+        self.until("Hit any key!", 100)
+        self.expect_at(25, 9, "色  点  表")
+        self.expect_at(16, 14, "１点    ２点    ３点    ５点")
+        self.expect_at(48, 16, "終 了：SHIFT+ESC")
+        if self.colour_at(24, 16) != "d":
+            self.fail("Hit any key! in colour %s, expected d" % self.colour_at(24, 16))
+        self.g.run("wait 500")
+        if self.g.state()["graphics_on"]:
+            self.fail("the picture shows behind the help window")
+        # Z types a character and belongs to no key group the round reads.
+        self.g.run("press Z")
+        t = self.g.state()
+        if self.g.screen() != screen or self.g.last_colours != colours:
+            self.fail("the playfield is not as it was after the help window")
+        if t["sel_count"] != before["sel_count"] or not t["graphics_on"]:
+            self.fail("after the help: sel_count %d (was %d), graphics_on %s" % (
+                t["sel_count"], before["sel_count"], t["graphics_on"]))
+        if not 0 <= t["tick_count"] - before["tick_count"] < 20:
+            self.fail("the round clock went from %d to %d over the help window" % (
+                before["tick_count"], t["tick_count"]))
+        self.log("  the help window came and went")
 
     def losing_plan(self, s):
         """Three near groups that fail at every place."""
