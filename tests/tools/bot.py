@@ -906,6 +906,9 @@ def main(argv):
         else:
             print("unknown argument %s" % arg, file=sys.stderr)
             return 2
+    # Screens and messages are Japanese whatever the locale says.
+    sys.stdout.reconfigure(encoding="utf-8", errors="replace")
+    sys.stderr.reconfigure(encoding="utf-8", errors="replace")
     t0 = time.monotonic()
     game = Torva(binary, seed, verbose)
 
