@@ -1,7 +1,8 @@
 #!/bin/bash
 # A player's whole game: the bot plays all four stages to the farewell line on
 # a few fixed deals; once clumsily (a round slept through and retried, ESC at
-# the prompt and in play, the help window, refused picks, a cancel, a loss, a
+# the prompt and in play, a round lost under score and retried, the help
+# window, refused picks, a cancel, a loss, a
 # failed place in every stage, three groups left to the clock), once with the
 # 6000-point handicap, once with both, once ending the fourth stage at
 # exactly 12000 points.

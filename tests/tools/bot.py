@@ -3,7 +3,8 @@
 
     bot.py TORVA_BINARY [--seed=N] [--clumsy] [--handicap] [--exact] [--verbose]
 
---clumsy sleeps through a round and retries, re-deals with ESC at a prompt,
+--clumsy sleeps through a round and retries, loses one under score and
+retries, re-deals with ESC at a prompt,
 abandons a round, opens the help, tries refused picks, a cancel and a losing
 mix, leaves three groups to the clock and fails one place a stage on purpose; --handicap starts every round with "@" (6000 points in the
 first three stages, an ordinary key in the fourth); --exact ends the fourth
@@ -31,6 +32,7 @@ EMPTY, OBSTACLE = 0, 15
 COLOR_POINTS = (0, 1, 2, 3, 5)
 FAREWELL = "じゃ　また、ＴＯＲＶＡ。(^^)"
 CLEAR_SCORE = 12000
+UNDER_SCORE = -1500
 STEP = 1500
 MOVE_TICKS = 6           # a held arrow moves the cursor once per 6 ticks
 MAX_TURNS_PER_STAGE = 60
@@ -314,17 +316,18 @@ class Bot:
         if s["score"] != score:
             self.fail("score %d after the mix, expected %d + %d = %d" % (
                 s["score"], before["score"], gain, score))
-        # The reveal steps the player should have earned.
+        # The reveal steps the player should have earned; under score the
+        # round ends before any.
         steps = before["reveal_steps"]
-        while score > nt:
+        while score > nt and score >= UNDER_SCORE:
             steps += 1
             nt += STEP
-        if score < nt - STEP and nt >= 0:
+        if score < nt - STEP and nt >= 0 and score >= UNDER_SCORE:
             steps -= 1
             nt -= STEP
         self.expect_at(58, 5, "SCORE %5d 点" % score)
-        if not (stage == 3 and score >= CLEAR_SCORE):
-            # (the all-clear box covers the reckoning at once)
+        if not (stage == 3 and score >= CLEAR_SCORE) and score >= UNDER_SCORE:
+            # (the all-clear and under-score boxes cover the reckoning at once)
             self.expect_at(51, 13, "得点＝合計×倍率%2d=%4d" % (multiplier, gain))
             self.expect_at(58, 9, "白%1d個×４０=%4d" % (whites, 40 * whites))
             self.check_clock(stage, s)
@@ -572,8 +575,8 @@ class Bot:
                 before["tick_count"], t["tick_count"]))
         self.log("  the help window came and went")
 
-    def losing_plan(self, s):
-        """Three near groups that fail at every place."""
+    def losing_plan(self, s, heavy=False):
+        """Three near groups that fail at every place; heavy: the dearest such loss."""
         usable = lambda c: OBSTACLE not in c and c.count(EMPTY) < 3
         near = self.nearest_groups(s, usable)[:16]
         best = None
@@ -585,9 +588,9 @@ class Bot:
             gain, whites, failed = gain_of(pats, mult)
             if whites or failed < 4:
                 continue
-            travel = sum(t[0] for t in trio)
-            if best is None or travel < best[0]:
-                best = (travel, [t[1] for t in trio])
+            key = (-mult if heavy else 0, sum(t[0] for t in trio))
+            if best is None or key < best[0]:
+                best = (key, [t[1] for t in trio])
         if best is None:
             self.fail("no losing mix near the cursor")
         return best[1]
@@ -645,7 +648,7 @@ class Bot:
                     self.fail("%s: palette %d[%d] went %d -> %d in %+d step(s)" % (what, i, c, a, b, steps))
 
     # ---- stages ----------------------------------------------------------
-    def start_round(self, stage):
+    def start_round(self, stage, handicap=True):
         self.until("game start.", 5000)
         self.g.run("wait 2")
         s = self.g.state()
@@ -667,8 +670,9 @@ class Bot:
                 self.fail("ESC at the prompt left the board as it was")
             self.expect_at(60, 12, "game start.")
             self.log("  ESC at the prompt dealt a new board")
-        handicap = self.handicap and stage < 3
-        self.g.run("press @" if self.handicap else "press SPACE")
+        key = "@" if self.handicap and handicap else "SPACE"
+        handicap = key == "@" and stage < 3
+        self.g.run("press " + key)
         if handicap:
             self.until("Present 6000pts.", 50)
             self.expect_at(32, 11, "Present 6000pts.")
@@ -707,10 +711,31 @@ class Bot:
         self.g.run("press Y")
         self.log("  slept through the first round, retried")
 
+    def lose_round(self, stage):
+        """A player who keeps failing: below -1500 the round is lost; retry."""
+        s = self.start_round(stage, handicap=False)
+        nt = s["score"] + STEP
+        for _ in range(8):
+            s, gain, _, _, nt = self.play_turn(stage, s, self.losing_plan(s, heavy=True), nt)
+            self.log("  a losing turn: %+d, score %d" % (gain, s["score"]))
+            if s["score"] < UNDER_SCORE:
+                break
+        else:
+            self.fail("eight losing turns and the score is still %d" % s["score"])
+        self.until("ＵＮＤＥＲ　ＳＣＯＲＥ！", 50)
+        self.expect_at(28, 13, "ＵＮＤＥＲ　ＳＣＯＲＥ！")
+        self.until("ＲＥＴＲＹ？(y/n)", 2000)
+        self.g.run("wait 2")
+        self.expect_at(35, 15, "SCORE:%5d" % s["score"])
+        self.g.run("press Y")
+        self.log("  under score, retried")
+
     def play_stage(self, stage):
         t0 = time.monotonic()
         if self.clumsy and stage == 0:
             self.sleep_through_round(stage)
+        if self.clumsy and stage == 1:
+            self.lose_round(stage)
         s = self.start_round(stage)
         abandoned = False
         nt = s["score"] + STEP
