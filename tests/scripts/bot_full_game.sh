@@ -1,11 +1,10 @@
 #!/bin/bash
 # A player's whole game: the bot plays all four stages to the farewell line on
-# a few fixed deals; once clumsily (a round slept through and retried, ESC at
-# the prompt and in play, a round lost under score and retried, the help
-# window, refused picks, a cancel, a loss, a
-# failed place in every stage, three groups left to the clock), once with the
-# 6000-point handicap, once with both, once ending the fourth stage at
-# exactly 12000 points.
+# a few fixed deals. Once clumsily: a round slept through and one lost under
+# score, both retried; ESC at the prompt and in play; the help window; refused
+# picks, a cancel, a loss, a failed place in every stage, three groups left to
+# the clock. Once with the 6000-point handicap, once with both, once ending
+# the fourth stage at exactly 12000 points.
 set -u
 command -v python3 > /dev/null || { echo "skip: no python3"; exit 77; }
 torva=$(realpath "$1")
