@@ -47,6 +47,19 @@ def points_of(cells):
     return COLOR_POINTS[len(set(cells))]
 
 
+def selectable(cells):
+    """select_group takes a group without obstacles and with at most two empty cells."""
+    return OBSTACLE not in cells and cells.count(EMPTY) < 3
+
+
+def all_groups(s):
+    """Every cursor position (x 0..17, y 1..18) with its four codes."""
+    b = s["board"]
+    for y in range(1, 19):
+        for x in range(18):
+            yield (x, y), (b[y][x], b[y][x + 1], b[y + 1][x], b[y + 1][x + 1])
+
+
 def overlaps(a, b):
     return abs(a[0] - b[0]) <= 1 and abs(a[1] - b[1]) <= 1
 
@@ -362,19 +375,10 @@ class Bot:
     @staticmethod
     def groups(s, allow_empty):
         """Every group select_group accepts, by its pattern of codes."""
-        b = s["board"]
         by_pattern = {}
-        for y in range(1, 19):
-            for x in range(18):
-                cells = (b[y][x], b[y][x + 1], b[y + 1][x], b[y + 1][x + 1])
-                if OBSTACLE in cells:
-                    continue
-                if allow_empty:
-                    if cells.count(EMPTY) >= 3:
-                        continue
-                elif EMPTY in cells:
-                    continue
-                by_pattern.setdefault(cells, []).append((x, y))
+        for pos, cells in all_groups(s):
+            if selectable(cells) and (allow_empty or EMPTY not in cells):
+                by_pattern.setdefault(cells, []).append(pos)
         return by_pattern
 
     @staticmethod
@@ -499,16 +503,8 @@ class Bot:
 
     # ---- a clumsy player: refusals, a cancel, a loss ---------------------
     def nearest_groups(self, s, keep):
-        b = s["board"]
         cursor = (s["cursor_x"], s["cursor_y"])
-        found = []
-        for y in range(1, 19):
-            for x in range(18):
-                cells = (b[y][x], b[y][x + 1], b[y + 1][x], b[y + 1][x + 1])
-                if keep(cells):
-                    found.append((distance(cursor, (x, y)), (x, y), cells))
-        found.sort()
-        return found
+        return sorted((distance(cursor, pos), pos, cells) for pos, cells in all_groups(s) if keep(cells))
 
     def expect_refused(self, s, what):
         # Keypad 5 moves nothing but opens the SPACE latch, so a refusal is
@@ -522,8 +518,7 @@ class Bot:
 
     def refusal_tour(self, s):
         """What select_group, confirm_selection and cancel_selection refuse or undo."""
-        usable = lambda c: OBSTACLE not in c and c.count(EMPTY) < 3
-        near = self.nearest_groups(s, usable)
+        near = self.nearest_groups(s, selectable)
         twins = {}
         for _, pos, cells in near:
             twins.setdefault(cells, []).append(pos)
@@ -577,8 +572,7 @@ class Bot:
 
     def losing_plan(self, s, heavy=False):
         """Three near groups that fail at every place; heavy: the dearest such loss."""
-        usable = lambda c: OBSTACLE not in c and c.count(EMPTY) < 3
-        near = self.nearest_groups(s, usable)[:16]
+        near = self.nearest_groups(s, selectable)[:16]
         best = None
         for trio in itertools.permutations(near, 3):
             pats = [t[2] for t in trio]
@@ -597,7 +591,7 @@ class Bot:
 
     def refuse_obstacle(self, s):
         for what, keep in (("an obstacle", lambda c: OBSTACLE in c),
-                           ("three empty cells", lambda c: OBSTACLE not in c and c.count(EMPTY) >= 3)):
+                           ("three empty cells", lambda c: OBSTACLE not in c and not selectable(c))):
             near = self.nearest_groups(s, keep)
             if near:
                 s = self.move_to(near[0][1])
