@@ -50,11 +50,6 @@ std::string start_directory() {
   return dir;
 }
 
-void print_at(int x, int y, const char* text) {
-  locate(x, y);
-  print_dollar(text);
-}
-
 void show_prompt() {
   set_color(6);
   print_at(54, 8, TEXT_HIT);

@@ -142,6 +142,11 @@ void print_dollar(const char* text) {
   machine::the_machine().console_write(text, n);
 }
 
+void print_at(int x, int y, const char* text) {
+  locate(x, y);
+  print_dollar(text);
+}
+
 void clear_screen() { print_dollar("\x1b[2J$"); }
 
 void beep() { machine::the_machine().console_putc(0x07); }

@@ -18,6 +18,8 @@ void beep();
 void show_function_keys(int on);
 void cursor_on();
 void cursor_off();
+// The usual pair: move the cursor, print a fixed text.
+void print_at(int x, int y, const char* text);
 void stop_key_disable();
 void stop_key_restore();
 

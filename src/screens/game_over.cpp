@@ -6,7 +6,6 @@
 #include "pc98/screen_copy.h"
 #include "picture/graphics.h"
 #include "picture/picture.h"
-#include "screens/print_at.h"
 #include "screens/screens.h"
 #include "screens/screens_texts.h"
 

@@ -3,7 +3,6 @@
 #include "pc98/keyboard.h"
 #include "pc98/screen_copy.h"
 #include "picture/graphics.h"
-#include "screens/print_at.h"
 #include "screens/screens.h"
 #include "screens/screens_texts.h"
 

@@ -4,7 +4,6 @@
 #include "flow/timer.h"
 #include "pc98/console.h"
 #include "picture/graphics.h"
-#include "screens/print_at.h"
 #include "screens/screens.h"
 #include "screens/screens_texts.h"
 

@@ -4,7 +4,6 @@
 #include "pc98/keyboard.h"
 #include "picture/graphics.h"
 #include "picture/picture.h"
-#include "screens/print_at.h"
 #include "screens/screens.h"
 #include "screens/screens_texts.h"
 
