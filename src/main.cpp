@@ -1,5 +1,6 @@
 // The host entry: host options, the front-end, the game, and the way out.
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "frontend/frontends.h"
 #include "frontend/headless.h"
 #include "frontend/options.h"
+#include "frontend/replay.h"
+#include "frontend/settings.h"
 #include "frontend/script.h"
 #include "frontend/signals.h"
 #include "frontend/state_json.h"
@@ -18,24 +21,47 @@
 
 namespace {
 constexpr const char* FAREWELL_UTF8 = "じゃ　また、ＴＯＲＶＡ。(^^)";
+constexpr const char* VERSION = "1.0.0";
 }
 
 int main(int argc, char** argv) {
+  // The settings file first; the command line overrides it.
+  frontend::HostOptions settings;
+  std::vector<std::string> problems;
+  const std::string settings_file = frontend::settings_path();
+  frontend::read_settings(settings_file, &settings, &problems);
   frontend::HostOptions options;
   std::string error;
-  if (!frontend::parse_host_options(argc, argv, &options, &error)) {
+  if (!frontend::parse_host_options(argc, argv, &options, &error, &settings)) {
     std::cerr << "torva: " << error << "\n";
     return 2;
+  }
+  for (const auto& p : problems) std::cerr << "torva: " << p << "\n";
+  if (options.write_settings) {
+    if (!frontend::write_settings_file(settings_file, options, &error)) {
+      std::cerr << "torva: " << error << "\n";
+      return 1;
+    }
+    std::cerr << "torva: settings written to " << settings_file << "\n";
+    return 0;
   }
   if (options.help) {
     std::cout << frontend::usage_text();
     return 0;
   }
   if (options.version) {
-    std::cout << "torva 1.0.0\n";
+    std::cout << "torva " << VERSION << "\n";
     return 0;
   }
 
+  // A replay is a script played at real speed with the person's keys kept out.
+  if (options.replay) {
+    if (options.script) {
+      std::cerr << "torva: --replay and --script cannot be used together (try --help)\n";
+      return 2;
+    }
+    options.script = options.replay;
+  }
   frontend::ScriptRunner script;
   frontend::ScriptRunner* script_ptr = nullptr;
   if (options.script) {
@@ -47,6 +73,20 @@ int main(int argc, char** argv) {
     }
     script.state_json = frontend::state_json;
     script_ptr = &script;
+    // A recorded game names its deal and its arguments.
+    if (!options.seed) options.seed = script.seed;
+    if (options.game_args.size() == 1 && script.game_args)
+      options.game_args.insert(options.game_args.end(), script.game_args->begin(), script.game_args->end());
+  }
+  // Chosen here rather than at the first deal, so a recording can name it.
+  if (!options.seed) options.seed = static_cast<uint32_t>(std::time(nullptr));
+  std::unique_ptr<frontend::Recorder> recorder;
+  if (options.record) {
+    recorder = frontend::Recorder::open(*options.record, &error);
+    if (!recorder) {
+      std::cerr << "torva: " << error << "\n";
+      return 2;
+    }
   }
 
   std::unique_ptr<machine::Host> host;
@@ -67,11 +107,27 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (options.seed) torva::deal_seed = *options.seed;
+  // Recorded and replayed runs keep the headless run's time, paced to the clock.
+  std::unique_ptr<frontend::PacedHost> paced;
+  machine::Host* game_host = host.get();
+  if ((options.record || options.replay) && options.frontend != "headless") {
+    paced = std::make_unique<frontend::PacedHost>(host.get());
+    game_host = paced.get();
+  }
+
+  torva::deal_seed = *options.seed;
   if (options.data_dir) torva::data_dir_override = options.data_dir->c_str();
 
-  machine::Machine machine(host.get());
+  machine::Machine machine(game_host);
   machine::set_the_machine(&machine);
+  frontend::ReplayGuard replay_guard;
+  if (options.replay && options.frontend != "headless") machine.input_tap = &replay_guard;
+  if (recorder) {
+    machine.input_tap = recorder.get();
+    recorder->score = [] { return static_cast<int>(torva::game_state.score); };
+    recorder->state_json = frontend::state_json;
+    recorder->start(*options.seed, {options.game_args.begin() + 1, options.game_args.end()}, VERSION);
+  }
   frontend::install_break_handlers();
 
   std::vector<char*> game_argv;
@@ -86,8 +142,11 @@ int main(int argc, char** argv) {
     status = e.status;
     farewell = e.farewell;
   }
+  if (recorder) recorder->finish(machine);
   // The front-end gives the screen back before the last line is printed.
+  machine.input_tap = nullptr;
   machine.set_host(nullptr);
+  paced.reset();
   host.reset();
   if (farewell) std::cout << FAREWELL_UTF8 << std::endl;
   return status;

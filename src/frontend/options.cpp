@@ -18,8 +18,9 @@ bool number(const std::string& s, uint64_t max, uint64_t* out) {
 }
 }  // namespace
 
-bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* error) {
-  *out = HostOptions{};
+bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* error, const HostOptions* base) {
+  *out = base != nullptr ? *base : HostOptions{};
+  out->game_args.clear();
   out->game_args.push_back(argc > 0 && argv[0] != nullptr ? argv[0] : "torva");
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -69,6 +70,21 @@ bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* er
       out->aspect_4_3 = value == "4:3";
     } else if (name == "--sharp" && !has_value) {
       out->sharp = true;
+    } else if (name == "--mute" && !has_value) {
+      out->mute = true;
+    } else if (name == "--volume") {
+      if (!number(value, 100, &v)) return bad("--volume takes a number 0..100");
+      out->volume = static_cast<int>(v);
+    } else if (name == "--marks" && !has_value) {
+      out->marks = true;
+    } else if (name == "--record") {
+      if (!has_value || value.empty()) return bad("--record needs a file");
+      out->record = value;
+    } else if (name == "--replay") {
+      if (!has_value || value.empty()) return bad("--replay needs a file");
+      out->replay = value;
+    } else if (name == "--write-settings" && !has_value) {
+      out->write_settings = true;
     } else {
       return bad("unknown option");
     }
@@ -99,6 +115,13 @@ std::string usage_text() {
          "  --aspect=square|4:3\n"
          "                  window: square pixels, or the 4:3 shape of a period monitor\n"
          "  --sharp         window: integer scale up, then smooth down to fit\n"
+         "  --mute          no sound (F9 in the window turns it on and off)\n"
+         "  --volume=N      loudness of the bell, 0..100 (default 100)\n"
+         "  --marks         shapes over the blocks, so colours read without hue\n"
+         "  --record=FILE   write the game as a script that replays it headlessly\n"
+         "  --replay=FILE   play a recorded game back at real speed\n"
+         "  --write-settings\n"
+         "                  write the settings in force to the settings file\n"
          "  --help, --version\n";
 }
 

@@ -179,6 +179,25 @@ bool parse_script_line(const std::string& line, int number, ScriptCommand* out, 
     }
     return true;
   }
+  if (name == "seed") {
+    out->kind = K::SEED;
+    if (argc != 1 || !parse_number(w[1], 0, 0xFFFFFFFFll, &out->n)) {
+      *error = "seed: a number 0..4294967295 is needed";
+      return false;
+    }
+    return true;
+  }
+  if (name == "args") {
+    out->kind = K::ARGS;
+    for (size_t i = 1; i < w.size(); ++i) {
+      if (!q[i]) {
+        *error = "args: each argument in double quotes";
+        return false;
+      }
+    }
+    out->words.assign(w.begin() + 1, w.end());
+    return true;
+  }
   if (name == "end") {
     out->kind = K::END;
     return at_most(0);
@@ -210,6 +229,8 @@ bool ScriptRunner::load_text(const std::string& text, const std::string& path, s
       *error = path + ":" + std::to_string(number) + ": " + why;
       return false;
     }
+    if (cmd.kind == ScriptCommand::SEED) seed = static_cast<uint32_t>(cmd.n);
+    if (cmd.kind == ScriptCommand::ARGS) game_args = cmd.words;
     if (cmd.line != 0) commands_.push_back(cmd);
   }
   return true;
@@ -313,6 +334,9 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
       if (!write_output(cmd.text, state_json ? state_json() : std::string("{}\n"), false, &error))
         fail(cmd, error, "");
       return true;
+    case K::SEED:
+    case K::ARGS:
+      return true;  // taken before the game started
     case K::END:
       done_ = true;
       m.request_close();
@@ -345,10 +369,12 @@ bool ScriptRunner::poll_current(machine::Machine& m) {
 void ScriptRunner::step(machine::Machine& m) {
   if (done_ || in_step_) return;
   in_step_ = true;
+  m.script_input = true;
   struct Leave {
     bool& flag;
-    ~Leave() { flag = false; }
-  } leave{in_step_};
+    bool& input;
+    ~Leave() { flag = input = false; }
+  } leave{in_step_, m.script_input};
   for (;;) {
     if (busy_) {
       if (!poll_current(m)) return;

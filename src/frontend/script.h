@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@
 namespace frontend {
 
 struct ScriptCommand {
-  enum Kind { WAIT, UNTIL, PRESS, HOLD, RELEASE, TYPE, EXPECT, SCREEN, SHOT, STATE, END };
+  enum Kind { WAIT, UNTIL, PRESS, HOLD, RELEASE, TYPE, EXPECT, SCREEN, SHOT, STATE, END, SEED, ARGS };
   Kind kind = END;
   int line = 0;
   std::string source;  // the line as written, for messages
@@ -23,6 +24,7 @@ struct ScriptCommand {
   int key = -1;
   int64_t n = 0;
   int x = 0, y = 0;
+  std::vector<std::string> words;  // args
 };
 
 // Parses one script line; false with *error set on an unknown command, key
@@ -45,6 +47,11 @@ class ScriptRunner {
   // Carries out every command that is due at the machine's time.
   void step(machine::Machine& m);
   bool done() const { return done_; }
+
+  // What a script file's `seed` and `args` lines ask for (a recorded game
+  // carries them); the command line's own win.
+  std::optional<uint32_t> seed;
+  std::optional<std::vector<std::string>> game_args;
 
  private:
   bool next_command(ScriptCommand* out);

@@ -47,15 +47,25 @@ Machine::Machine(Host* host) : host_(host) {
 
 void Machine::key_down(int code) {
   if (code < 0 || code > 0x7F) return;
+  if (tapped() && input_tap->key(*this, code, true)) return;
   key_state[code >> 3] = static_cast<uint8_t>(key_state[code >> 3] | (1u << (code & 7)));
 }
 
 void Machine::key_up(int code) {
   if (code < 0 || code > 0x7F) return;
+  if (tapped() && input_tap->key(*this, code, false)) return;
   key_state[code >> 3] = static_cast<uint8_t>(key_state[code >> 3] & ~(1u << (code & 7)));
 }
 
-void Machine::release_all_keys() { std::memset(key_state, 0, sizeof key_state); }
+void Machine::release_all_keys() {
+  if (tapped() && input_tap->release_all(*this)) return;
+  std::memset(key_state, 0, sizeof key_state);
+}
+
+void Machine::type_char(uint8_t c) {
+  if (tapped() && input_tap->typed(*this, c)) return;
+  typed.push_back(c);
+}
 
 uint8_t Machine::read_key_group(int g) {
   sync();
@@ -160,7 +170,8 @@ void Machine::show_wipe_step() {
 
 void Machine::sync() {
   if (host_ != nullptr) host_->pump(*this);
-  if (close_requested_ && !closing_) {
+  bool may_close = input_tap == nullptr || input_tap->after_pump(*this);
+  if (close_requested_ && !closing_ && may_close) {
     closing_ = true;
     if (on_close) on_close();
     throw ProgramExit{0};

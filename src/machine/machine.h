@@ -48,6 +48,21 @@ struct ProgramExit {
 
 class Machine;
 
+// Sees the input the host gives before the machine takes it: a recorder
+// holds it back to the next tick, a replay keeps the person's keys out.
+class InputTap {
+ public:
+  virtual ~InputTap() = default;
+  // Input from a script as well as from the host, or the host's alone.
+  virtual bool wants_script_input() const = 0;
+  // True when the tap took the input (the machine then leaves it alone).
+  virtual bool key(Machine& m, int code, bool down) = 0;
+  virtual bool typed(Machine& m, uint8_t c) = 0;
+  virtual bool release_all(Machine& m) = 0;
+  // After every pump; false keeps a close request waiting.
+  virtual bool after_pump(Machine& m) = 0;
+};
+
 // A front-end: the window, the terminal or the headless runner.
 class Host {
  public:
@@ -121,7 +136,7 @@ class Machine {
   void key_down(int code);  // held bit set (no character)
   void key_up(int code);
   void release_all_keys();
-  void type_char(uint8_t c) { typed.push_back(c); }
+  void type_char(uint8_t c);
   // Keyboard reads by the game: pump the host first. A read of the same
   // group as the previous read is a spin, and rests.
   uint8_t read_key_group(int g);
@@ -164,12 +179,18 @@ class Machine {
   // Every read of the clock or keys: input, frames, close requests.
   void sync();
 
+  // Recording and replays; null for plain play.
+  InputTap* input_tap = nullptr;
+  // Set while a script gives its input, so a tap can tell it from the host's.
+  bool script_input = false;
+
  private:
   void put_glyph_cell(uint16_t code);
   void put_fullwidth(uint8_t j1, uint8_t j2);
   void advance_row();
   void scroll_up();
   void run_escape(uint8_t final_byte);
+  bool tapped() const { return input_tap != nullptr && (!script_input || input_tap->wants_script_input()); }
 
   Host* host_ = nullptr;
   bool close_requested_ = false;

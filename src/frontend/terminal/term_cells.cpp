@@ -5,6 +5,7 @@
 
 #include "machine/compose.h"
 #include "machine/font.h"
+#include "machine/marks.h"
 #include "machine/textcodes.h"
 
 namespace frontend::term {
@@ -268,6 +269,20 @@ uint8_t nearest_256(uint32_t rgb) {
   k = k < 0 ? 0 : (k > 23 ? 23 : k);
   const int grey = 8 + 10 * k;
   return static_cast<uint8_t>(dist(grey, grey, grey) < cube_d ? 232 + k : cube);
+}
+
+void apply_marks(const machine::Machine& m, ColorMode mode, Screen& screen) {
+  for (int y = 0; y < machine::TEXT_ROWS; ++y)
+    for (int x = 0; x + 1 < machine::TEXT_COLS; ++x) {
+      const int c = machine::block_color_at(m, x, y);
+      if (c == 0) continue;
+      const char* t = machine::mark_text(c);
+      const uint32_t bg = encode_color(machine::text_rgb(c), mode);
+      const uint32_t fg = encode_color(machine::mark_ink(c), mode);
+      screen.cells[y][x] = Cell{static_cast<char32_t>(t[0]), fg, bg, 1};
+      screen.cells[y][x + 1] = Cell{static_cast<char32_t>(t[1]), fg, bg, 1};
+      ++x;
+    }
 }
 
 uint32_t encode_color(uint32_t rgb, ColorMode mode) {

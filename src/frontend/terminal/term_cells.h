@@ -48,6 +48,10 @@ uint8_t nearest_256(uint32_t rgb);
 // The cells that show the machine's text screen over its graphics.
 void build_screen(const machine::Machine& m, const CellOptions& options, Screen& out);
 
+// Colour-blind marks over the blocks (machine/marks.h): each block's two
+// cells show its mark's characters on the block's colour.
+void apply_marks(const machine::Machine& m, ColorMode mode, Screen& screen);
+
 // Appends to out the bytes that turn the terminal showing `before` (null:
 // nothing known, draw everything) into `after`; the screen's top-left cell
 // is at terminal column ox, row oy (0-based). Nothing at all when the two

@@ -165,7 +165,7 @@ int64_t now_ms() {
 
 class TerminalHost : public machine::Host {
  public:
-  explicit TerminalHost(ScriptRunner* script) : script_(script) {}
+  TerminalHost(ScriptRunner* script, bool marks, bool mute) : script_(script), marks_(marks), mute_(mute) {}
   ~TerminalHost() override { leave(); }
 
   bool start(std::string* error);
@@ -178,7 +178,7 @@ class TerminalHost : public machine::Host {
   void rest(machine::Machine& m) override;
   void show_wipe_step(machine::Machine& m) override;
   void bell() override {
-    if (!too_small_) write_all(term_out, "\a", 1);
+    if (!too_small_ && !mute_) write_all(term_out, "\a", 1);
   }
   bool run_child(machine::Machine& m, const std::string& program) override;
 
@@ -196,6 +196,8 @@ class TerminalHost : public machine::Host {
   void suspend(machine::Machine& m);
 
   ScriptRunner* script_;
+  bool marks_ = false;
+  bool mute_ = false;
   int64_t start_ms_ = 0;
   int64_t paused_ms_ = 0;
   int64_t paused_since_ = -1;
@@ -420,6 +422,7 @@ void TerminalHost::maybe_frame(machine::Machine& m, bool force) {
   const int64_t now = now_ms();
   if (!force && now - last_frame_ms_ < REFRESH_MS) return;
   term::build_screen(m, cells_, next_);
+  if (marks_) term::apply_marks(m, cells_.mode, next_);
   out_.clear();
   const int ox = (cols_ - machine::TEXT_COLS) / 2, oy = (rows_ - machine::TEXT_ROWS) / 2;
   term::encode_diff(redraw_ ? nullptr : &shown_, next_, cells_.mode, ox, oy, pen_, out_);
@@ -534,19 +537,19 @@ bool TerminalHost::run_child(machine::Machine& m, const std::string& program) {
 
 std::unique_ptr<machine::Host> make_terminal_host(const HostOptions& options, ScriptRunner* script,
                                                   std::string* error) {
-  (void)options;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     *error = "the terminal front-end needs standard input and output to be a terminal";
     return nullptr;
   }
-  return make_terminal_host_on(STDIN_FILENO, STDOUT_FILENO, script, error);
+  return make_terminal_host_on(STDIN_FILENO, STDOUT_FILENO, script, error, &options);
 }
 
 std::unique_ptr<machine::Host> make_terminal_host_on(int in_fd, int out_fd, ScriptRunner* script,
-                                                     std::string* error) {
+                                                     std::string* error, const HostOptions* options) {
   term_in = in_fd;
   term_out = out_fd;
-  auto host = std::make_unique<TerminalHost>(script);
+  auto host = std::make_unique<TerminalHost>(script, options != nullptr && options->marks,
+                                             options != nullptr && options->mute);
   if (!host->start(error)) return nullptr;
   return host;
 }

@@ -7,14 +7,15 @@
 #include <string>
 
 #include "frontend/script.h"
+#include "frontend/options.h"
 #include "machine/machine.h"
 
 namespace frontend {
 
 // Takes over the terminal on in_fd / out_fd (raw mode, alternate screen),
 // asks what it can do, and gives it back when destroyed. Null with *error
-// set when its settings cannot be read.
+// set when its settings cannot be read. options: marks and mute.
 std::unique_ptr<machine::Host> make_terminal_host_on(int in_fd, int out_fd, ScriptRunner* script,
-                                                     std::string* error);
+                                                     std::string* error, const HostOptions* options = nullptr);
 
 }  // namespace frontend

@@ -9,17 +9,17 @@
 
 namespace frontend::window {
 
-std::vector<int16_t> bell_samples(int rate) {
+std::vector<int16_t> bell_samples(int rate, int volume) {
   const int tone = rate * BELL_TONE_MS / 1000;
   const int gap = rate * BELL_GAP_MS / 1000;
   const int ramp = std::max(1, rate / 1000);  // 1 ms edges, so it does not click
-  constexpr int AMPLITUDE = 6000;              // a buzzer, not an alarm
+  const int amplitude = 6000 * std::clamp(volume, 0, 100) / 100;  // a buzzer, not an alarm
   std::vector<int16_t> s(static_cast<size_t>(tone + gap), 0);
   for (int i = 0; i < tone; ++i) {
     // Square wave: high in the first half of each period.
     bool high = (static_cast<long long>(i) * BELL_HZ * 2 / rate) % 2 == 0;
     int edge = std::min({i, tone - 1 - i, ramp});
-    s[static_cast<size_t>(i)] = static_cast<int16_t>((high ? AMPLITUDE : -AMPLITUDE) * edge / ramp);
+    s[static_cast<size_t>(i)] = static_cast<int16_t>((high ? amplitude : -amplitude) * edge / ramp);
   }
   return s;
 }
@@ -66,7 +66,7 @@ bool Bell::open(std::string* error) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  beep_ = bell_samples(have.freq);
+  beep_ = bell_samples(have.freq, volume_);
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -81,6 +81,7 @@ void Bell::close() {
 }
 
 void Bell::ring() {
+  if (muted) return;
   if (opener_.joinable()) opener_.join();  // only the first beep can wait
   if (device_ == 0) return;
   const Uint32 one = static_cast<Uint32>(beep_.size() * sizeof(int16_t));

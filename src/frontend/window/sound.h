@@ -14,8 +14,9 @@ inline constexpr int BELL_TONE_MS = 70;  // then a rest, so four beeps stay four
 inline constexpr int BELL_GAP_MS = 50;
 inline constexpr int BELL_QUEUE_MAX = 8;  // beeps waiting; more are dropped
 
-// One beep (tone, then silence) as signed 16-bit mono samples at rate.
-std::vector<int16_t> bell_samples(int rate);
+// One beep (tone, then silence) as signed 16-bit mono samples at rate,
+// at volume 0..100.
+std::vector<int16_t> bell_samples(int rate, int volume = 100);
 
 class Bell {
  public:
@@ -29,12 +30,16 @@ class Bell {
   void ring();
   // Beeps waiting to be heard (a fraction for the one playing); 0 silent.
   double queued_beeps();
+  // Loudness 0..100, set before the device opens; a muted bell rings nothing.
+  void set_volume(int volume) { volume_ = volume; }
+  bool muted = false;
 
  private:
   bool open(std::string* error);
   std::thread opener_;
   uint32_t device_ = 0;
   std::vector<int16_t> beep_;
+  int volume_ = 100;
 };
 
 }  // namespace frontend::window

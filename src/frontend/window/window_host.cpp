@@ -16,6 +16,7 @@
 #include "frontend/frontends.h"
 #include "frontend/signals.h"
 #include "machine/compose.h"
+#include "machine/marks.h"
 #include "machine/png.h"
 
 namespace frontend {
@@ -96,8 +97,34 @@ std::string screenshot_name() {
 
 }  // namespace
 
+namespace {
+PadMapping pad_mapping(const HostOptions& options) {
+  PadMapping p;
+  for (const auto& [button, code] : options.pad_bindings) {
+    if (button == "a") p.a = code;
+    else if (button == "b") p.b = code;
+    else if (button == "x") p.x = code;
+    else if (button == "y") p.y = code;
+    else if (button == "start") p.start = code;
+    else if (button == "back") p.back = code;
+  }
+  return p;
+}
+}  // namespace
+
 WindowHost::WindowHost(const HostOptions& options, ScriptRunner* script)
-    : options_(options), script_(script), start_(std::chrono::steady_clock::now()), pixels_(W * H) {}
+    : options_(options),
+      script_(script),
+      start_(std::chrono::steady_clock::now()),
+      pads_(pad_mapping(options)),
+      bound_(SDL_NUM_SCANCODES, -1),
+      pixels_(W * H) {
+  for (const auto& [code, name] : options.key_bindings) {
+    SDL_Scancode sc = SDL_GetScancodeFromName(name.c_str());
+    if (sc == SDL_SCANCODE_UNKNOWN) std::cerr << "torva: no such key for the settings' [keys]: " << name << "\n";
+    else bound_[sc] = code;
+  }
+}
 
 std::unique_ptr<WindowHost> WindowHost::open(const HostOptions& options, ScriptRunner* script,
                                              std::string* error) {
@@ -165,6 +192,9 @@ bool WindowHost::create(std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, W / 4, H / 4);
+  bell_.set_volume(options_.volume);
+  bell_.muted = options_.mute;
+  set_title("TORVA");
   set_icon(window_);
   if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
@@ -188,6 +218,8 @@ bool WindowHost::create(std::string* error) {
   SDL_RenderPresent(renderer_);
   SDL_ShowWindow(window_);
 
+  // Controllers plugged in now or later (none is no error).
+  pads_.open();
   // Finding the sound device can take longer than the first frame.
   bell_.open_in_background();
   if (debug_keys_ || debug_frames_) {
@@ -297,6 +329,13 @@ void WindowHost::handle(machine::Machine& m, const SDL_Event& e) {
     case SDL_KEYUP:
       handle_key(m, e.key, e.type == SDL_KEYDOWN);
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      pads_.handle(m, held_, e, now_us());
+      break;
     case SDL_TEXTINPUT:
       for (uint8_t c : console_bytes(e.text.text)) {
         m.type_char(c);
@@ -327,7 +366,12 @@ void WindowHost::handle_key(machine::Machine& m, const SDL_KeyboardEvent& k, boo
       return;
     }
   }
-  const int code = pc98_key(sc);
+  // F9 is the window's own: the sound on and off.
+  if (sc == SDL_SCANCODE_F9 && bound_[sc] < 0) {
+    if (down && !k.repeat) toggle_mute();
+    return;
+  }
+  const int code = bound_[sc] >= 0 ? bound_[sc] : pc98_key(sc);
   if (!down) {
     log_key(held_.up(m, sc, now_us()), "up");
     return;
@@ -364,8 +408,10 @@ void WindowHost::present_if_due(machine::Machine& m, bool force) {
     if (SDL_LockTexture(frame_, nullptr, &p, &pitch) == 0) {
       if (pitch == W * 4) {
         machine::compose_frame(m, static_cast<uint32_t*>(p));
+        if (options_.marks) machine::draw_marks(m, static_cast<uint32_t*>(p));
       } else {
         machine::compose_frame(m, pixels_.data());
+        if (options_.marks) machine::draw_marks(m, pixels_.data());
         for (int y = 0; y < H; ++y)
           std::memcpy(static_cast<uint8_t*>(p) + static_cast<size_t>(y) * pitch, pixels_.data() + y * W, W * 4);
       }
@@ -425,6 +471,17 @@ void WindowHost::toggle_fullscreen() {
   needs_redraw_ = true;
 }
 
+void WindowHost::toggle_mute() {
+  bell_.muted = !bell_.muted;
+  set_title("TORVA");
+}
+
+void WindowHost::set_title(const char* what) {
+  std::string title = what;
+  if (bell_.muted) title += " (sound off: F9)";
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
 void WindowHost::save_screenshot(machine::Machine& m) {
   machine::compose_frame(m, pixels_.data());
   const std::string name = screenshot_name();
@@ -440,7 +497,7 @@ bool WindowHost::run_child(machine::Machine& m, const std::string& program) {
   if (!isatty(STDIN_FILENO)) return false;
   present_if_due(m, true);  // the cleared screen stays up meanwhile
   // The person may be looking at the window, not the terminal.
-  SDL_SetWindowTitle(window_, "TORVA - command shell in the terminal (exit to come back)");
+  set_title("TORVA - command shell in the terminal (exit to come back)");
   // The child runs from a thread of its own, so that the window stays
   // alive (redrawn when uncovered, its close button noted) until it ends.
   std::atomic<bool> ended{false};
@@ -461,7 +518,7 @@ bool WindowHost::run_child(machine::Machine& m, const std::string& program) {
     if (needs_redraw_) present_if_due(m, true);
   }
   runner.join();
-  SDL_SetWindowTitle(window_, "TORVA");
+  set_title("TORVA");
   // Keys pressed in the window meanwhile were not the game's.
   held_.release_all(m);
   if (close_asked) m.request_close();

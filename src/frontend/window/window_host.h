@@ -20,6 +20,7 @@
 
 #include "frontend/options.h"
 #include "frontend/script.h"
+#include "frontend/window/gamepad.h"
 #include "frontend/window/keymap.h"
 #include "frontend/window/scaling.h"
 #include "frontend/window/sound.h"
@@ -60,6 +61,8 @@ class WindowHost : public machine::Host {
   void present_if_due(machine::Machine& m, bool force);
   void draw(machine::Machine& m);
   void toggle_fullscreen();
+  void toggle_mute();
+  void set_title(const char* what);
   void save_screenshot(machine::Machine& m);
 
   HostOptions options_;
@@ -72,6 +75,8 @@ class WindowHost : public machine::Host {
   int stage_w_ = 0, stage_h_ = 0;
   Bell bell_;
   HeldKeys held_;
+  Gamepads pads_;
+  std::vector<int> bound_;  // PC-98 key of each scancode the settings bind, -1 others
   bool video_ready_ = false;
   bool debug_keys_ = false;
   bool debug_frames_ = false;

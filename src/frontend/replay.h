@@ -1,0 +1,111 @@
+// Replays: a game recorded as it is played, as a script of the headless
+// language, and that script played back in a window or terminal.
+//
+// A recording is exact because the recorded run keeps the headless run's
+// rules: time passes one tick per rest (paced to the real clock), and the
+// host's input reaches the game only at the first read of a new tick,
+// where a script's `wait` ends.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace frontend {
+
+// Virtual time kept in step with the real clock: one tick per rest, and
+// each rest sleeps until the real clock has reached that tick.
+class PacedHost : public machine::Host {
+ public:
+  explicit PacedHost(machine::Host* inner) : inner_(inner), origin_(inner->elapsed_ticks()) {}
+  uint64_t elapsed_ticks() override { return now_; }
+  void pump(machine::Machine& m) override { inner_->pump(m); }
+  void rest(machine::Machine& m) override;
+  void show_wipe_step(machine::Machine& m) override { inner_->show_wipe_step(m); }
+  void bell() override { inner_->bell(); }
+  bool run_child(machine::Machine& m, const std::string& program) override;
+
+ private:
+  machine::Host* inner_;
+  uint64_t origin_;
+  uint64_t now_ = 0;
+};
+
+// Writes the run as a script: seed, game arguments, then every change of
+// the held keys and every typed character, with the ticks between them.
+class Recorder : public machine::InputTap {
+ public:
+  // Null with *error set when the file cannot be made.
+  static std::unique_ptr<Recorder> open(const std::string& path, std::string* error);
+  ~Recorder() override;
+
+  void start(uint32_t seed, const std::vector<std::string>& game_args, const char* version);
+  // The final score and state, asked for where the last input was taken.
+  std::function<int()> score;
+  std::function<std::string()> state_json;
+  // The run has ended: the last lines, the score and its check.
+  void finish(machine::Machine& m);
+
+  bool wants_script_input() const override { return true; }
+  bool key(machine::Machine& m, int code, bool down) override;
+  bool typed(machine::Machine& m, uint8_t c) override;
+  bool release_all(machine::Machine& m) override;
+  bool after_pump(machine::Machine& m) override;
+
+ private:
+  struct Event {
+    enum Kind { DOWN, UP, ALL_UP, CHAR } kind;
+    int value;
+  };
+  struct Batch {
+    uint64_t tick = 0;
+    std::vector<std::string> lines;
+    std::string expect;  // the score line as it stood, or empty
+    int score = 0;
+    std::string state;
+  };
+  explicit Recorder(std::FILE* f) : file_(f) {}
+  void take(machine::Machine& m, uint64_t tick);
+  void write_batch(const Batch& b);
+
+  std::FILE* file_;
+  std::vector<Event> pending_;
+  bool have_tick_ = false;
+  uint64_t tick_ = 0;
+  bool first_of_tick_ = false;
+  bool have_batch_ = false;
+  bool last_close_ = false;  // the last batch is a close request
+  Batch last_;
+  uint64_t written_tick_ = 0;
+  bool finished_ = false;
+};
+
+// The person's keys are kept out of a replay; SHIFT+ESC still ends it.
+class ReplayGuard : public machine::InputTap {
+ public:
+  bool wants_script_input() const override { return false; }
+  bool key(machine::Machine& m, int code, bool down) override;
+  bool typed(machine::Machine&, uint8_t) override { return true; }
+  bool release_all(machine::Machine&) override {
+    shift_ = false;
+    return true;
+  }
+  bool after_pump(machine::Machine&) override { return true; }
+
+ private:
+  bool shift_ = false;
+};
+
+// The line of text memory that starts with "SCORE", as an `expect` line;
+// empty when no such line is on the screen.
+std::string score_expect(const machine::Machine& m);
+
+// TEXT in double quotes as the script language reads it.
+std::string quoted(const std::string& text);
+
+}  // namespace frontend

@@ -1,0 +1,290 @@
+#include "frontend/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "machine/machine.h"
+
+namespace frontend {
+
+namespace {
+
+// The PC-98 keys the game reads, as [keys] names them, with the host keys
+// that stand for them when nothing is bound (SDL's key names).
+struct KeyDefault {
+  const char* name;
+  const char* host_keys;
+};
+constexpr KeyDefault KEY_DEFAULTS[] = {
+    {"UP", "Up"},
+    {"DOWN", "Down"},
+    {"LEFT", "Left"},
+    {"RIGHT", "Right"},
+    {"KP0", "Keypad 0, Insert, Backspace"},
+    {"SPACE", "Space"},
+    {"RETURN", "Return, Keypad Enter"},
+    {"ESC", "Escape"},
+    {"HELP", "End, F1"},
+    {"HOME", "Home"},
+    {"SHIFT", "Left Shift, Right Shift"},
+};
+
+// Controller buttons of [gamepad], with what they are when nothing is set.
+struct PadDefault {
+  const char* button;
+  const char* key;
+};
+constexpr PadDefault PAD_DEFAULTS[] = {
+    {"a", "SPACE"}, {"b", "KP0"}, {"x", "RETURN"}, {"y", "none"}, {"start", "RETURN"}, {"back", "HELP"},
+};
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return {};
+  size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// 1 true, 0 false, -1 neither.
+int boolean(const std::string& v) {
+  const std::string l = lower(v);
+  if (l == "true" || l == "yes" || l == "on" || l == "1") return 1;
+  if (l == "false" || l == "no" || l == "off" || l == "0") return 0;
+  return -1;
+}
+
+bool is_game_key(const std::string& name) {
+  for (const auto& d : KEY_DEFAULTS)
+    if (name == d.name) return true;
+  return false;
+}
+
+std::vector<std::string> split_list(const std::string& v) {
+  std::vector<std::string> out;
+  std::stringstream ss(v);
+  std::string item;
+  while (std::getline(ss, item, ','))
+    if (!trim(item).empty()) out.push_back(trim(item));
+  return out;
+}
+
+const char* yes_no(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+std::string settings_path() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  // A relative XDG_CONFIG_HOME is to be ignored, as the base-directory rules say.
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/torva/torva.ini";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/torva/torva.ini";
+  return {};
+}
+
+void parse_settings(const std::string& text, const std::string& name, HostOptions* out,
+                    std::vector<std::string>* problems) {
+  std::istringstream in(text);
+  std::string line, section;
+  int number = 0;
+  auto problem = [&](const std::string& what) {
+    problems->push_back(name + ":" + std::to_string(number) + ": " + what + "; the line is ignored");
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string t = trim(line);
+    if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+    if (t.front() == '[') {
+      if (t.back() != ']') {
+        problem("a section name needs its closing ]");
+        continue;
+      }
+      section = lower(trim(t.substr(1, t.size() - 2)));
+      if (section != "torva" && section != "keys" && section != "gamepad") {
+        problem("unknown section [" + section + "] (there are [torva], [keys] and [gamepad])");
+        section = "?";
+      }
+      continue;
+    }
+    const size_t eq = t.find('=');
+    if (eq == std::string::npos) {
+      problem("not a setting (key = value)");
+      continue;
+    }
+    const std::string key = trim(t.substr(0, eq)), value = trim(t.substr(eq + 1));
+    if (section == "?") continue;  // named once, at its header
+    if (section.empty() || section == "torva") {
+      const std::string k = lower(key);
+      std::string option;
+      if (k == "fullscreen" || k == "sharp" || k == "mute" || k == "marks") {
+        int b = boolean(value);
+        if (b < 0) {
+          problem(k + " takes true or false");
+          continue;
+        }
+        if (k == "fullscreen") out->fullscreen = b;
+        if (k == "sharp") out->sharp = b;
+        if (k == "mute") out->mute = b;
+        if (k == "marks") out->marks = b;
+        continue;
+      }
+      if ((k == "frontend" && value.empty()) || (k == "scale" && value == "0")) {
+        // The defaults: a window where a display opens; the largest scale.
+        if (k == "frontend") out->frontend.clear();
+        else out->scale = 0;
+        continue;
+      }
+      if (k == "frontend" || k == "scale" || k == "aspect" || k == "volume") {
+        option = "--" + k + "=" + value;
+      } else {
+        problem("unknown setting " + key);
+        continue;
+      }
+      // The command line's own rules and messages.
+      std::vector<std::string> args = {"torva", option};
+      std::vector<char*> argv = {args[0].data(), args[1].data()};
+      HostOptions parsed;
+      std::string error;
+      if (!parse_host_options(2, argv.data(), &parsed, &error, out)) {
+        problem(error);
+        continue;
+      }
+      *out = parsed;
+      out->game_args.clear();
+    } else if (section == "keys") {
+      if (!is_game_key(key)) {
+        problem("unknown game key " + key + " (UP DOWN LEFT RIGHT KP0 SPACE RETURN ESC HELP HOME SHIFT)");
+        continue;
+      }
+      const auto names = split_list(value);
+      if (names.empty()) {
+        problem(key + " needs at least one key name");
+        continue;
+      }
+      const int code = machine::key::from_name(key);
+      for (const auto& n : names) out->key_bindings.emplace_back(code, n);
+    } else if (section == "gamepad") {
+      const std::string button = lower(key);
+      bool known = false;
+      for (const auto& d : PAD_DEFAULTS) known |= button == d.button;
+      if (!known) {
+        problem("unknown button " + key + " (a b x y start back)");
+        continue;
+      }
+      const int code = lower(value) == "none" ? -1 : machine::key::from_name(value);
+      if (code < 0 && lower(value) != "none") {
+        problem("unknown game key " + value);
+        continue;
+      }
+      out->pad_bindings.emplace_back(button, code);
+    }
+  }
+}
+
+void read_settings(const std::string& path, HostOptions* out, std::vector<std::string>* problems) {
+  if (path.empty()) return;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno != ENOENT) problems->push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
+    return;
+  }
+  // A settings file is a few lines; a huge one is not ours.
+  constexpr std::streamsize MAX_BYTES = 1 << 20;
+  std::string text(static_cast<size_t>(MAX_BYTES) + 1, '\0');
+  in.read(text.data(), MAX_BYTES + 1);
+  if (in.gcount() > MAX_BYTES) {
+    problems->push_back(path + ": larger than 1 MiB, not read");
+    return;
+  }
+  text.resize(static_cast<size_t>(in.gcount()));
+  parse_settings(text, path, out, problems);
+}
+
+std::string settings_text(const HostOptions& o) {
+  std::ostringstream s;
+  s << "# TORVA settings. Options on the command line override these.\n"
+       "# Written by torva --write-settings; edit freely.\n"
+       "\n[torva]\n"
+       "# Where to play: window, terminal or headless (empty: a window when a\n"
+       "# display opens, else the terminal).\n"
+    << "frontend = " << o.frontend << "\n"
+    << "# Window size as a whole factor of 640 x 400; 0 is the largest that fits.\n"
+    << "scale = " << o.scale << "\n"
+    << "# Start in desktop fullscreen (Alt+Enter and F11 toggle it): true or false.\n"
+    << "fullscreen = " << yes_no(o.fullscreen) << "\n"
+    << "# Pixel shape: square, or 4:3 for the shape of a period monitor.\n"
+    << "aspect = " << (o.aspect_4_3 ? "4:3" : "square") << "\n"
+    << "# Integer scale up, then one smooth step down to fill the window.\n"
+    << "sharp = " << yes_no(o.sharp) << "\n"
+    << "# No sound (F9 in the window turns it on and off).\n"
+    << "mute = " << yes_no(o.mute) << "\n"
+    << "# Loudness of the bell, 0..100.\n"
+    << "volume = " << o.volume << "\n"
+    << "# Shapes over the blocks, so the colours read without hue.\n"
+    << "marks = " << yes_no(o.marks) << "\n"
+    << "\n[keys]\n"
+       "# Host keys for the game's keys in the window, by SDL's key names, several\n"
+       "# separated by commas. A key named here stands for that game key; the\n"
+       "# defaults below stay for the keys not named.\n";
+  for (const auto& d : KEY_DEFAULTS) {
+    std::string bound;
+    for (const auto& [code, name] : o.key_bindings)
+      if (code == machine::key::from_name(d.name)) bound += (bound.empty() ? "" : ", ") + name;
+    s << "# " << d.name << " is " << d.host_keys << " by default\n";
+    if (!bound.empty()) s << d.name << " = " << bound << "\n";
+  }
+  s << "\n[gamepad]\n"
+       "# What each controller button stands for (a game key, or none). The d-pad\n"
+       "# and the left stick move the cursor; Start with Back held quits.\n";
+  for (const auto& d : PAD_DEFAULTS) {
+    std::string value = d.key;
+    for (const auto& [button, code] : o.pad_bindings) {
+      if (button != d.button) continue;
+      value = "none";
+      for (const auto& k : KEY_DEFAULTS)
+        if (machine::key::from_name(k.name) == code) value = k.name;
+    }
+    s << d.button << " = " << value << "\n";
+  }
+  return s.str();
+}
+
+bool write_settings_file(const std::string& path, const HostOptions& o, std::string* error) {
+  if (path.empty()) {
+    *error = "no folder for the settings (neither XDG_CONFIG_HOME nor HOME is set)";
+    return false;
+  }
+  // Its folder, and the folder above it (~/.config may not be there yet).
+  const std::string dir = path.substr(0, path.rfind('/'));
+  const std::string parent = dir.substr(0, dir.rfind('/'));
+  for (const std::string& d : {parent, dir})
+    if (!d.empty() && mkdir(d.c_str(), 0755) != 0 && errno != EEXIST) {
+      *error = "cannot make " + d + ": " + std::strerror(errno);
+      return false;
+    }
+  // A whole file or the old one: written aside, then put in its place.
+  const std::string temp = path + ".new";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const std::string text = settings_text(o);
+  bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) ok = (::close(fd) == 0) && ok;
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace frontend
