@@ -62,6 +62,8 @@ std::string score_expect(const machine::Machine& m) {
   auto at = row.find("SCORE");
   if (at == std::string::npos) return {};
   std::string text = row.substr(at);
+  // The score and its unit; the panel's frame beyond is no part of it.
+  if (auto unit = text.find("点"); unit != std::string::npos) text.resize(unit + std::string("点").size());
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return "expect " + std::to_string(x) + " " + std::to_string(y) + " " + quoted(text);
 }

@@ -1,0 +1,171 @@
+#include "frontend/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "machine/machine.h"
+
+namespace frontend {
+namespace {
+
+namespace key = machine::key;
+
+TEST(Settings, ReadsEveryKey) {
+  HostOptions o;
+  std::vector<std::string> problems;
+  parse_settings(
+      "# a comment\n"
+      "[torva]\n"
+      "frontend = terminal\n"
+      "scale = 3\n"
+      "fullscreen = yes\n"
+      "aspect = 4:3\n"
+      "sharp = on\n"
+      "mute = true\n"
+      "volume = 40\n"
+      "marks = 1\n"
+      "[keys]\n"
+      "SPACE = Z, X\n"
+      "[gamepad]\n"
+      "y = RETURN\n"
+      "a = none\n",
+      "t.ini", &o, &problems);
+  EXPECT_TRUE(problems.empty()) << problems[0];
+  EXPECT_EQ(o.frontend, "terminal");
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.fullscreen && o.aspect_4_3 && o.sharp && o.mute && o.marks);
+  EXPECT_EQ(o.volume, 40);
+  ASSERT_EQ(o.key_bindings.size(), 2u);
+  EXPECT_EQ(o.key_bindings[0], (std::pair<int, std::string>{key::SPACE, "Z"}));
+  EXPECT_EQ(o.key_bindings[1], (std::pair<int, std::string>{key::SPACE, "X"}));
+  ASSERT_EQ(o.pad_bindings.size(), 2u);
+  EXPECT_EQ(o.pad_bindings[0], (std::pair<std::string, int>{"y", key::RETURN}));
+  EXPECT_EQ(o.pad_bindings[1], (std::pair<std::string, int>{"a", -1}));
+}
+
+TEST(Settings, EachBadLineIsNamedAndIgnored) {
+  struct Case {
+    const char* line;
+    const char* says;
+  } cases[] = {
+      {"scale = 99", "--scale takes a whole number 1..16"},
+      {"volume = loud", "--volume takes a number 0..100"},
+      {"frontend = tv", "--frontend takes window, terminal or headless"},
+      {"mute = maybe", "mute takes true or false"},
+      {"colour = red", "unknown setting colour"},
+      {"no equals sign", "not a setting"},
+      {"[sound", "closing ]"},
+      {"[sound]", "unknown section [sound]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    HostOptions o;
+    o.volume = 70;
+    std::vector<std::string> problems;
+    parse_settings(std::string("scale = 2\n") + c.line + "\nmarks = true\n", "t.ini", &o, &problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("t.ini:2: ", 0), 0u) << problems[0];
+    EXPECT_NE(problems[0].find(c.says), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("the line is ignored"), std::string::npos);
+    // The lines around it still count (after an unknown section, only
+    // its own lines are skipped).
+    EXPECT_EQ(o.scale, 2);
+    EXPECT_EQ(o.volume, 70);
+    if (std::string(c.line) != "[sound]") {
+      EXPECT_TRUE(o.marks);
+    }
+  }
+  HostOptions o;
+  std::vector<std::string> problems;
+  parse_settings("[keys]\nFIRE = Z\nSPACE =\n[gamepad]\nz = SPACE\na = JUMP\n", "t.ini", &o, &problems);
+  ASSERT_EQ(problems.size(), 4u);
+  EXPECT_NE(problems[0].find("unknown game key FIRE"), std::string::npos);
+  EXPECT_NE(problems[1].find("SPACE needs at least one key name"), std::string::npos);
+  EXPECT_NE(problems[2].find("unknown button z"), std::string::npos);
+  EXPECT_NE(problems[3].find("unknown game key JUMP"), std::string::npos);
+}
+
+TEST(Settings, WrittenFileReadsBackAsTheSameSettings) {
+  HostOptions o;
+  o.frontend = "window";
+  o.scale = 2;
+  o.aspect_4_3 = true;
+  o.mute = true;
+  o.volume = 55;
+  o.marks = true;
+  o.key_bindings = {{key::RETURN, "Keypad Enter"}, {key::HELP, "F5"}};
+  o.pad_bindings = {{"y", key::ESC}};
+  const std::string text = settings_text(o);
+  HostOptions back;
+  std::vector<std::string> problems;
+  parse_settings(text, "w.ini", &back, &problems);
+  EXPECT_TRUE(problems.empty()) << problems[0];
+  EXPECT_EQ(back.frontend, "window");
+  EXPECT_EQ(back.scale, 2);
+  EXPECT_TRUE(back.aspect_4_3 && back.mute && back.marks);
+  EXPECT_FALSE(back.fullscreen || back.sharp);
+  EXPECT_EQ(back.volume, 55);
+  EXPECT_EQ(back.key_bindings, o.key_bindings);
+  // Every button is written out, so a person sees them all.
+  EXPECT_EQ(back.pad_bindings.size(), 6u);
+  EXPECT_NE(std::find(back.pad_bindings.begin(), back.pad_bindings.end(), std::pair<std::string, int>{"y", key::ESC}),
+            back.pad_bindings.end());
+  // The defaults read back as the defaults.
+  HostOptions plain;
+  problems.clear();
+  parse_settings(settings_text(HostOptions{}), "d.ini", &plain, &problems);
+  EXPECT_TRUE(problems.empty()) << problems[0];
+  EXPECT_EQ(settings_text(plain), settings_text(HostOptions{}));
+}
+
+TEST(Settings, PathFollowsXdgThenHomeAndTheFileIsWrittenWhole) {
+  const auto dir = std::filesystem::temp_directory_path() / ("torva-settings-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  EXPECT_EQ(settings_path(), dir.string() + "/torva/torva.ini");
+  setenv("XDG_CONFIG_HOME", "relative/path", 1);  // not absolute: not used
+  setenv("HOME", dir.c_str(), 1);
+  EXPECT_EQ(settings_path(), dir.string() + "/.config/torva/torva.ini");
+  // ~/.config itself may be missing.
+  HostOptions o;
+  o.scale = 4;
+  std::string error;
+  ASSERT_TRUE(write_settings_file(settings_path(), o, &error)) << error;
+  HostOptions back;
+  std::vector<std::string> problems;
+  read_settings(settings_path(), &back, &problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(back.scale, 4);
+  EXPECT_FALSE(std::filesystem::exists(settings_path() + ".new"));
+  // A missing file is no problem.
+  problems.clear();
+  read_settings((dir / "none.ini").string(), &back, &problems);
+  EXPECT_TRUE(problems.empty());
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", old_home.c_str(), 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Settings, CommandLineOverridesTheFile) {
+  HostOptions file;
+  std::vector<std::string> problems;
+  parse_settings("scale = 3\nvolume = 20\nmarks = true\n", "t.ini", &file, &problems);
+  std::vector<std::string> args = {"torva", "--scale=5", "/T2"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(parse_host_options(static_cast<int>(argv.size()), argv.data(), &o, &error, &file)) << error;
+  EXPECT_EQ(o.scale, 5);
+  EXPECT_EQ(o.volume, 20);
+  EXPECT_TRUE(o.marks);
+  EXPECT_EQ(o.game_args, (std::vector<std::string>{"torva", "/T2"}));
+}
+
+}  // namespace
+}  // namespace frontend

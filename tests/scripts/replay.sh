@@ -1,0 +1,126 @@
+#!/bin/bash
+# Recorded games: a game played in the terminal (tmux) and in the window
+# (Xvfb, real X key events) is written by --record as a script; played
+# headlessly, that script ends the same game in the same state and its own
+# check of the final score passes. --replay plays it back in the terminal,
+# keys ignored.
+# Usage: replay.sh TORVA_BINARY SOURCE_DIR
+set -u
+bin=$(realpath "$1")
+. "$2/tests/support/check.sh"
+
+# The state the recording noted at its last input, and the state a headless
+# replay reaches at the same point; both on one line.
+recorded_state() { sed -n 's/^# state at the last input: //p' "$1"; }
+replayed_state() {
+  local rec=$1 out=$2
+  sed '/^expect /a state '"$out" "$rec" > "$rec.check"
+  "$bin" --frontend=headless --script="$rec.check" > "$rec.log" 2>&1 || { echo "replay failed:"; cat "$rec.log"; }
+  tr '\n' ' ' < "$out" | sed 's/ *$//'
+}
+# Checks one recording: the replay runs to its end with status 0, and
+# reaches the recorded state.
+check_recording() {
+  local name=$1 rec=$2
+  [ -s "$rec" ] || { echo "FAIL: $name: no recording"; fail=1; return; }
+  grep -q '^seed [0-9]*$' "$rec" || { echo "FAIL: $name: the recording names no seed"; fail=1; }
+  grep -q '^# final score: ' "$rec" || { echo "FAIL: $name: no final score"; fail=1; }
+  grep -q '^expect [0-9]* [0-9]* "SCORE' "$rec" || { echo "FAIL: $name: no check of the score line"; fail=1; }
+  "$bin" --frontend=headless --script="$rec" > /dev/null 2> "$tmp/$name.err"
+  check "$name: headless replay ends well" 0 $?
+  check "$name: same state at the last input" "$(recorded_state "$rec")" "$(replayed_state "$rec" "$tmp/$name.json")"
+}
+
+# ---- headless, from a script: the recording is itself a script
+cat > play.script <<'EOF'
+until "game start."
+press X
+until "TIME= 60"
+press SPACE
+wait 30
+press RIGHT
+press RIGHT
+press SPACE
+wait 30
+press RIGHT
+press RIGHT
+press SPACE
+press RETURN
+until "合計="
+wait 100
+hold SHIFT
+press ESC
+EOF
+"$bin" --frontend=headless --seed=11 --script=play.script --record=headless.rec > /dev/null
+check "headless run with --record" 0 $?
+check_recording headless headless.rec
+grep -q '^# final score: 0$' headless.rec && { echo "FAIL: the turn scored nothing"; fail=1; }
+
+# A recording names what it would break: a replay that strays fails.
+sed 's/^seed .*/seed 12/' headless.rec > strayed.rec
+"$bin" --frontend=headless --script=strayed.rec > /dev/null 2>&1
+check "a replay of another deal fails its check" 3 $?
+
+# ---- the terminal, in tmux
+if command -v tmux > /dev/null; then
+  sock=$tmp/tmux.sock
+  tm() { tmux -S "$sock" -f /dev/null "$@"; }
+  wait_for() {
+    for ((i = 0; i < ${3:-200}; i++)); do
+      tm capture-pane -p -t "$1" 2>/dev/null | grep -qF -- "$2" && return 0
+      sleep 0.1
+    done
+    echo "FAIL: session $1 never showed: $2"; tm capture-pane -p -t "$1"; fail=1; return 1
+  }
+  tm start-server \; set -g default-terminal xterm-256color
+  tm new-session -d -s rec -x 80 -y 25 "'$bin' --frontend=terminal --seed=21 --record='$tmp/term.rec'; echo EXIT=\$?; exec sleep 600"
+  if wait_for rec "game start."; then
+    for k in x; do tm send-keys -t rec "$k"; done
+    wait_for rec "TIME= 60"
+    for k in Space Right Right Space Right Right Space Enter; do tm send-keys -t rec "$k"; sleep 0.3; done
+    wait_for rec "合計="
+    sleep 1
+    tm send-keys -t rec Escape Escape  # SHIFT+ESC where the terminal cannot show SHIFT
+    wait_for rec "EXIT=0" 100
+  fi
+  check_recording terminal "$tmp/term.rec"
+
+  # Played back in the terminal at real speed; typed keys change nothing.
+  tm new-session -d -s back -x 80 -y 25 "'$bin' --frontend=terminal --replay='$tmp/term.rec'; echo EXIT=\$?; exec sleep 600"
+  if wait_for back "game start."; then
+    tm send-keys -t back Left Left Space
+    wait_for back "EXIT=0" 300
+  fi
+  tm kill-server 2>/dev/null
+else
+  echo "skip: tmux is missing, no terminal recording"
+fi
+
+# ---- the window, under Xvfb
+if command -v xvfb-run > /dev/null && command -v xdotool > /dev/null &&
+  ! timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$bin" --frontend=window < /dev/null 2>&1 | grep -q 'built without the window'; then
+  cat > "$tmp/inside.sh" <<'EOF'
+set -u
+bin=$1 out=$2
+SDL_AUDIODRIVER=dummy "$bin" --frontend=window --scale=1 --seed=31 --record="$out" < /dev/null > /dev/null 2>&1 &
+pid=$!
+win=$(timeout 20 xdotool search --sync --pid "$pid" --name '^TORVA$' | head -1)
+[ -n "$win" ] || { kill "$pid"; exit 1; }
+xdotool windowfocus --sync "$win"
+sleep 5  # the opening, to the prompt
+xdotool key x; sleep 1
+for k in space Right Right space Right Right space Return; do xdotool key "$k"; sleep 0.3; done
+sleep 6
+xdotool keydown shift; xdotool key Escape; xdotool keyup shift
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill "$pid" 2>/dev/null
+wait "$pid"
+EOF
+  xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/inside.sh" "$bin" "$tmp/window.rec"
+  check "window recording ends with the game" 0 $?
+  check_recording window "$tmp/window.rec"
+else
+  echo "skip: no Xvfb, xdotool or window front-end: no window recording"
+fi
+
+exit $fail
