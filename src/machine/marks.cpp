@@ -1,5 +1,6 @@
 #include "machine/marks.h"
 
+#include "machine/compose.h"
 #include "machine/machine.h"
 #include "machine/textcodes.h"
 
@@ -44,10 +45,13 @@ void draw_marks(const Machine& m, uint32_t* frame) {
     for (int x = 0; x < TEXT_COLS - 1; ++x) {
       int c = block_color_at(m, x, y);
       if (c == 0) continue;
-      uint32_t ink = mark_ink(c);
+      const uint32_t ink = mark_ink(c), glyph = text_rgb(c);
+      // On the glyph's own pixels only, so a ▼ keeps its outline.
       for (int py = 0; py < 16; ++py)
-        for (int px = 0; px < 16; ++px)
-          if (mark_pixel(c, px, py)) frame[(y * 16 + py) * SCREEN_W + x * 8 + px] = ink;
+        for (int px = 0; px < 16; ++px) {
+          uint32_t& p = frame[(y * 16 + py) * SCREEN_W + x * 8 + px];
+          if (mark_pixel(c, px, py) && p == glyph) p = ink;
+        }
       ++x;  // the right half of the same block
     }
 }

@@ -23,7 +23,8 @@ bool mark_pixel(int color, int px, int py);
 // The colour a mark is drawn in over a block of colour c (0xRRGGBB).
 uint32_t mark_ink(int color);
 
-// Draws the marks into a composed 640 x 400 frame (0x00RRGGBB pixels).
+// Draws the marks into a composed 640 x 400 frame (0x00RRGGBB pixels),
+// over the glyph's own pixels.
 void draw_marks(const Machine& m, uint32_t* frame);
 
 // Two ASCII characters that stand for colour c's mark in a terminal cell

@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "frontend/terminal/term_cells.h"
 #include "machine/machine.h"
+#include "machine/marks.h"
 
 namespace {
 
@@ -176,6 +178,46 @@ TEST(TerminalCells, TrueColourFallsBackToTheNearestOf256) {
       {0x0000FF, 21},  {0x808080, 244}, {0x5F87AF, 67},  {0x121212, 233},
   };
   for (const auto& c : cases) EXPECT_EQ(frontend::term::nearest_256(c.rgb), c.index) << std::hex << c.rgb;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalMarks, EachBlockColourShowsItsMarkOnItsColour) {
+  machine::Machine m;
+  // ■ in each of the seven colours, and a □ cursor that gets none.
+  for (int c = 1; c <= 7; ++c) {
+    const std::string esc = "\x1b[" + std::to_string(30 + c) + "m\x81\xA1";
+    print_at(m, c * 4, 2, esc.c_str());
+  }
+  print_at(m, 40, 2, "\x81\xA0");
+  auto plain = std::make_unique<Screen>();
+  auto marked = std::make_unique<Screen>();
+  frontend::term::build_screen(m, {}, *plain);
+  frontend::term::build_screen(m, {}, *marked);
+  frontend::term::apply_marks(m, ColorMode::TRUECOLOR, *marked);
+  std::set<int> colours;
+  for (int n = 1; n <= 7; ++n) {
+    const int x = n * 4;
+    const int c = machine::block_color_at(m, x, 2);
+    colours.insert(c);
+    SCOPED_TRACE(c);
+    const Cell& l = marked->cells[2][x];
+    const Cell& r = marked->cells[2][x + 1];
+    EXPECT_EQ(l.ch, static_cast<char32_t>(machine::mark_text(c)[0]));
+    EXPECT_EQ(r.ch, static_cast<char32_t>(machine::mark_text(c)[1]));
+    EXPECT_EQ(l.bg, plain->cells[2][x].fg);  // the block's own colour behind
+    EXPECT_EQ(l.width, 1);
+    EXPECT_EQ(r.width, 1);
+  }
+  // Everything else as without marks.
+  for (int y = 0; y < machine::TEXT_ROWS; ++y)
+    for (int x = 0; x < machine::TEXT_COLS; ++x)
+      if (y != 2 || x % 4 > 1 || x < 4 || x > 29) {
+        EXPECT_EQ(marked->cells[y][x], plain->cells[y][x]) << x << "," << y;
+      }
+  EXPECT_EQ(colours, (std::set<int>{1, 2, 3, 4, 5, 6, 7}));
 }
 
 }  // namespace

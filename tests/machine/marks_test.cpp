@@ -73,7 +73,7 @@ TEST(Marks, DrawnOnlyInsideTheBlocksOverTheComposedFrame) {
         continue;
       }
       const int c = cx / 4;
-      const bool on = mark_pixel(c, x - (cx / 4) * 32, y - 48);
+      const bool on = mark_pixel(c, x - (cx / 4) * 32, y - 48) && plain[i] == text_rgb(c);
       EXPECT_EQ(marked[i], on ? mark_ink(c) : plain[i]) << x << "," << y;
     }
 }
