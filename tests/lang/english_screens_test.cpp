@@ -1,11 +1,10 @@
 // Golden screens in English, as text dumps and pictures: the prompt, a
 // turn's reckoning, the help screen, a result screen and the ending.
-// TORVA_REGEN_GOLDEN=1 writes the golden files afresh instead of comparing.
+// TORVA_REGEN_GOLDEN=1 writes the golden files afresh.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,18 +26,6 @@ namespace {
 const std::string GOLDEN = std::string(TORVA_SOURCE_DIR) + "/tests/lang/golden/";
 const std::string SCRATCH = ::testing::TempDir() + "torva_lang_";
 
-bool regenerate() {
-  const char* e = std::getenv("TORVA_REGEN_GOLDEN");
-  return e != nullptr && e[0] == '1';
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // The script lines that take screen NAME's dump and picture.
 std::string take(const std::string& name) {
   return "screen " + SCRATCH + name + ".txt\nshot " + SCRATCH + name + ".png\n";
@@ -47,14 +34,14 @@ std::string take(const std::string& name) {
 // The dump and the picture taken as NAME against the golden ones.
 void expect_golden(const std::string& name) {
   SCOPED_TRACE(name);
-  const std::string dump = read_file(SCRATCH + name + ".txt");
+  const std::string dump = test::read_file(SCRATCH + name + ".txt");
   ASSERT_FALSE(dump.empty()) << "the script never took " << name;
-  if (regenerate()) {
+  if (test::regenerate_goldens()) {
     std::ofstream(GOLDEN + name + ".txt", std::ios::binary) << dump;
-    std::ofstream(GOLDEN + name + ".png", std::ios::binary) << read_file(SCRATCH + name + ".png");
+    std::ofstream(GOLDEN + name + ".png", std::ios::binary) << test::read_file(SCRATCH + name + ".png");
     return;
   }
-  EXPECT_EQ(dump, read_file(GOLDEN + name + ".txt"));
+  EXPECT_EQ(dump, test::read_file(GOLDEN + name + ".txt"));
   std::vector<uint32_t> shot, golden;
   int w = 0, h = 0, gw = 0, gh = 0;
   std::string error;
