@@ -15,6 +15,7 @@
 #include "flow/timer.h"
 #include "frontend/key_names.h"
 #include "machine/png.h"
+#include "picture/data_files.h"
 #include "picture/picture.h"
 #include "screens/screens.h"
 #include "test_support.h"
@@ -96,6 +97,9 @@ TEST_F(EnglishScreens, Ending) {
   gs.game_finished = 1;
   gs.reveal_steps = 8;
   gs.score = 12340;
+  // The built-in pictures, wherever the test runs.
+  gs.data_dir = "/nonexistent/";
+  choose_picture_source(false);
   const int status = test::exit_status_of([] {
     load_picture_list();
     load_picture();
