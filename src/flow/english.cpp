@@ -4,6 +4,7 @@
 // and the message box, which centres by bytes, still centres it.
 #include <array>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -41,6 +42,9 @@ std::string key_line(const char* label, const char* key, const char* game_line) 
 }
 
 std::vector<Translation> table;
+// What the console shows, held here so that a later english_texts call
+// (the key lines made afresh) cannot pull it away.
+std::deque<std::string> shown_texts;
 std::unordered_map<const char*, const char*> shown;
 bool english = false;
 
@@ -181,9 +185,9 @@ const std::vector<Translation>& english_texts(const KeyNames& keys) {
 }
 
 void use_english(const KeyNames& keys) {
-  shown.clear();
+  use_game_texts();
   for (const Translation& t : english_texts(keys))
-    if (t.english != t.game) shown[t.game] = t.english;
+    if (t.english != t.game) shown[t.game] = shown_texts.emplace_back(t.english).c_str();
   english = true;
   set_text_lookup(lookup);
 }
@@ -191,6 +195,7 @@ void use_english(const KeyNames& keys) {
 void use_game_texts() {
   set_text_lookup(nullptr);
   shown.clear();
+  shown_texts.clear();
   english = false;
 }
 

@@ -208,6 +208,9 @@ TEST(EnglishTable, LookupOnlyWhileEnglishIsInUse) {
   EXPECT_EQ(shown_text(GLYPH_BLOCK), GLYPH_BLOCK);
   EXPECT_EQ(shown_text("not a game text$"), std::string("not a game text$"));
   EXPECT_EQ(english_farewell(), "See you again, TORVA. (^^)");
+  // The table made again for other keys leaves the shown texts as they were.
+  english_texts(FRONT_ENDS.at("headless"));
+  EXPECT_STREQ(shown_text(HELP_KEY_LINES[3]), "Mix  : Enter   $");
   use_game_texts();
   EXPECT_FALSE(english_in_use());
   EXPECT_EQ(shown_text(TEXT_RETRY), TEXT_RETRY);
