@@ -81,6 +81,19 @@ mkdir empty
 "$torva" --frontend=headless --lang=en --data=empty > out.txt 2> err.txt; check "missing list status" 1 $?
 check "missing list line" "torva: Can't open file <$PWD/empty/rgb.dat>" "$(head -1 err.txt)"
 
+# The terminal's help names the terminal's keys (ESC twice quits there).
+if command -v tmux > /dev/null; then
+  sock="$PWD/tmux.sock"
+  tmux -S "$sock" new-session -d -s en -x 80 -y 25 "'$torva' --frontend=terminal --lang=en --seed=7; sleep 60"
+  for _ in $(seq 100); do tmux -S "$sock" capture-pane -p -t en | grep -q "start\." && break; sleep 0.1; done
+  tmux -S "$sock" send-keys -t en x
+  sleep 0.5
+  tmux -S "$sock" send-keys -t en F1
+  for _ in $(seq 50); do tmux -S "$sock" capture-pane -p -t en | grep -q "Press a key!" && break; sleep 0.1; done
+  check "terminal help names Esc Esc" 1 "$(tmux -S "$sock" capture-pane -p -t en | grep -c "Quit : Esc Esc")"
+  tmux -S "$sock" kill-server
+fi
+
 # Only ja and en.
 "$torva" --lang=fr > out.txt 2> err.txt; check "unknown language status" 2 $?
 grep -q -- "--lang=fr" err.txt; check "unknown language named" 0 $?
