@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "flow/game_state.h"
+#include "flow/language.h"
 #include "flow/main_flow.h"
 #include "flow/random.h"
 #include "frontend/frontends.h"
 #include "frontend/headless.h"
+#include "frontend/key_names.h"
 #include "frontend/options.h"
 #include "frontend/replay.h"
 #include "frontend/settings.h"
@@ -91,13 +93,17 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<machine::Host> host;
   std::string why_window, why_terminal;
+  std::string in_use = options.frontend;
   if (options.frontend == "headless") {
     host = std::make_unique<frontend::HeadlessHost>(script_ptr, options.max_ticks);
   } else {
     if (options.frontend.empty() || options.frontend == "window")
       host = frontend::make_window_host(options, script_ptr, &why_window);
-    if (!host && (options.frontend.empty() || options.frontend == "terminal"))
+    if (host) in_use = "window";
+    if (!host && (options.frontend.empty() || options.frontend == "terminal")) {
       host = frontend::make_terminal_host(options, script_ptr, &why_terminal);
+      in_use = "terminal";
+    }
     if (!host) {
       // One line says what is missing.
       std::string why = why_window;
@@ -117,6 +123,7 @@ int main(int argc, char** argv) {
 
   torva::deal_seed = *options.seed;
   if (options.data_dir) torva::data_dir_override = options.data_dir->c_str();
+  if (options.lang == "en") torva::use_english(frontend::key_names(in_use));
 
   machine::Machine machine(game_host);
   machine::set_the_machine(&machine);
@@ -148,6 +155,6 @@ int main(int argc, char** argv) {
   machine.set_host(nullptr);
   paced.reset();
   host.reset();
-  if (farewell) std::cout << FAREWELL_UTF8 << std::endl;
+  if (farewell) std::cout << (torva::english_in_use() ? torva::english_farewell() : FAREWELL_UTF8) << std::endl;
   return status;
 }

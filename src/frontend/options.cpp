@@ -56,6 +56,9 @@ bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* er
     } else if (name == "--max-ticks") {
       if (!number(value, UINT64_MAX / 2, &v) || v == 0) return bad("--max-ticks takes a positive number");
       out->max_ticks = v;
+    } else if (name == "--lang") {
+      if (value != "ja" && value != "en") return bad("--lang takes ja or en");
+      out->lang = value;
     } else if (name == "--help" && !has_value) {
       out->help = true;
     } else if (name == "--version" && !has_value) {
@@ -110,6 +113,7 @@ std::string usage_text() {
          "  --seed=N        seed of the board deals (default: the clock)\n"
          "  --script=FILE   scripted input, - for standard input\n"
          "  --max-ticks=N   headless: stop with status 4 after N ticks (default 1000000)\n"
+         "  --lang=ja|en    the game's own Japanese texts (default), or English ones\n"
          "  --scale=N       window: N times 640 x 400 (default: the largest that fits)\n"
          "  --fullscreen    window: start in desktop fullscreen (Alt+Enter, F11 toggle)\n"
          "  --aspect=square|4:3\n"

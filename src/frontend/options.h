@@ -16,6 +16,7 @@ struct HostOptions {
   std::optional<uint32_t> seed;
   std::optional<std::string> script;
   uint64_t max_ticks = 1'000'000;
+  std::string lang = "ja";  // "ja" (the game's own texts) or "en"
   bool help = false;
   bool version = false;
   // Window.

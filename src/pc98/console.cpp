@@ -19,6 +19,8 @@ constexpr const char* COLOR_SEQUENCES[16] = {
 
 // The far address of the STOP key handler, through vector 06h. Our machine
 // keeps the handler's first byte as one cell of memory.
+TextLookup text_lookup = nullptr;
+
 uint8_t& stop_handler_byte() { return machine::the_machine().stop_handler_first_byte; }
 
 // A small printf: the game prints numbers and short texts only, and its
@@ -84,7 +86,7 @@ std::string format(const char* fmt, va_list ap) {
         field.push_back(static_cast<char>(va_arg(ap, int)));
         break;
       case 's': {
-        const char* s = va_arg(ap, const char*);
+        const char* s = shown_text(va_arg(ap, const char*));
         if (s == nullptr) s = "(null)";
         size_t n = std::strlen(s);
         if (precision >= 0 && static_cast<size_t>(precision) < n) n = static_cast<size_t>(precision);
@@ -136,7 +138,16 @@ void set_color(int code) {
   print_dollar(COLOR_SEQUENCES[code]);
 }
 
+void set_text_lookup(TextLookup lookup) { text_lookup = lookup; }
+
+const char* shown_text(const char* text) {
+  if (text_lookup == nullptr || text == nullptr) return text;
+  const char* other = text_lookup(text);
+  return other != nullptr ? other : text;
+}
+
 void print_dollar(const char* text) {
+  text = shown_text(text);
   const char* end = std::strchr(text, '$');
   size_t n = end != nullptr ? static_cast<size_t>(end - text) : std::strlen(text);
   machine::the_machine().console_write(text, n);
@@ -167,7 +178,7 @@ void stop_key_restore() { stop_handler_byte() = gs.saved_stop_byte; }
 void con_printf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  write_text_mode(format(fmt, ap));
+  write_text_mode(format(shown_text(fmt), ap));
   va_end(ap);
 }
 
@@ -175,7 +186,7 @@ void con_printf(const char* fmt, ...) {
 void con_eprintf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  write_text_mode(format(fmt, ap));
+  write_text_mode(format(shown_text(fmt), ap));
   va_end(ap);
 }
 

@@ -31,4 +31,13 @@ void con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // as well.
 void con_eprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Another language's texts in place of the game's own: lookup gives, for a
+// game text (by its address), the text to show, or null to show it as it
+// is. print_dollar, the formats and their %s arguments all go through it.
+// Null (the start) shows the game's own texts.
+using TextLookup = const char* (*)(const char* text);
+void set_text_lookup(TextLookup lookup);
+// What the console shows for text.
+const char* shown_text(const char* text);
+
 }  // namespace torva

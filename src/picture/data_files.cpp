@@ -64,6 +64,8 @@ std::FILE* open_data_file(const char* name) {
 }
 
 void data_file_unreadable(const char* format, const std::string& path) {
+  // The host's line in the language of the screen's.
+  format = shown_text(format);
   con_printf(format, path.c_str());
   // The window may close at once: tell the person on the host's own stream.
   std::string line = sjis_to_utf8(format);

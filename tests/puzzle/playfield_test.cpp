@@ -24,19 +24,6 @@ std::string golden_path(const std::string& name) {
   return std::string(TORVA_SOURCE_DIR) + "/tests/puzzle/golden/" + name;
 }
 
-// TORVA_REGEN_GOLDEN=1 writes the golden files afresh instead of comparing.
-bool regenerate() {
-  const char* e = std::getenv("TORVA_REGEN_GOLDEN");
-  return e != nullptr && e[0] == '1';
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // The playfield of a fresh round, as the main flow draws it.
 void draw_fresh_playfield(uint32_t seed, int stage = 0, int training = 0) {
   deal_seed = seed;
@@ -54,11 +41,11 @@ TEST(Playfield, GoldenTextScreen) {
   draw_fresh_playfield(1);
   const std::string dump = tm.screen();
   const std::string path = golden_path("playfield_seed1.txt");
-  if (regenerate()) {
+  if (test::regenerate_goldens()) {
     std::ofstream(path, std::ios::binary) << dump;
     GTEST_SKIP() << "wrote " << path;
   }
-  const std::string golden = read_text(path);
+  const std::string golden = test::read_file(path);
   ASSERT_FALSE(golden.empty()) << "missing " << path << " (TORVA_REGEN_GOLDEN=1 writes it)";
   EXPECT_EQ(dump, golden);
 }
@@ -70,7 +57,7 @@ TEST(Playfield, GoldenShot) {
   machine::compose_frame(tm.m(), frame.data());
   const std::string path = golden_path("playfield_seed1.png");
   std::string error;
-  if (regenerate()) {
+  if (test::regenerate_goldens()) {
     ASSERT_TRUE(machine::write_png(path, frame.data(), machine::SCREEN_W, machine::SCREEN_H, &error)) << error;
     GTEST_SKIP() << "wrote " << path;
   }

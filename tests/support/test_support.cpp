@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "flow/random.h"
@@ -25,5 +28,17 @@ std::string TestMachine::screen() { return machine::dump_text_screen(machine_); 
 std::string TestMachine::row(int y) { return machine::dump_row(machine_, y); }
 
 int TestMachine::color_at(int x, int y) { return machine::attr_code(machine_.cell_attr(x, y)); }
+
+bool regenerate_goldens() {
+  const char* e = std::getenv("TORVA_REGEN_GOLDEN");
+  return e != nullptr && e[0] == '1';
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 }  // namespace test

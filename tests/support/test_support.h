@@ -47,4 +47,9 @@ int exit_status_of(F&& fn) {
   return -1;
 }
 
+// TORVA_REGEN_GOLDEN=1: golden tests write their files afresh instead of comparing.
+bool regenerate_goldens();
+// A whole file's bytes; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
 }  // namespace test
