@@ -145,7 +145,7 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
         else out->scale = 0;
         continue;
       }
-      if (k == "frontend" || k == "scale" || k == "aspect" || k == "volume") {
+      if (k == "frontend" || k == "scale" || k == "aspect" || k == "volume" || k == "lang") {
         option = "--" + k + "=" + value;
       } else {
         problem("unknown setting " + key);
@@ -233,6 +233,8 @@ std::string settings_text(const HostOptions& o) {
     << "volume = " << o.volume << "\n"
     << "# Shapes over the blocks, so the colours read without hue.\n"
     << "marks = " << yes_no(o.marks) << "\n"
+    << "# The game's texts: ja, its own Japanese, or en, English.\n"
+    << "lang = " << o.lang << "\n"
     << "\n[keys]\n"
        "# Host keys for the game's keys in the window, by SDL's key names, several\n"
        "# separated by commas. A key named here stands for that game key; the\n"

@@ -27,6 +27,7 @@ TEST(Settings, ReadsEveryKey) {
       "mute = true\n"
       "volume = 40\n"
       "marks = 1\n"
+      "lang = en\n"
       "[keys]\n"
       "SPACE = Z, X\n"
       "[gamepad]\n"
@@ -38,6 +39,7 @@ TEST(Settings, ReadsEveryKey) {
   EXPECT_EQ(o.scale, 3);
   EXPECT_TRUE(o.fullscreen && o.aspect_4_3 && o.sharp && o.mute && o.marks);
   EXPECT_EQ(o.volume, 40);
+  EXPECT_EQ(o.lang, "en");
   ASSERT_EQ(o.key_bindings.size(), 2u);
   EXPECT_EQ(o.key_bindings[0], (std::pair<int, std::string>{key::SPACE, "Z"}));
   EXPECT_EQ(o.key_bindings[1], (std::pair<int, std::string>{key::SPACE, "X"}));
@@ -55,6 +57,7 @@ TEST(Settings, EachBadLineIsNamedAndIgnored) {
       {"volume = loud", "--volume takes a number 0..100"},
       {"frontend = tv", "--frontend takes window, terminal or headless"},
       {"mute = maybe", "mute takes true or false"},
+      {"lang = fr", "--lang takes ja or en"},
       {"colour = red", "unknown setting colour"},
       {"no equals sign", "not a setting"},
       {"[sound", "closing ]"},
@@ -96,6 +99,7 @@ TEST(Settings, WrittenFileReadsBackAsTheSameSettings) {
   o.mute = true;
   o.volume = 55;
   o.marks = true;
+  o.lang = "en";
   o.key_bindings = {{key::RETURN, "Keypad Enter"}, {key::HELP, "F5"}};
   o.pad_bindings = {{"y", key::ESC}};
   const std::string text = settings_text(o);
@@ -108,6 +112,7 @@ TEST(Settings, WrittenFileReadsBackAsTheSameSettings) {
   EXPECT_TRUE(back.aspect_4_3 && back.mute && back.marks);
   EXPECT_FALSE(back.fullscreen || back.sharp);
   EXPECT_EQ(back.volume, 55);
+  EXPECT_EQ(back.lang, "en");
   EXPECT_EQ(back.key_bindings, o.key_bindings);
   // Every button is written out, so a person sees them all.
   EXPECT_EQ(back.pad_bindings.size(), 6u);
