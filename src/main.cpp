@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
     machine.input_tap = recorder.get();
     recorder->score = [] { return static_cast<int>(torva::game_state.score); };
     recorder->state_json = frontend::state_json;
-    recorder->start(*options.seed, {options.game_args.begin() + 1, options.game_args.end()}, VERSION);
+    recorder->start(*options.seed, {options.game_args.begin() + 1, options.game_args.end()}, VERSION,
+                    options.lang == "ja" ? "" : " --lang=" + options.lang);
   }
   frontend::install_break_handlers();
 

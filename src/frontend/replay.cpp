@@ -102,12 +102,13 @@ Recorder::~Recorder() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-void Recorder::start(uint32_t seed, const std::vector<std::string>& game_args, const char* version) {
+void Recorder::start(uint32_t seed, const std::vector<std::string>& game_args, const char* version,
+                     const std::string& host_options) {
   std::string args;
   for (const auto& a : game_args) args += " " + quoted(a);
   std::fprintf(file_, "# TORVA %s, recorded game; game arguments:%s\n", version,
                game_args.empty() ? " none" : args.c_str());
-  std::fprintf(file_, "# replay: torva --frontend=headless --script=THIS_FILE\n");
+  std::fprintf(file_, "# replay: torva --frontend=headless%s --script=THIS_FILE\n", host_options.c_str());
   std::fprintf(file_, "seed %u\n", seed);
   if (!game_args.empty()) std::fprintf(file_, "args%s\n", args.c_str());
   std::fflush(file_);

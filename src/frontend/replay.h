@@ -44,7 +44,9 @@ class Recorder : public machine::InputTap {
   static std::unique_ptr<Recorder> open(const std::string& path, std::string* error);
   ~Recorder() override;
 
-  void start(uint32_t seed, const std::vector<std::string>& game_args, const char* version);
+  // host_options: those the replay needs too (the texts' language, say).
+  void start(uint32_t seed, const std::vector<std::string>& game_args, const char* version,
+             const std::string& host_options = "");
   // The final score and state, asked for where the last input was taken.
   std::function<int()> score;
   std::function<std::string()> state_json;
