@@ -9,8 +9,11 @@
 // for the background) with a palette of their own and ordered dithering, as
 // PC-98 pictures were. Everything comes from fixed seeds: the output is the
 // same on every run.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -753,6 +756,15 @@ std::vector<Picture> make_pack() {
   return pics;
 }
 
+// The output directory: made when missing (one level), named when it cannot be.
+bool make_dir(const std::string& dir) {
+  struct stat st{};
+  if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (mkdir(dir.c_str(), 0777) == 0) return true;
+  std::fprintf(stderr, "mkpictures: cannot make the directory %s: %s\n", dir.c_str(), std::strerror(errno));
+  return false;
+}
+
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
@@ -834,12 +846,14 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else if (mode == "--files") {
+    if (!make_dir(target)) return 1;
     for (const auto& [name, bytes] : files)
       if (!write_file(target + "/" + name, bytes)) {
         std::fprintf(stderr, "mkpictures: cannot write %s/%s\n", target.c_str(), name.c_str());
         return 1;
       }
   } else if (mode == "--preview") {
+    if (!make_dir(target)) return 1;
     for (const auto& p : pics)
       if (!write_preview(target + "/" + p.name + ".ppm", p)) {
         std::fprintf(stderr, "mkpictures: cannot write %s/%s.ppm\n", target.c_str(), p.name.c_str());
