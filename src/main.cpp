@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     status = e.status;
     farewell = e.farewell;
   }
+  if (status == 1) host->hold_fatal_message(machine);
   // The front-end gives the screen back before the last line is printed.
   machine.set_host(nullptr);
   host.reset();
