@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
     farewell = e.farewell;
   }
   if (recorder) recorder->finish(machine);
+  if (status == 1) host->hold_fatal_message(machine);
   // The front-end gives the screen back before the last line is printed.
   machine.input_tap = nullptr;
   machine.set_host(nullptr);

@@ -9,8 +9,11 @@
 // for the background) with a palette of their own and ordered dithering, as
 // PC-98 pictures were. Everything comes from fixed seeds: the output is the
 // same on every run.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -224,6 +227,9 @@ void pine(Image& im, float cx, float ground, float height, Col c, int seed) {
 }
 
 // 0: ゆかり — a violet night: moon over a lake, far ranges, a pagoda on the shore.
+// Left of the side panel, where the game writes the stage and score.
+constexpr float MOON_X = 286;
+
 Image paint_yukari() {
   Image im(W, H);
   const float horizon = 268;
@@ -231,7 +237,7 @@ Image paint_yukari() {
     float t = y / horizon;
     c = ramp({{0.0f, rgb(0x140a30)}, {0.45f, rgb(0x3a2266)}, {0.8f, rgb(0x8a5a9e)}, {1.0f, rgb(0xe0a8c0)}}, t);
     // moon glow
-    float d = std::hypot(x - 470.0f, y - 92.0f);
+    float d = std::hypot(x - MOON_X, y - 92.0f);
     c = c + rgb(0x9c86c8) * (0.55f * std::exp(-d / 70.0f));
   });
   stars(im, 11, 200, 0.004f);
@@ -241,13 +247,13 @@ Image paint_yukari() {
     float n = fbm(x / 160.0f, y / 18.0f, 5, 21);
     float band = smooth(120, 160, y) * (1 - smooth(200, 235, y));
     float a = smooth(0.52f, 0.72f, n) * band;
-    float lit = std::exp(-std::hypot(x - 470.0f, y - 92.0f) / 180.0f);
+    float lit = std::exp(-std::hypot(x - MOON_X, y - 92.0f) / 180.0f);
     c = mix(c, mix(rgb(0x6a4a8a), rgb(0xd8c0ea), lit), a * 0.8f);
   });
   // moon
-  im.disc(470, 92, 30, rgb(0xfff6dc), 1.2f);
-  im.blend_box(430, 52, 510, 132, [&](int x, int y) {
-    float d = std::hypot(x - 470.0f, y - 92.0f);
+  im.disc(MOON_X, 92, 30, rgb(0xfff6dc), 1.2f);
+  im.blend_box(MOON_X - 40, 52, MOON_X + 40, 132, [&](int x, int y) {
+    float d = std::hypot(x - MOON_X, y - 92.0f);
     if (d > 30) return 0.0f;
     return 0.35f * smooth(0.55f, 0.75f, fbm(x / 9.0f, y / 9.0f, 3, 31));
   }, [](int, int) { return rgb(0xcfc0b0); });
@@ -280,7 +286,7 @@ Image paint_yukari() {
     int sy = static_cast<int>(2 * horizon - y);
     Col r = upper.get(static_cast<int>(x + wob), sy);
     c = mix(r * 0.72f, rgb(0x1a1040), 0.25f + 0.4f * depth);
-    float path = std::exp(-std::pow((x - 470.0f) / (14 + 60 * depth), 2.0f));
+    float path = std::exp(-std::pow((x - MOON_X) / (14 + 60 * depth), 2.0f));
     float glint = smooth(0.5f, 0.8f, fbm(x / 30.0f, y / 2.2f, 3, 52));
     c = mix(c, rgb(0xfff0d8), path * glint * 0.9f);
   });
@@ -311,6 +317,8 @@ Image paint_yukari() {
   return im;
 }
 
+constexpr float PEAK_X = 362;
+
 // 1: 千春 — spring: a snow-capped peak over a river valley, cherry blossom above.
 Image paint_chiharu() {
   Image im(W, H);
@@ -326,11 +334,12 @@ Image paint_chiharu() {
   });
   // the peak
   im.each([&](int x, int y, Col& c) {
-    float dx = std::fabs(x - 400.0f) / 300.0f;
+    // clear of the side panel
+    float dx = std::fabs(x - PEAK_X) / 300.0f;
     float top = 108 + 150 * std::pow(dx, 0.85f) + 6 * fbm(x / 20.0f, 0, 3, 111);
     if (y + 0.5f < top || y > horizon) return;
     float snow = 150 + 22 * fbm(x / 14.0f, 1, 4, 112) + 40 * dx;
-    float side = x < 400 ? 0.15f : -0.08f;  // light from the left
+    float side = x < PEAK_X ? 0.15f : -0.08f;  // light from the left
     Col rock = mix(rgb(0x5a7ab0), rgb(0x98b4dc), smooth(top, horizon, static_cast<float>(y)) * 0.7f);
     Col sn = mix(rgb(0xf4f8ff), rgb(0xb4c4e4), clamp01(0.35f - side + 0.3f * fbm(x / 8.0f, y / 30.0f, 3, 113)));
     c = y < snow ? sn : rock;
@@ -488,8 +497,8 @@ Image paint_midori() {
     float d = std::fabs(x - px);
     if (d < w) c = mix(rgb(0xe8d8a0), rgb(0xb09860), clamp01(d / w * 0.8f + 0.3f * fbm(x / 4.0f, y / 4.0f, 2, 221)));
   });
-  // a white house with a red roof on the second hill
-  const float hx = 470, hy = 226;
+  // a white house with a red roof on the second hill, left of the side panel
+  const float hx = 330, hy = 232;
   im.blend_box(static_cast<int>(hx - 14), static_cast<int>(hy - 12), static_cast<int>(hx + 14), static_cast<int>(hy),
                [](int, int) { return 1.0f; }, [&](int x, int) { return x < hx + 6 ? rgb(0xf4eee0) : rgb(0xb8b0a4); });
   im.blend_box(static_cast<int>(hx - 18), static_cast<int>(hy - 26), static_cast<int>(hx + 18), static_cast<int>(hy - 12),
@@ -697,6 +706,76 @@ std::vector<uint8_t> dither(const Image& im, const Pal& pal) {
   return out;
 }
 
+// ---------------------------------------------------------------- text places
+
+// Where the game writes over a full-screen picture at its true colours, in
+// pixels: the side panel with the line that parts it from the board, the
+// screen's frame, the viewer's label at the top left, and the prompt row.
+// Its text is white, yellow and cyan.
+struct Place { int x0, y0, x1, y1; };
+constexpr Place TEXT_PLACES[] = {
+    {46 * 8, 0, 80 * 8, 25 * 16},        // side panel and its frame, columns 46..79
+    {0, 0, 80 * 8, 16},                  // the frame's top row
+    {0, 24 * 16, 80 * 8, 25 * 16},       // and its bottom row
+    {0, 0, 2 * 8, 25 * 16},              // and its left column
+    {8, 16, 7 * 8, 2 * 16},              // label, columns 1..6 of row 1
+    {10 * 8, 23 * 16, 28 * 8, 24 * 16},  // "Push  SPACE  key !", columns 10..27 of row 23
+};
+constexpr float PLACE_FEATHER = 6;     // pixels of soft edge outside a place
+constexpr float PLACE_MAX_LUMA = 0.17f;  // cyan text keeps 3:1 over up to 0.23
+
+float linear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+// Relative luminance, as contrast ratios count it.
+float relative_luminance(Col c) {
+  return 0.2126f * linear(clamp01(c.r)) + 0.7152f * linear(clamp01(c.g)) + 0.0722f * linear(clamp01(c.b));
+}
+
+// How much of pixel (x, y) lies in a text place: 1 inside, fading to 0
+// over the feather.
+float place_weight(int x, int y) {
+  float w = 0;
+  for (const Place& p : TEXT_PLACES) {
+    float dx = std::max({static_cast<float>(p.x0) - (x + 0.5f), (x + 0.5f) - p.x1, 0.0f});
+    float dy = std::max({static_cast<float>(p.y0) - (y + 0.5f), (y + 0.5f) - p.y1, 0.0f});
+    w = std::max(w, 1 - smooth(0, PLACE_FEATHER, std::hypot(dx, dy)));
+  }
+  return w;
+}
+
+// Text places turn calm and dark, as if under smoked glass: detail softened
+// toward a blur, and brightness rolled off so that no part of the place is
+// brighter than PLACE_MAX_LUMA, hues kept.
+void calm_text_places(Image& im) {
+  constexpr int R = 4;  // blur radius
+  Image soft = im;
+  for (int pass = 0; pass < 2; ++pass) {
+    Image src = soft;
+    soft.each([&](int x, int y, Col& c) {
+      if (place_weight(x, y) == 0) return;
+      Col sum;
+      int n = 0;
+      for (int d = -R; d <= R; ++d) {
+        sum = sum + (pass == 0 ? src.get(x + d, y) : src.get(x, y + d));
+        ++n;
+      }
+      c = sum * (1.0f / n);
+    });
+  }
+  im.each([&](int x, int y, Col& c) {
+    const float w = place_weight(x, y);
+    if (w == 0) return;
+    Col calm = mix(c, soft.get(x, y), 0.7f);
+    const float l = relative_luminance(calm);
+    if (l > 0) {
+      // Roll-off: dark stays, bright tends to the limit.
+      const float target = PLACE_MAX_LUMA * (1 - std::exp(-l / PLACE_MAX_LUMA));
+      const float k = std::pow(target / l, 1 / 2.4f);
+      calm = calm * k;
+    }
+    c = mix(c, calm, w);
+  });
+}
+
 // ---------------------------------------------------------------- files
 
 struct Picture {
@@ -739,18 +818,29 @@ std::vector<Picture> make_pack() {
   const Scene scenes[] = {
       {"yukari", 0, 0, paint_yukari, {rgb(0xffc860)}},
       {"chiharu", 0, 0, paint_chiharu, {}},
-      {"midori", 0, 0, paint_midori, {}},
+      {"midori", 0, 0, paint_midori, {rgb(0xc83828)}},  // the roof, small but red
       // colour 15 is also the mat around the smaller picture
       {"yuko", YUKO_LEFT, YUKO_TOP, paint_yuko, {rgb(0xfff0c8)}},
   };
   std::vector<Picture> pics;
   for (const auto& s : scenes) {
     Image im = s.paint();
+    // The fourth picture sits on its mat, where the game's text is dark.
+    if (s.left == 0 && s.top == 0) calm_text_places(im);
     Picture p{s.name, s.left, s.top, im.w, im.h, choose_palette(im, s.fixed), {}};
     p.index = dither(im, p.pal);
     pics.push_back(std::move(p));
   }
   return pics;
+}
+
+// The output directory: made when missing (one level), named when it cannot be.
+bool make_dir(const std::string& dir) {
+  struct stat st{};
+  if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (mkdir(dir.c_str(), 0777) == 0) return true;
+  std::fprintf(stderr, "mkpictures: cannot make the directory %s: %s\n", dir.c_str(), std::strerror(errno));
+  return false;
 }
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -834,12 +924,14 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else if (mode == "--files") {
+    if (!make_dir(target)) return 1;
     for (const auto& [name, bytes] : files)
       if (!write_file(target + "/" + name, bytes)) {
         std::fprintf(stderr, "mkpictures: cannot write %s/%s\n", target.c_str(), name.c_str());
         return 1;
       }
   } else if (mode == "--preview") {
+    if (!make_dir(target)) return 1;
     for (const auto& p : pics)
       if (!write_preview(target + "/" + p.name + ".ppm", p)) {
         std::fprintf(stderr, "mkpictures: cannot write %s/%s.ppm\n", target.c_str(), p.name.c_str());

@@ -82,6 +82,9 @@ class Host {
   // Run a program with the game's environment and wait for it. Returns
   // false when no program can be run here (no terminal, say).
   virtual bool run_child(Machine& m, const std::string& program);
+  // The game ended with a fatal message (status 1): a host whose screen
+  // would vanish with the program keeps it up until the person has read it.
+  virtual void hold_fatal_message(Machine& m) { (void)m; }
 };
 
 // The console driver's own state (the DOS console of the PC-98).

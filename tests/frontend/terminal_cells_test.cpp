@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "frontend/terminal/term_cells.h"
+#include "machine/compose.h"
 #include "machine/machine.h"
 #include "machine/marks.h"
 
@@ -218,6 +221,100 @@ TEST(TerminalMarks, EachBlockColourShowsItsMarkOnItsColour) {
         EXPECT_EQ(marked->cells[y][x], plain->cells[y][x]) << x << "," << y;
       }
   EXPECT_EQ(colours, (std::set<int>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+using frontend::term::delta_e;
+using frontend::term::rgb_of_256;
+
+TEST(TerminalColours, TheTableOf256) {
+  const std::pair<int, uint32_t> cases[] = {
+      {16, 0x000000}, {21, 0x0000FF}, {67, 0x5F87AF}, {196, 0xFF0000}, {231, 0xFFFFFF}, {232, 0x080808}, {255, 0xEEEEEE},
+  };
+  for (auto [i, rgb] : cases) EXPECT_EQ(rgb_of_256(static_cast<uint8_t>(i)), rgb) << i;
+  EXPECT_NEAR(delta_e(0x000000, 0xFFFFFF), 100.0, 0.01);
+  EXPECT_EQ(delta_e(0x5F87AF, 0x5F87AF), 0.0);
+}
+
+// Where plain RGB distance picked a grey for a dark violet or a dull green,
+// the perceptual distance keeps the hue.
+TEST(TerminalColours, NearestByPerceptualDistance) {
+  const struct {
+    uint32_t rgb;
+    int rgb_pick;  // what RGB distance chose
+    int index;
+  } cases[] = {
+      {0x302050, 237, 60}, {0x3C2864, 238, 53}, {0x506040, 239, 65}, {0x204020, 235, 237}, {0x6A5ACD, 62, 62},
+  };
+  for (const auto& c : cases) EXPECT_EQ(frontend::term::nearest_256(c.rgb), c.index) << std::hex << c.rgb;
+  // And no other entry is nearer, over a grid of colours.
+  for (uint32_t r = 0; r < 256; r += 51)
+    for (uint32_t g = 0; g < 256; g += 51)
+      for (uint32_t b = 0; b < 256; b += 17) {
+        const uint32_t rgb = r << 16 | g << 8 | b;
+        const double best = delta_e(rgb, rgb_of_256(frontend::term::nearest_256(rgb)));
+        for (int i = 16; i < 256; ++i)
+          ASSERT_LE(best, delta_e(rgb, rgb_of_256(static_cast<uint8_t>(i))) + 1e-9) << std::hex << rgb << " " << i;
+      }
+}
+
+// The picture's 2 x 2 dither: none for a colour the table holds; between
+// two greys, half and half; every 2 x 2 patch holds `level` of entry b.
+TEST(TerminalColours, OrderedDitherBetweenNearEntries) {
+  EXPECT_EQ(frontend::term::dither_256(0x5F87AF).level, 0);
+  EXPECT_EQ(frontend::term::dither_256(0x000000).level, 0);
+  const auto grey = frontend::term::dither_256(0x0D0D0D);  // between 08 and 12h
+  EXPECT_EQ(grey.level, 2);
+  EXPECT_EQ(std::min(grey.a, grey.b), 232);
+  EXPECT_EQ(std::max(grey.a, grey.b), 233);
+  for (uint32_t rgb : {0x0D0D0Du, 0x302050u, 0x8FB0D8u, 0xE8A0B8u}) {
+    const auto d = frontend::term::dither_256(rgb);
+    for (int oy = 0; oy < 4; oy += 2)
+      for (int ox = 0; ox < 4; ox += 2) {
+        int bs = 0;
+        for (int y = oy; y < oy + 2; ++y)
+          for (int x = ox; x < ox + 2; ++x) {
+            const uint8_t e = frontend::term::dithered_256(rgb, x, y);
+            EXPECT_TRUE(e == d.a || e == d.b) << std::hex << rgb;
+            bs += e == d.b && d.b != d.a;
+          }
+        EXPECT_EQ(bs, d.level) << std::hex << rgb;
+      }
+    // Only where the mix is nearer than the nearest entry alone.
+    if (d.level != 0) {
+      uint32_t mix = 0;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t ca = rgb_of_256(d.a) >> shift & 0xFF, cb = rgb_of_256(d.b) >> shift & 0xFF;
+        mix |= ((ca * (4 - d.level) + cb * d.level + 2) / 4) << shift;
+      }
+      EXPECT_LT(delta_e(rgb, mix), delta_e(rgb, rgb_of_256(frontend::term::nearest_256(rgb)))) << std::hex << rgb;
+    }
+  }
+}
+
+// Half-blocks of the picture in 256 colours carry the dither; text cells'
+// backgrounds take the nearest entry.
+TEST(TerminalColours, PictureHalvesAreDitheredTextIsNot) {
+  machine::Machine m;
+  m.graphics_display = true;
+  for (auto& b : m.plane[0]) b = 0xFF;  // colour 1 everywhere: a dark violet
+  m.palette[1][0] = 3;
+  m.palette[1][1] = 2;
+  m.palette[1][2] = 5;
+  const uint32_t shown = machine::palette_rgb(m, 1);
+  const auto d = frontend::term::dither_256(shown);
+  ASSERT_NE(d.level, 0) << std::hex << shown;
+  print_at(m, 40, 10, "A");
+  auto screen = std::make_unique<Screen>();
+  frontend::term::build_screen(m, CellOptions{ColorMode::COLOR256, false}, *screen);
+  std::set<uint32_t> seen;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) {
+      const Cell& c = screen->cells[y][x];
+      seen.insert(c.bg);
+      if (c.ch != U' ') seen.insert(c.fg);
+    }
+  EXPECT_EQ(seen, (std::set<uint32_t>{d.a, d.b}));
+  EXPECT_EQ(screen->cells[10][40].bg, frontend::term::nearest_256(shown));
 }
 
 }  // namespace

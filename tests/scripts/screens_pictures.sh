@@ -16,6 +16,13 @@ check "pack files" "rgb.dat chiharu midori yuko yukari" "$(cd pack && ls -U rgb.
 check "pack is deterministic" "" "$(diff -r pack pack2)"
 check "rgb.dat size" 225 "$(stat -c %s pack/rgb.dat)"
 check "yuko header" "064,040,575,359" "$(head -c 15 pack/yuko)"
+# A missing directory is made (one level); one that cannot be is named.
+"$mkpictures" --files made > /dev/null 2>&1
+check "--files makes its directory" "" "$(diff -r pack made 2>&1)"
+"$mkpictures" --files no/such/dir 2> mkerr.txt; status=$?
+check "--files into a deeper missing directory: status" 1 "$status"
+check "--files into a deeper missing directory: message" \
+  "mkpictures: cannot make the directory no/such/dir: No such file or directory" "$(cat mkerr.txt)"
 
 # Stage 1 from the built-in pack: dark at the start; "@" lifts it four steps.
 mkdir empty && cd empty

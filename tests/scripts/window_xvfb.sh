@@ -6,15 +6,7 @@
 # Usage: window_xvfb.sh TORVA_BINARY SOURCE_DIR   (exit 77: no Xvfb here)
 set -u
 TORVA=$(realpath "$1")
-for tool in xvfb-run xdotool import stream identify cc; do
-  command -v "$tool" > /dev/null || { echo "skip: $tool is missing"; exit 77; }
-done
-
-if timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$TORVA" --frontend=window < /dev/null 2>&1 | grep -q 'built without the window'; then
-  echo "skip: this torva has no window front-end"; exit 77
-fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/../support/window_setup.sh" import stream identify cc
 
 # WM_DELETE_WINDOW, as a window manager sends it for the close button
 # (Xvfb has no window manager).
@@ -38,11 +30,6 @@ int main(int argc, char** argv) {
 }
 EOF
 cc -o "$WORK/close" "$WORK/close.c" -lX11 2> "$WORK/cc.log" || { echo "skip: cannot build the X11 helper"; exit 77; }
-
-# Under LeakSanitizer: what libdbus (reached through SDL) keeps for the
-# process's life is not ours.
-echo "leak:libdbus-1.so" > "$WORK/lsan.supp"
-export LSAN_OPTIONS="suppressions=$WORK/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # The headless reference.
 cat > "$WORK/ref.txt" <<EOF

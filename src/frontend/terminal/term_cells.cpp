@@ -1,7 +1,11 @@
 #include "frontend/terminal/term_cells.h"
 
+#include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "machine/compose.h"
 #include "machine/font.h"
@@ -111,10 +115,15 @@ struct Builder {
 
   uint32_t enc(uint32_t rgb) const { return encode_color(rgb, opt.mode); }
 
+  // The picture's colour at half-cell (x, row): in 256 colours dithered.
+  uint32_t enc_half(uint32_t rgb, int x, int row) const {
+    return opt.mode == ColorMode::COLOR256 ? dithered_256(rgb, x, row) : enc(rgb);
+  }
+
   // A cell with no glyph pixels: the picture behind it, 80 x 50.
   Cell picture_cell(int x, int y) const {
-    const uint32_t upper = enc(picture_average(m, pal, x, y * 16, 8));
-    const uint32_t lower = enc(picture_average(m, pal, x, y * 16 + 8, 8));
+    const uint32_t upper = enc_half(picture_average(m, pal, x, y * 16, 8), x, 2 * y);
+    const uint32_t lower = enc_half(picture_average(m, pal, x, y * 16 + 8, 8), x, 2 * y + 1);
     if (upper == lower) return Cell{U' ', 0, lower, 1};
     return Cell{UPPER_HALF, upper, lower, 1};
   }
@@ -251,24 +260,138 @@ void put_cell(std::string& out, const Cell& c, ColorMode mode, Pen& pen) {
 
 }  // namespace
 
-uint8_t nearest_256(uint32_t rgb) {
-  const int r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-  static constexpr int LEVEL[6] = {0, 95, 135, 175, 215, 255};
-  auto nearest_level = [](int v) {
-    int best = 0;
-    for (int i = 1; i < 6; ++i)
-      if (std::abs(LEVEL[i] - v) < std::abs(LEVEL[best] - v)) best = i;
-    return best;
+namespace {
+
+struct Lab {
+  double l, a, b;
+};
+
+double lab_distance(const Lab& p, const Lab& q) {
+  return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b));
+}
+
+// sRGB (D65) to CIELAB.
+Lab to_lab(uint32_t rgb) {
+  static const std::array<double, 256> linear = [] {
+    std::array<double, 256> t{};
+    for (int v = 0; v < 256; ++v) {
+      const double c = v / 255.0;
+      t[v] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return t;
+  }();
+  const double r = linear[rgb >> 16 & 0xFF], g = linear[(rgb >> 8) & 0xFF], b = linear[rgb & 0xFF];
+  const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+  auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
+  const double fx = f(x), fy = f(y), fz = f(z);
+  return Lab{116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+constexpr int FIRST = 16, ENTRIES = 240;  // the cube and the grey ramp
+
+const std::array<Lab, ENTRIES>& table_lab() {
+  static const std::array<Lab, ENTRIES> table = [] {
+    std::array<Lab, ENTRIES> t{};
+    for (int i = 0; i < ENTRIES; ++i) t[i] = to_lab(rgb_of_256(static_cast<uint8_t>(FIRST + i)));
+    return t;
+  }();
+  return table;
+}
+
+// The 2 x 2 ordered dither: which quarter of the cells turns first.
+constexpr int BAYER2[2][2] = {{0, 2}, {3, 1}};
+constexpr double NOISE_WEIGHT = 0.15;
+
+// Quarter `level` of the way from a to b, as the eye averages a 2 x 2 patch
+// of terminal cells (the same sum the picture's own averages are).
+uint32_t mix_rgb(uint32_t a, uint32_t b, int level) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+    out |= static_cast<uint32_t>((ca * (4 - level) + cb * level + 2) / 4) << shift;
+  }
+  return out;
+}
+
+struct Choice {
+  uint8_t nearest = 16;
+  Dither256 dither;
+};
+
+Choice choose(uint32_t rgb) {
+  const Lab c = to_lab(rgb);
+  const auto& t = table_lab();
+  // The few nearest entries: the first is the colour alone; a mix of two of
+  // them may come nearer still.
+  constexpr int NEAR = 12;
+  std::array<std::pair<double, int>, NEAR> best;
+  best.fill({1e30, 0});
+  for (int i = 0; i < ENTRIES; ++i) {
+    const double d = lab_distance(c, t[i]);
+    if (d >= best[NEAR - 1].first) continue;
+    int k = NEAR - 1;
+    for (; k > 0 && best[k - 1].first > d; --k) best[k] = best[k - 1];
+    best[k] = {d, i};
+  }
+  Dither256 out;
+  out.a = out.b = static_cast<uint8_t>(FIRST + best[0].second);
+  const uint8_t nearest = out.a;
+  double error = best[0].first;
+  for (int i = 0; i < NEAR; ++i)
+    for (int k = i + 1; k < NEAR; ++k) {
+      const uint8_t a = static_cast<uint8_t>(FIRST + best[i].second), b = static_cast<uint8_t>(FIRST + best[k].second);
+      // Two entries far apart show as noise rather than as their mix.
+      const double noise = NOISE_WEIGHT * lab_distance(t[best[i].second], t[best[k].second]);
+      for (int level = 1; level <= 3; ++level) {
+        const double d = lab_distance(c, to_lab(mix_rgb(rgb_of_256(a), rgb_of_256(b), level))) + noise;
+        if (d < error) {
+          error = d;
+          out = Dither256{a, b, static_cast<uint8_t>(level)};
+        }
+      }
+    }
+  return Choice{nearest, out};
+}
+
+// A picture averages to many colours, but the same ones frame after frame.
+Choice cached_choice(uint32_t rgb) {
+  struct Slot {
+    uint32_t key = ~0u;
+    Choice value;
   };
-  auto dist = [&](int cr, int cg, int cb) { return (cr - r) * (cr - r) + (cg - g) * (cg - g) + (cb - b) * (cb - b); };
-  const int ir = nearest_level(r), ig = nearest_level(g), ib = nearest_level(b);
-  const int cube = 16 + 36 * ir + 6 * ig + ib;
-  const int cube_d = dist(LEVEL[ir], LEVEL[ig], LEVEL[ib]);
-  // The grey ramp 232..255 is 8, 18, .. 238.
-  int k = ((r + g + b) / 3 - 8 + 5) / 10;
-  k = k < 0 ? 0 : (k > 23 ? 23 : k);
-  const int grey = 8 + 10 * k;
-  return static_cast<uint8_t>(dist(grey, grey, grey) < cube_d ? 232 + k : cube);
+  // On the heap: static thread-local storage comes out of every thread's
+  // stack, and the sound thread's is small.
+  static thread_local std::unique_ptr<std::array<Slot, 65536>> cache;
+  if (!cache) cache = std::make_unique<std::array<Slot, 65536>>();
+  rgb &= 0xFFFFFF;
+  Slot& s = (*cache)[(rgb * 2654435761u) >> 16];
+  if (s.key != rgb) s = Slot{rgb, choose(rgb)};
+  return s.value;
+}
+
+}  // namespace
+
+uint32_t rgb_of_256(uint8_t i) {
+  static constexpr uint32_t LEVEL[6] = {0, 95, 135, 175, 215, 255};
+  if (i >= 232) {
+    const uint32_t v = 8 + 10 * (i - 232u);
+    return v << 16 | v << 8 | v;
+  }
+  const int c = i < 16 ? 0 : i - 16;
+  return LEVEL[c / 36] << 16 | LEVEL[c / 6 % 6] << 8 | LEVEL[c % 6];
+}
+
+double delta_e(uint32_t a, uint32_t b) { return lab_distance(to_lab(a), to_lab(b)); }
+
+uint8_t nearest_256(uint32_t rgb) { return cached_choice(rgb).nearest; }
+
+Dither256 dither_256(uint32_t rgb) { return cached_choice(rgb).dither; }
+
+uint8_t dithered_256(uint32_t rgb, int x, int y) {
+  const Dither256 d = cached_choice(rgb).dither;
+  return BAYER2[y & 1][x & 1] < d.level ? d.b : d.a;
 }
 
 void apply_marks(const machine::Machine& m, ColorMode mode, Screen& screen) {

@@ -42,8 +42,25 @@ struct Pen {
 
 // The colour a terminal shows for 0xRRGGBB in the mode.
 uint32_t encode_color(uint32_t rgb, ColorMode mode);
-// Nearest entry of the xterm 256-colour table (16..255) to 0xRRGGBB.
+// Nearest entry of the xterm 256-colour table (16..255) to 0xRRGGBB, by
+// CIELAB distance (ΔE), over the 6 x 6 x 6 cube and the grey ramp.
 uint8_t nearest_256(uint32_t rgb);
+// 0xRRGGBB of table entry i (16..255).
+uint32_t rgb_of_256(uint8_t i);
+// CIELAB distance between two 0xRRGGBB colours.
+double delta_e(uint32_t a, uint32_t b);
+
+// How a picture's colour is shown in 256 colours: entry `a`, or in a 2 x 2
+// ordered dither `b` in `level` quarters of the cells (0: `a` alone), when
+// the mix is nearer the colour than `a` is.
+struct Dither256 {
+  uint8_t a = 16, b = 16;
+  uint8_t level = 0;
+  bool operator==(const Dither256&) const = default;
+};
+Dither256 dither_256(uint32_t rgb);
+// The entry for 0xRRGGBB at half-cell column x, row y of the picture.
+uint8_t dithered_256(uint32_t rgb, int x, int y);
 
 // The cells that show the machine's text screen over its graphics.
 void build_screen(const machine::Machine& m, const CellOptions& options, Screen& out);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "frontend/frontends.h"
 #include "frontend/signals.h"
 #include "machine/compose.h"
+#include "machine/font.h"
 #include "machine/marks.h"
 #include "machine/png.h"
 
@@ -37,6 +39,8 @@ constexpr int H = machine::SCREEN_H;
 constexpr uint64_t US_PER_TICK = 10'000;
 constexpr uint64_t EVENT_POLL_US = 1'000;  // a busy game polls X at most this often
 constexpr int WIPE_STEP_MS = 16;          // one display frame
+constexpr int NOTE_ROW_H = 16;            // one text row of the machine
+constexpr const char* NOTE_TEXT = "press any key to close";
 
 bool env_flag(const char* name) {
   const char* v = std::getenv(name);
@@ -157,16 +161,29 @@ bool WindowHost::create(std::string* error) {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     // (Unless SDL is told to use something else, such as the console's KMS.)
-    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0') &&
-        std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    const bool has_x11 = x11 != nullptr && *x11 != '\0';
+    const bool has_wayland = wayland != nullptr && *wayland != '\0';
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!has_x11 && !has_wayland && asked == nullptr) {
       *error = "no display to open a window on (DISPLAY is not set)";
       return false;
     }
+    // The one display named is the one to use: SDL is not to try others.
+    if (asked == nullptr && has_x11 != has_wayland) env.set("SDL_VIDEODRIVER", has_x11 ? "x11" : "wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       *error = std::string("cannot open a window: ") + SDL_GetError();
+      if (has_x11 && asked == nullptr) *error += " (DISPLAY=" + std::string(x11) + ")";
       return false;
     }
     video_ready_ = true;
+    // A display that cannot be reached makes SDL settle for a driver that
+    // shows nothing; only the person may choose one of those.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        (asked == nullptr || std::strstr(asked, driver) == nullptr)) {
+      *error = "cannot open a window: no display can be reached";
+      return false;
+    }
     // The game has no mouse: its moves would only wake the waiting game.
     for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
       SDL_EventState(type, SDL_IGNORE);
@@ -180,13 +197,22 @@ bool WindowHost::create(std::string* error) {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, W * 2, shape_h * 2};
   // Room for the window's frame and title.
   if (scale == 0) scale = largest_scale(usable.w - 32, usable.h - 64, options_.aspect_4_3);
+  const int fits = largest_scale(usable.w, usable.h, options_.aspect_4_3);
+  if (scale > fits) {
+    std::cerr << "torva: --scale=" << scale << " does not fit the screen (" << usable.w << " x " << usable.h
+              << "); the window opens at --scale=" << fits << "\n";
+    scale = fits;
+  }
   SDL_DisplayMode mode{};
   if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     refresh_us_ = 1'000'000ull / static_cast<uint64_t>(mode.refresh_rate);
 
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("TORVA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, W * scale, shape_h * scale, flags);
+  // Centred in the usable part of the screen, never partly off it.
+  const int x = usable.x + std::max(0, (usable.w - W * scale) / 2);
+  const int y = usable.y + std::max(0, (usable.h - shape_h * scale) / 2);
+  window_ = SDL_CreateWindow("TORVA", x, y, W * scale, shape_h * scale, flags);
   if (window_ == nullptr) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -234,6 +260,7 @@ bool WindowHost::create(std::string* error) {
 WindowHost::~WindowHost() {
   bell_.close();
   if (stage_ != nullptr) SDL_DestroyTexture(stage_);
+  if (note_ != nullptr) SDL_DestroyTexture(note_);
   if (frame_ != nullptr) SDL_DestroyTexture(frame_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -435,9 +462,16 @@ void WindowHost::draw(machine::Machine& m) {
   (void)m;
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const Layout l = compute_layout(out_w, out_h, ScaleMode{options_.aspect_4_3, options_.sharp});
+  // The fatal end's line takes one text row at the picture's scale below it.
+  const int shape_h = shape_height(options_.aspect_4_3);
+  const int note_h = note_ != nullptr ? out_h * NOTE_ROW_H / (shape_h + NOTE_ROW_H) : 0;
+  const Layout l = compute_layout(out_w, out_h - note_h, ScaleMode{options_.aspect_4_3, options_.sharp});
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
+  if (note_ != nullptr && l.dest.w > 0) {
+    const SDL_Rect row{l.dest.x, l.dest.y + l.dest.h, l.dest.w, l.dest.h * NOTE_ROW_H / shape_h};
+    SDL_RenderCopy(renderer_, note_, nullptr, &row);
+  }
   if (l.dest.w > 0) {
     const SDL_Rect dest{l.dest.x, l.dest.y, l.dest.w, l.dest.h};
     const SDL_ScaleMode smooth = l.filter == Filter::LINEAR ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
@@ -488,6 +522,48 @@ void WindowHost::save_screenshot(machine::Machine& m) {
   std::string error;
   if (machine::write_png(name, pixels_.data(), W, H, &error)) std::cerr << "torva: screenshot saved as " << name << "\n";
   else std::cerr << "torva: no screenshot: " << error << "\n";
+}
+
+// ---- a fatal end
+
+void WindowHost::hold_fatal_message(machine::Machine& m) {
+  if (script_ != nullptr || window_ == nullptr) return;
+  // The line in the machine's own glyphs, white on black, centred in a row.
+  std::vector<uint32_t> row(static_cast<size_t>(W) * NOTE_ROW_H, 0xFF000000u);
+  const int len = static_cast<int>(std::strlen(NOTE_TEXT));
+  const int left = (W - len * 8) / 2;
+  for (int i = 0; i < len; ++i) {
+    const uint8_t* glyph = machine::font::halfwidth(static_cast<uint8_t>(NOTE_TEXT[i]));
+    for (int y = 0; y < NOTE_ROW_H; ++y)
+      for (int b = 0; b < 8; ++b)
+        if (glyph[y] & (0x80 >> b)) row[static_cast<size_t>(y) * W + left + i * 8 + b] = 0xFFFFFFFFu;
+  }
+  note_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, W, NOTE_ROW_H);
+  if (note_ == nullptr) return;
+  SDL_UpdateTexture(note_, nullptr, row.data(), W * 4);
+  // The window grows by that row, unless it fills the screen.
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) == 0) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const int shape_h = shape_height(options_.aspect_4_3);
+    SDL_SetWindowSize(window_, w, h + std::max(1, h / shape_h) * NOTE_ROW_H);
+  }
+  // Keys typed during play are not the answer.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  needs_redraw_ = true;
+  for (;;) {
+    if (take_break()) return;
+    if (needs_redraw_) present_if_due(m, true);
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 100) != 1) continue;
+    do {
+      if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) return;
+      if (e.type == SDL_KEYDOWN && !e.key.repeat) return;
+      if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
+        needs_redraw_ = true;
+    } while (SDL_PollEvent(&e) == 1);
+  }
 }
 
 // ---- the shell escape

@@ -40,6 +40,9 @@ class WindowHost : public machine::Host {
   void show_wipe_step(machine::Machine& m) override;
   void bell() override { bell_.ring(); }
   bool run_child(machine::Machine& m, const std::string& program) override;
+  // Until a key or the close button, with "press any key to close" below
+  // the screen; a script run ends at once.
+  void hold_fatal_message(machine::Machine& m) override;
 
   // Frames shown so far (tests, figures).
   uint64_t presents() const { return presents_; }
@@ -72,6 +75,7 @@ class WindowHost : public machine::Host {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* frame_ = nullptr;  // 640 x 400 streaming
   SDL_Texture* stage_ = nullptr;  // sharp mode's nearest-neighbour stage
+  SDL_Texture* note_ = nullptr;   // the line below the screen after a fatal end
   int stage_w_ = 0, stage_h_ = 0;
   Bell bell_;
   HeldKeys held_;
