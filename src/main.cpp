@@ -16,6 +16,10 @@
 #include "frontend/state_json.h"
 #include "machine/machine.h"
 
+#ifndef TORVA_VERSION
+#define TORVA_VERSION "1.0.0"
+#endif
+
 namespace {
 constexpr const char* FAREWELL_UTF8 = "じゃ　また、ＴＯＲＶＡ。(^^)";
 }
@@ -32,7 +36,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::cout << "torva 1.0.0\n";
+    std::cout << "torva " TORVA_VERSION "\n";
     return 0;
   }
 
