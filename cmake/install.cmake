@@ -55,7 +55,9 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL torva_install_pack)
 # Tests of what is installed: the README's list against a real install, and
 # the man pages against --help.
 add_test(NAME install_layout
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_layout.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_layout.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
+    $<TARGET_EXISTS:torva-pack>)
 add_test(NAME install_man_pages
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_pages.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_pages.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
+    $<TARGET_FILE:torva> $<$<TARGET_EXISTS:torva-pack>:$<TARGET_FILE:torva-pack>>)
 set_tests_properties(install_layout install_man_pages PROPERTIES SKIP_RETURN_CODE 77)

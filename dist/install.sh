@@ -9,8 +9,10 @@ set -euo pipefail
 
 mode=${1:?mode}
 build=${2:?build directory}
-files=$build/install_files.txt
-made_dirs=$build/install_dirs.txt
+# The records stay in the build folder unless TORVA_INSTALL_RECORDS says.
+records=${TORVA_INSTALL_RECORDS:-$build}
+files=$records/install_files.txt
+made_dirs=$records/install_dirs.txt
 
 case $mode in
 install)
