@@ -52,12 +52,14 @@ function(torva_install_pack)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL torva_install_pack)
 
-# Tests of what is installed: the README's list against a real install, and
-# the man pages against --help.
+# Tests of what is installed: the README's list against a real install, the
+# man pages against --help, the desktop entry's command as a menu starts it.
 add_test(NAME install_layout
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_layout.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
     $<TARGET_EXISTS:torva-pack>)
 add_test(NAME install_man_pages
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_pages.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
     $<TARGET_FILE:torva> $<$<TARGET_EXISTS:torva-pack>:$<TARGET_FILE:torva-pack>>)
-set_tests_properties(install_layout install_man_pages PROPERTIES SKIP_RETURN_CODE 77)
+add_test(NAME install_desktop_launch
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/desktop_launch.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:torva>)
+set_tests_properties(install_layout install_man_pages install_desktop_launch PROPERTIES SKIP_RETURN_CODE 77)
