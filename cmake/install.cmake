@@ -8,6 +8,10 @@ set(TORVA_DIST ${PROJECT_SOURCE_DIR}/dist)
 
 # --version says what project() says; debian/changelog is checked against it.
 target_compile_definitions(torva PRIVATE TORVA_VERSION="${PROJECT_VERSION}")
+# A browser build has nothing to install.
+if(EMSCRIPTEN)
+  return()
+endif()
 
 # The icon is drawn at build time from the game's own picture and blocks.
 add_executable(mkicon ${PROJECT_SOURCE_DIR}/tools/mkicon.cpp)

@@ -16,8 +16,10 @@
 #include "frontend/state_json.h"
 #include "machine/machine.h"
 
+// The version comes from project() in CMakeLists.txt, the one place it is
+// written.
 #ifndef TORVA_VERSION
-#define TORVA_VERSION "1.0.0"
+#define TORVA_VERSION "(version unknown)"
 #endif
 
 namespace {
