@@ -1,7 +1,8 @@
 // mkicon: draws TORVA's icon from the game itself: a 2 x 2 group of the
-// board's blocks (■ in the blue, red and green text colours, with the gap the
-// glyph leaves between neighbours) over the first built-in picture, darkened
-// as it is half-way through the reveal. Every size is drawn from the same
+// board's blocks (■ in the text colours: blue, red, green and their mix,
+// white, as the window's own icon has them, with the gap the glyph leaves
+// between neighbours) over the first built-in picture, darkened as early in
+// its reveal, so that even blue stands out. Every size is drawn from the same
 // shapes, so the 16-pixel icon keeps its four blocks.
 //
 //   mkicon OUTDIR   writes OUTDIR/torva-N.png for N = 16 32 48 64 128 256
@@ -28,12 +29,12 @@ constexpr int UNITS = 16;
 struct Block {
   int x, y, color;
 };
-constexpr Block BLOCKS[] = {{2, 2, 2}, {9, 2, 4}, {2, 9, 1}, {9, 9, 2}};
+constexpr Block BLOCKS[] = {{2, 2, 1}, {9, 2, 2}, {2, 9, 4}, {9, 9, 7}};
 constexpr int BLOCK = 5;
 // The background: a mosaic of the pagoda and the pines, darkened.
 constexpr int MOSAIC = 32;
 constexpr int CROP_X = 40, CROP_Y = 140, CROP = 240;
-constexpr double DARKEN = 0.6;
+constexpr double DARKEN = 0.35;
 
 const torva::PackFile* pack_file(const char* name) {
   for (std::size_t i = 0; i < torva::PICTURE_PACK_COUNT; ++i)
