@@ -9,6 +9,8 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
               libfreetype-dev libpng-dev xfonts-shinonome libsdl2-dev
 TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox
+PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream \
+                man-db bash-completion git
 
 .PHONY: all play test test-asan bench deps-build deps-test build clean
 
@@ -42,6 +44,7 @@ play: build
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) test-asan
+	$(MAKE) test-package
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps-test
@@ -55,4 +58,38 @@ bench: build
 	for s in bench/*.sh; do [ -f "$$s" ] && echo "== $$s" && bash "$$s" $(BUILD)/torva; done; true
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(DEB_DIR)
+
+# ---- Installing (README: "Installing") and the Debian package.
+PREFIX  ?= /usr/local
+DEB_DIR ?= build-deb
+VERSION := $(shell sed -n 's/^project.torva VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DEB      = $(DEB_DIR)/torva_$(VERSION)_$(shell dpkg --print-architecture).deb
+
+.PHONY: install uninstall deps-package deb test-package
+
+install: build
+	bash dist/install.sh install "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
+
+uninstall:
+	bash dist/install.sh uninstall "$(BUILD)"
+
+deps-package: deps-build
+	$(call install_missing,$(PACKAGE_PKGS))
+
+# Built from a copy of the tree's files (as git knows them), outside it.
+deb: deps-package
+	rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/torva-$(VERSION)
+	if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
+	  git ls-files -z --cached --others --exclude-standard | xargs -0 sh -c 'for f; do [ -e "$$f" ] && printf "%s\0" "$$f"; done' sh \
+	    | tar --null -T - -cf - | tar -C $(DEB_DIR)/torva-$(VERSION) -xf -; \
+	else \
+	  tar --exclude='./build*' --exclude='./out' -cf - . | tar -C $(DEB_DIR)/torva-$(VERSION) -xf -; \
+	fi
+	cd $(DEB_DIR)/torva-$(VERSION) && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
+	lintian --fail-on error,warning --info $(DEB)
+	@echo "Built $(DEB)"
+
+# Installs the package on this machine, plays from it, and removes it again.
+test-package: deb
+	bash tests/package/package_test.sh $(DEB) "$(SUDO)"

@@ -21,9 +21,15 @@
 #include "frontend/state_json.h"
 #include "machine/machine.h"
 
+// The version comes from project() in CMakeLists.txt, the one place it is
+// written.
+#ifndef TORVA_VERSION
+#define TORVA_VERSION "(version unknown)"
+#endif
+
 namespace {
 constexpr const char* FAREWELL_UTF8 = "じゃ　また、ＴＯＲＶＡ。(^^)";
-constexpr const char* VERSION = "1.0.0";
+constexpr const char* VERSION = TORVA_VERSION;
 }
 
 int main(int argc, char** argv) {
@@ -52,7 +58,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::cout << "torva " << VERSION << "\n";
+    std::cout << "torva " TORVA_VERSION "\n";
     return 0;
   }
 

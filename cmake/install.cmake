@@ -1,0 +1,69 @@
+# Installing: the programs, the desktop entry, icons, AppStream metadata, man
+# pages, bash completion and documents, laid out as Debian's games are
+# (programs in PREFIX/games). README.md, "Installing", lists every file.
+include(GNUInstallDirs)
+set(TORVA_GAMESDIR games CACHE STRING "Directory of the programs, relative to the prefix")
+set(TORVA_INSTALL_LICENSE ON CACHE BOOL "Install LICENSE with the documents (a Debian package has its copyright file instead)")
+set(TORVA_DIST ${PROJECT_SOURCE_DIR}/dist)
+
+# --version says what project() says; debian/changelog is checked against it.
+target_compile_definitions(torva PRIVATE TORVA_VERSION="${PROJECT_VERSION}")
+# A browser build has nothing to install.
+if(EMSCRIPTEN)
+  return()
+endif()
+
+# The icon is drawn at build time from the game's own picture and blocks.
+add_executable(mkicon ${PROJECT_SOURCE_DIR}/tools/mkicon.cpp)
+target_link_libraries(mkicon PRIVATE torva_picture torva_machine)
+set(TORVA_ICON_SIZES 16 32 48 64 128 256)
+set(icon_dir ${CMAKE_BINARY_DIR}/icons)
+set(icon_files ${icon_dir}/torva.svg)
+foreach(size IN LISTS TORVA_ICON_SIZES)
+  list(APPEND icon_files ${icon_dir}/torva-${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${icon_files}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
+  COMMAND mkicon ${icon_dir}
+  DEPENDS mkicon
+  COMMENT "Drawing the icon")
+add_custom_target(torva_icons ALL DEPENDS ${icon_files})
+
+install(TARGETS torva RUNTIME DESTINATION ${TORVA_GAMESDIR})
+install(FILES ${TORVA_DIST}/torva.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${TORVA_DIST}/org.torva.torva.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size IN LISTS TORVA_ICON_SIZES)
+  install(FILES ${icon_dir}/torva-${size}.png RENAME torva.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES ${icon_dir}/torva.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${TORVA_DIST}/man/torva.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${TORVA_DIST}/completion/torva DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/headless.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TORVA_INSTALL_LICENSE)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# torva-pack may be defined after this file is read, in any directory: its
+# rules are added once the whole project is known.
+function(torva_install_pack)
+  if(TARGET torva-pack)
+    install(TARGETS torva-pack RUNTIME DESTINATION ${TORVA_GAMESDIR})
+    install(FILES ${TORVA_DIST}/man/torva-pack.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+    install(FILES ${TORVA_DIST}/completion/torva-pack DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL torva_install_pack)
+
+# Tests of what is installed: the README's list against a real install, the
+# man pages against --help, the desktop entry's command as a menu starts it.
+add_test(NAME install_layout
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_layout.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
+    $<TARGET_EXISTS:torva-pack>)
+add_test(NAME install_man_pages
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_pages.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
+    $<TARGET_FILE:torva> $<$<TARGET_EXISTS:torva-pack>:$<TARGET_FILE:torva-pack>>)
+add_test(NAME install_desktop_launch
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/desktop_launch.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:torva>)
+set_tests_properties(install_layout install_man_pages install_desktop_launch PROPERTIES SKIP_RETURN_CODE 77)
