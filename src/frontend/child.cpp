@@ -14,12 +14,16 @@ extern char** environ;
 
 namespace frontend {
 
-bool run_child_program(const std::string& program, bool stdin_from_null) {
+bool run_child_program(const std::string& program, bool detached) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
-  if (stdin_from_null) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (detached) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   // The game ignores breaks meanwhile; the child must not inherit that.
   sigset_t defaults, empty;
   sigemptyset(&defaults);

@@ -59,6 +59,14 @@ check "protocol first lines" "ok ok" "$(printf '%s\n' "$proto" | head -2 | tr '\
 printf '%s\n' "$proto" | sed -n 3p | grep -q '^{"board"'; check "protocol state before ok" 0 $?
 check "protocol ok after state" "ok" "$(printf '%s\n' "$proto" | sed -n 4p)"
 
+# A shell (HOME) that prints: nothing of it enters the protocol, one answer a command.
+printf '#!/bin/sh\necho out; echo err >&2; echo ran > ran.txt\n' > printing.sh; chmod +x printing.sh
+proto=$(printf 'until "game start."\npress X\nuntil "TIME= 60"\npress HOME 10\nwait 20\nhold SHIFT\npress ESC\n' |
+        COMSPEC=$PWD/printing.sh "$torva" --frontend=headless --seed=3 --script=- 2>err.txt)
+check "a printing child leaves one answer a command" "ok ok ok ok ok ok" "$(printf '%s\n' "$proto" | head -6 | tr '\n' ' ' | sed 's/ $//')"
+check "a printing child: then the farewell" "じゃ　また、ＴＯＲＶＡ。(^^)" "$(printf '%s\n' "$proto" | sed -n 7p)"
+check "a printing child writes nothing on standard error" "" "$(cat err.txt)"
+check "the child ran" "ran" "$(cat ran.txt 2>/dev/null)"
 "$torva" --help > out.txt; check "help status" 0 $?
 grep -q -- "--max-ticks" out.txt; check "help lists options" 0 $?
 exit $fail
