@@ -42,6 +42,32 @@ check "nothing started" "" "$(cat out.txt)"
 printf 'press NOSUCHKEY\n' > badkey.txt
 "$torva" --frontend=headless --script=badkey.txt > /dev/null 2>&1; check "unknown key status" 2 $?
 
+# Scripts that cannot be read or are too large: one line naming them, status
+# 2, nothing started.
+mkdir adir
+head -c 70000 /dev/zero | tr '\0' x > long.txt; echo >> long.txt
+{ printf '#'; head -c 65535 /dev/zero | tr '\0' x; printf '\nend\n'; } > longest.txt
+yes 'wait 1' | head -c 17M > big.txt
+while IFS='|' read -r what script message; do
+  "$torva" --frontend=headless --script="$script" > out.txt 2> err.txt; status=$?
+  check "$what: status" 2 "$status"
+  check "$what: message" "torva: $message" "$(cat err.txt)"
+  check "$what: nothing started" "" "$(cat out.txt)"
+done <<CASES
+a directory|adir/.|script $PWD/adir is a directory
+a file that is not there|./none/../none.txt|cannot read script $PWD/none.txt: No such file or directory
+a read that fails|/proc/self/mem|cannot read script /proc/self/mem: Input/output error
+an endless file|/dev/zero|script /dev/zero is larger than 16 MiB
+a file over 16 MiB|big.txt|script $PWD/big.txt is larger than 16 MiB
+a line over 64 KiB|long.txt|$PWD/long.txt:1: a line longer than 64 KiB
+CASES
+"$torva" --frontend=headless --script=longest.txt > /dev/null 2>&1; check "a line of 64 KiB runs" 0 $?
+proto=$({ printf 'wait 1\n'; cat long.txt; printf 'wait 1\n'; } | "$torva" --frontend=headless --script=- 2> err.txt); status=$?
+check "standard input, a line over 64 KiB: status" 2 "$status"
+check "standard input, a line over 64 KiB: answers" "ok|error: line 2 is longer than 64 KiB" "$(printf '%s\n' "$proto" | paste -sd'|')"
+check "standard input, a line over 64 KiB: message" "torva: standard input: line 2 is longer than 64 KiB" "$(cat err.txt)"
+rm -f big.txt
+
 # A failed expect or until: status 3 and the row as it stands.
 printf 'until "game start."\nexpect 0 0 "nothing"\n' > expect.txt
 "$torva" --frontend=headless --script=expect.txt > /dev/null 2> err.txt; check "failed expect status" 3 $?
