@@ -2,9 +2,11 @@
 # The terminal front-end in a real terminal: tmux of 80 x 25. A round is
 # started, played and ended with keys as a player types them; the screen
 # must stand as the headless run of the same keys has it, and the terminal
-# must be given back (cursor shown, alternate screen left) however the
-# program ends: quit, SIGTERM, a crash. A window too small asks to be
-# enlarged and the game comes back when it is.
+# must be given back (stty settings, cursor shown, alternate screen left,
+# keypad mode off, autowrap on) however the program ends: quit, SIGTERM, a
+# crash, Ctrl+C and Ctrl+\ as keys, and every signal of the table. A window
+# too small asks to be enlarged and the game comes back when it is. A shell
+# killed or stopped from outside gives the terminal back and play goes on.
 # Usage: terminal_tmux.sh TORVA_BINARY SOURCE_DIR
 set -u
 bin=$1
