@@ -322,7 +322,7 @@ bool ScriptRunner::write_output(const std::string& file, const std::string& data
   std::ofstream out(file, binary ? std::ios::binary : std::ios::out);
   out << data;
   if (!out) {
-    *error = "cannot write " + file;
+    *error = "cannot write " + machine::shown_path(file);
     return false;
   }
   return true;

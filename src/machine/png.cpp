@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/host_names.h"
+
 namespace machine {
 
 namespace {
@@ -26,7 +28,7 @@ void say(std::string* error, const std::string& what) {
 bool prepare(const std::string& name, const uint32_t* pixels, int w, int h, png_image* image,
              std::vector<uint8_t>* rgb, std::string* error) {
   if (w <= 0 || h <= 0 || static_cast<png_uint_32>(w) > MAX_SIDE || static_cast<png_uint_32>(h) > MAX_SIDE) {
-    say(error, name + ": bad picture size");
+    say(error, shown_path(name) + ": bad picture size");
     return false;
   }
   rgb->resize(static_cast<size_t>(w) * h * 3);
@@ -50,7 +52,7 @@ bool write_png(const std::string& path, const uint32_t* pixels, int w, int h, st
   std::vector<uint8_t> rgb;
   if (!prepare(path, pixels, w, h, &image, &rgb, error)) return false;
   if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-    say(error, path + ": " + image.message);
+    say(error, shown_path(path) + ": " + image.message);
     png_image_free(&image);
     std::remove(path.c_str());  // no half-written file behind
     return false;
@@ -73,12 +75,12 @@ bool write_new_png(const std::string& stem, const uint32_t* pixels, int w, int h
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    say(error, path + ": " + std::strerror(errno));
+    say(error, shown_path(path) + ": " + std::strerror(errno));
     return false;
   }
   std::FILE* f = fdopen(fd, "wb");
   if (f == nullptr) {
-    say(error, path + ": " + std::strerror(errno));
+    say(error, shown_path(path) + ": " + std::strerror(errno));
     close(fd);
     unlink(path.c_str());
     return false;
@@ -87,7 +89,7 @@ bool write_new_png(const std::string& stem, const uint32_t* pixels, int w, int h
   const std::string why = written ? "" : image.message;
   const bool closed = std::fclose(f) == 0;
   if (!written || !closed) {
-    say(error, path + ": " + (written ? std::strerror(errno) : why));
+    say(error, shown_path(path) + ": " + (written ? std::strerror(errno) : why));
     png_image_free(&image);
     unlink(path.c_str());  // the file is ours: we made it
     return false;
@@ -101,19 +103,19 @@ bool read_png(const std::string& path, std::vector<uint32_t>& pixels, int* w, in
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    say(error, path + ": " + image.message);
+    say(error, shown_path(path) + ": " + image.message);
     png_image_free(&image);
     return false;
   }
   if (image.width == 0 || image.height == 0 || image.width > MAX_SIDE || image.height > MAX_SIDE) {
-    say(error, path + ": bad picture size");
+    say(error, shown_path(path) + ": bad picture size");
     png_image_free(&image);
     return false;
   }
   image.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-    say(error, path + ": " + image.message);
+    say(error, shown_path(path) + ": " + image.message);
     png_image_free(&image);
     return false;
   }

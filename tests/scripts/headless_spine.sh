@@ -75,6 +75,16 @@ grep -q "^error: 2: " err.txt; check "failed expect message" 0 $?
 printf 'until "never there" 50\n' > until.txt
 "$torva" --frontend=headless --script=until.txt > /dev/null 2> err.txt; check "failed until status" 3 $?
 
+# A file a script cannot write: status 3, named in full and without control codes.
+while IFS='|' read -r what command message; do
+  printf '%s\n' "$command" > write.txt
+  "$torva" --frontend=headless --script=write.txt > /dev/null 2> err.txt; check "$what: status" 3 $?
+  check "$what: message" "error: 1: $message" "$(cat err.txt)"
+done <<CASES
+a shot into no directory|shot ./x/../nodir/a.png|$PWD/nodir/a.png: No such file or directory
+a screen into no directory|screen nodir/$(printf '\033')[2J.txt|cannot write $PWD/nodir/\x1b[2J.txt
+CASES
+
 # A run that never ends stops at --max-ticks with status 4.
 printf 'wait 100000\n' > long.txt
 "$torva" --frontend=headless --max-ticks=500 --script=long.txt > /dev/null 2>&1; check "max ticks status" 4 $?

@@ -430,7 +430,7 @@ void WindowHost::save_screenshot(machine::Machine& m) {
   if (machine::write_new_png(screenshot_stem(), pixels_.data(), W, H, &name, &error))
     std::cerr << "torva: screenshot saved as " << machine::shown_path(name) << "\n";
   else
-    std::cerr << "torva: no screenshot: " << machine::escape_controls(error) << "\n";
+    std::cerr << "torva: no screenshot: " << error << "\n";
 }
 
 // ---- the shell escape
