@@ -24,6 +24,10 @@ bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* er
   out->game_args.push_back(argc > 0 && argv[0] != nullptr ? argv[0] : "torva");
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "-h") {
+      out->help = true;
+      continue;
+    }
     if (a.rfind("--", 0) != 0) {
       out->game_args.push_back(a);
       continue;
@@ -89,7 +93,8 @@ bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* er
     } else if (name == "--write-settings" && !has_value) {
       out->write_settings = true;
     } else {
-      return bad("unknown option");
+      *error = "unknown option: " + a + " (try --help)";
+      return false;
     }
   }
   return true;
@@ -98,7 +103,8 @@ bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* er
 std::string usage_text() {
   return "usage: torva [host options] [/CG | /T1../T4 | /T]\n"
          "\n"
-         "Game options (the first argument only):\n"
+         "Game options may stand anywhere after or among the host options (torva\n"
+         "--seed=7 /T4 works), but only the first game argument counts:\n"
          "  /CG             show every picture at its true colours before play\n"
          "  /T1 .. /T4      start at stage 1 to 4\n"
          "  /T              training: no pictures, 990 seconds a turn\n"
@@ -126,7 +132,7 @@ std::string usage_text() {
          "  --replay=FILE   play a recorded game back at real speed\n"
          "  --write-settings\n"
          "                  write the settings in force to the settings file\n"
-         "  --help, --version\n";
+         "  -h, --help, --version\n";
 }
 
 }  // namespace frontend

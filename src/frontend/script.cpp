@@ -1,11 +1,18 @@
 #include "frontend/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "machine/compose.h"
+#include "machine/host_names.h"
 #include "machine/png.h"
 #include "machine/textcodes.h"
 
@@ -13,6 +20,8 @@ namespace frontend {
 
 namespace {
 
+constexpr size_t MAX_SCRIPT_BYTES = 16u << 20;
+constexpr size_t MAX_LINE_BYTES = 64u << 10;
 constexpr int64_t DEFAULT_PRESS_TICKS = 3;
 constexpr int64_t DEFAULT_UNTIL_TICKS = 10000;
 
@@ -56,6 +65,21 @@ bool tokenize(const std::string& line, std::vector<std::string>* words, std::vec
     }
   }
   return true;
+}
+
+// A line without its line feed; reading stops one byte past MAX_LINE_BYTES,
+// which the caller refuses. false at the end of the input.
+bool read_bounded_line(std::istream& in, std::string* line) {
+  line->clear();
+  std::streambuf* buf = in.rdbuf();
+  bool any = false;
+  for (int c; (c = buf->sbumpc()) != std::char_traits<char>::eof();) {
+    any = true;
+    if (c == '\n') return true;
+    if (line->size() <= MAX_LINE_BYTES) line->push_back(static_cast<char>(c));
+    else return true;  // too long already: the caller refuses it
+  }
+  return any;
 }
 
 bool parse_number(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
@@ -207,14 +231,41 @@ bool parse_script_line(const std::string& line, int number, ScriptCommand* out, 
 }
 
 bool ScriptRunner::load(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read script " + path;
+  const std::string shown = machine::shown_path(path);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *error = "cannot read script " + shown + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
     return false;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  return load_text(all.str(), path, error);
+  if (S_ISDIR(st.st_mode)) {
+    close(fd);
+    *error = "script " + shown + " is a directory";
+    return false;
+  }
+  // Read up to one byte past the bound: /dev/zero or a fifo that never ends
+  // is refused as soon as it has said too much.
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = "cannot read script " + shown + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+    if (text.size() > MAX_SCRIPT_BYTES) {
+      *error = "script " + shown + " is larger than 16 MiB";
+      close(fd);
+      return false;
+    }
+  }
+  close(fd);
+  return load_text(text, shown, error);
 }
 
 bool ScriptRunner::load_text(const std::string& text, const std::string& path, std::string* error) {
@@ -223,10 +274,14 @@ bool ScriptRunner::load_text(const std::string& text, const std::string& path, s
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
+    if (line.size() > MAX_LINE_BYTES) {
+      *error = path + ":" + std::to_string(number) + ": a line longer than 64 KiB";
+      return false;
+    }
     ScriptCommand cmd;
     std::string why;
     if (!parse_script_line(line, number, &cmd, &why)) {
-      *error = path + ":" + std::to_string(number) + ": " + why;
+      *error = path + ":" + std::to_string(number) + ": " + machine::escape_controls(why);
       return false;
     }
     if (cmd.kind == ScriptCommand::SEED) seed = static_cast<uint32_t>(cmd.n);
@@ -246,11 +301,18 @@ bool ScriptRunner::next_command(ScriptCommand* out) {
   }
   static int number = 0;
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (read_bounded_line(std::cin, &line)) {
     ++number;
+    if (line.size() > MAX_LINE_BYTES) {
+      // Nothing after it can be trusted to be the line it seems.
+      const std::string why = "line " + std::to_string(number) + " is longer than 64 KiB";
+      std::cerr << "torva: standard input: " << why << "\n";
+      std::cout << "error: " << why << std::endl;
+      throw machine::ProgramExit{2};
+    }
     std::string why;
     if (!parse_script_line(line, number, out, &why)) {
-      std::cout << "error: " << why << std::endl;
+      std::cout << "error: " << machine::escape_controls(why) << std::endl;
       continue;
     }
     if (out->line != 0) return true;
@@ -264,8 +326,10 @@ void ScriptRunner::finish_ok() {
 }
 
 void ScriptRunner::fail(const ScriptCommand& cmd, const std::string& what, const std::string& context) {
-  std::cerr << "error: " << cmd.line << ": " << what << "\n" << context;
-  if (from_stdin_) std::cout << "error: " << what << std::endl;
+  // Names and texts came from the script: no control codes to the terminal.
+  const std::string shown = machine::escape_controls(what);
+  std::cerr << "error: " << cmd.line << ": " << shown << "\n" << context;
+  if (from_stdin_) std::cout << "error: " << shown << std::endl;
   throw machine::ProgramExit{3};
 }
 
@@ -279,7 +343,7 @@ bool ScriptRunner::write_output(const std::string& file, const std::string& data
   std::ofstream out(file, binary ? std::ios::binary : std::ios::out);
   out << data;
   if (!out) {
-    *error = "cannot write " + file;
+    *error = "cannot write " + machine::shown_path(file);
     return false;
   }
   return true;

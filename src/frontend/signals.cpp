@@ -25,12 +25,16 @@ bool take_break() {
 }
 
 void hold_breaks(bool held) {
+  // SIGQUIT gets back what it had: the terminal's handler restores the
+  // terminal before it ends the program.
+  static struct sigaction quit_before;
   struct sigaction sa = {};
   sa.sa_handler = held ? SIG_IGN : on_break;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
-  sa.sa_handler = held ? SIG_IGN : SIG_DFL;
-  sigaction(SIGQUIT, &sa, nullptr);
+  sa.sa_handler = SIG_IGN;
+  if (held) sigaction(SIGQUIT, &sa, &quit_before);
+  else sigaction(SIGQUIT, &quit_before, nullptr);
 }
 
 }  // namespace frontend

@@ -1,9 +1,14 @@
 #include "machine/png.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "machine/host_names.h"
 
 namespace machine {
 
@@ -12,34 +17,84 @@ namespace {
 // gigabytes.
 constexpr png_uint_32 MAX_SIDE = 16384;
 
+// Screenshots of one second: stem.png, stem-2.png ... as far as this.
+constexpr int MAX_SAME_STEM = 999;
+
 void say(std::string* error, const std::string& what) {
   if (error) *error = what;
 }
+
+// The frame as libpng's simplified API takes it; false on a bad size.
+bool prepare(const std::string& name, const uint32_t* pixels, int w, int h, png_image* image,
+             std::vector<uint8_t>* rgb, std::string* error) {
+  if (w <= 0 || h <= 0 || static_cast<png_uint_32>(w) > MAX_SIDE || static_cast<png_uint_32>(h) > MAX_SIDE) {
+    say(error, shown_path(name) + ": bad picture size");
+    return false;
+  }
+  rgb->resize(static_cast<size_t>(w) * h * 3);
+  for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) {
+    (*rgb)[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
+    (*rgb)[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+    (*rgb)[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
+  }
+  std::memset(image, 0, sizeof *image);
+  image->version = PNG_IMAGE_VERSION;
+  image->width = static_cast<png_uint_32>(w);
+  image->height = static_cast<png_uint_32>(h);
+  image->format = PNG_FORMAT_RGB;
+  return true;
+}
+
 }  // namespace
 
 bool write_png(const std::string& path, const uint32_t* pixels, int w, int h, std::string* error) {
-  if (w <= 0 || h <= 0 || static_cast<png_uint_32>(w) > MAX_SIDE || static_cast<png_uint_32>(h) > MAX_SIDE) {
-    say(error, path + ": bad picture size");
-    return false;
-  }
-  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-  for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) {
-    rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
-    rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-    rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
-  }
   png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb;
+  if (!prepare(path, pixels, w, h, &image, &rgb, error)) return false;
   if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-    say(error, path + ": " + image.message);
+    say(error, shown_path(path) + ": " + image.message);
     png_image_free(&image);
     std::remove(path.c_str());  // no half-written file behind
     return false;
   }
+  return true;
+}
+
+bool write_new_png(const std::string& stem, const uint32_t* pixels, int w, int h, std::string* name,
+                   std::string* error) {
+  png_image image;
+  std::vector<uint8_t> rgb;
+  if (!prepare(stem + ".png", pixels, w, h, &image, &rgb, error)) return false;
+  // O_EXCL refuses any name that is there, a symlink too (dangling or not),
+  // so nothing is ever written through one.
+  int fd = -1;
+  std::string path;
+  for (int n = 1; fd < 0 && n <= MAX_SAME_STEM; ++n) {
+    path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    say(error, shown_path(path) + ": " + std::strerror(errno));
+    return false;
+  }
+  std::FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) {
+    say(error, shown_path(path) + ": " + std::strerror(errno));
+    close(fd);
+    unlink(path.c_str());
+    return false;
+  }
+  const bool written = png_image_write_to_stdio(&image, f, 0, rgb.data(), 0, nullptr) != 0;
+  const std::string why = written ? "" : image.message;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    say(error, shown_path(path) + ": " + (written ? std::strerror(errno) : why));
+    png_image_free(&image);
+    unlink(path.c_str());  // the file is ours: we made it
+    return false;
+  }
+  *name = path;
   return true;
 }
 
@@ -48,19 +103,19 @@ bool read_png(const std::string& path, std::vector<uint32_t>& pixels, int* w, in
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    say(error, path + ": " + image.message);
+    say(error, shown_path(path) + ": " + image.message);
     png_image_free(&image);
     return false;
   }
   if (image.width == 0 || image.height == 0 || image.width > MAX_SIDE || image.height > MAX_SIDE) {
-    say(error, path + ": bad picture size");
+    say(error, shown_path(path) + ": bad picture size");
     png_image_free(&image);
     return false;
   }
   image.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-    say(error, path + ": " + image.message);
+    say(error, shown_path(path) + ": " + image.message);
     png_image_free(&image);
     return false;
   }

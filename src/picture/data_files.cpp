@@ -7,6 +7,7 @@
 
 #include "flow/game_state.h"
 #include "flow/main_flow.h"
+#include "machine/host_names.h"
 #include "machine/textcodes.h"
 #include "pc98/console.h"
 #include "picture/picture_pack.h"
@@ -42,12 +43,7 @@ void choose_picture_source(bool directory_given) {
 
 std::string data_path(const char* name) {
   // A directory given relative to the start-up directory is shown in full.
-  std::string path = gs.data_dir + name;
-  if (!path.empty() && path[0] != '/') {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
-  }
-  return path;
+  return machine::absolute_path(gs.data_dir + name);
 }
 
 std::FILE* open_data_file(const char* name) {
@@ -70,7 +66,8 @@ void data_file_unreadable(const char* format, const std::string& path) {
   // The window may close at once: tell the person on the host's own stream.
   std::string line = sjis_to_utf8(format);
   const std::size_t at = line.find("%s");
-  if (at != std::string::npos) line.replace(at, 2, path);
+  // The name came from a file: it must not reach the terminal as control codes.
+  if (at != std::string::npos) line.replace(at, 2, machine::escape_controls(path));
   const std::size_t first = line.find_first_not_of(" \n");
   const std::size_t last = line.find_last_not_of(" \n");
   line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);

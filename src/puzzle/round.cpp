@@ -205,8 +205,13 @@ int play_round() {
   }
 
   if (gs.training_mode == 1) return training_end();
-  // The last stage has no stage after it: 12000 exactly wins it as well.
-  if (gs.stage == 3) return all_clear();
+  // The last stage has no stage after it: 12000 exactly wins it as well,
+  // and the eighth step, reached but not passed, counts so that the replay
+  // shows the whole picture.
+  if (gs.stage == 3) {
+    gs.reveal_steps = ALL_CLEAR_STEPS;
+    return all_clear();
+  }
   stage_clear();
   gs.reload_stage = 1;
   return 0;

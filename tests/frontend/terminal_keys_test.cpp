@@ -63,6 +63,8 @@ TEST(TerminalKeys, SequencesMapToTheWindowsPc98Keys) {
       {"\x1b[56u", KeyEvent::PRESS, k::letter_or_digit('8'), '8'},  // kitty tells them apart
       {"\x7f", KeyEvent::PRESS, k::KP0, 0x08},
       {"\x03", KeyEvent::BREAK, -1, -1},
+      {"\x1c", KeyEvent::BREAK, -1, -1},  // Ctrl+\, with the terminal's signals off
+      {"\x1a", KeyEvent::SUSPEND, -1, -1},
       // The kitty keyboard protocol.
       {"\x1b[97;1:3u", KeyEvent::RELEASE, k::letter_or_digit('A'), -1},
       {"\x1b[97;2;65u", KeyEvent::PRESS, k::letter_or_digit('A'), 'A'},
@@ -80,6 +82,7 @@ TEST(TerminalKeys, SequencesMapToTheWindowsPc98Keys) {
       {"\x1b[57414u", KeyEvent::PRESS, k::RETURN, 0x0D},
       {"\x1b[127u", KeyEvent::PRESS, k::KP0, 0x08},
       {"\x1b[99;5u", KeyEvent::BREAK, -1, -1},
+      {"\x1b[92;5u", KeyEvent::BREAK, -1, -1},
       {"\x1b[122;5u", KeyEvent::SUSPEND, -1, -1},
       {"\x1b[O", KeyEvent::FOCUS_OUT, -1, -1},
   };

@@ -63,5 +63,53 @@ TEST_F(Png, FailuresSayWhyAndLeaveNothing) {
   EXPECT_EQ(w, -1);
 }
 
+// A new file is made whatever stands at the name: the next free stem-N.
+TEST_F(Png, NewFileNeverGoesThroughAName) {
+  const std::vector<uint32_t> frame(4 * 2, 0x00FF00);
+  const std::string outside = path("outside.png");
+  const struct {
+    const char* what;
+    std::vector<std::string> planted;  // "f" a file, "l" a dangling symlink, "d" a symlink to a directory
+    const char* written;
+  } cases[] = {
+      {"a free name", {}, "shot.png"},
+      {"a file there", {"f"}, "shot-2.png"},
+      {"a dangling symlink there", {"l"}, "shot-2.png"},
+      {"a symlink to a directory", {"d"}, "shot-2.png"},
+      {"three taken", {"f", "l", "f"}, "shot-4.png"},
+  };
+  const auto planted_name = [&](size_t i) {
+    return path(i == 0 ? "shot.png" : ("shot-" + std::to_string(i + 1) + ".png").c_str());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (size_t i = 0; i < c.planted.size(); ++i) {
+      const std::string name = planted_name(i);
+      if (c.planted[i] == "f") std::ofstream(name) << "keep";
+      if (c.planted[i] == "l") fs::create_symlink(outside, name);
+      if (c.planted[i] == "d") fs::create_directory_symlink(dir_, name);
+    }
+    std::string name, error;
+    ASSERT_TRUE(write_new_png(path("shot"), frame.data(), 4, 2, &name, &error)) << error;
+    EXPECT_EQ(name, path(c.written));
+    EXPECT_FALSE(fs::exists(outside)) << "written through the symlink";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+    std::vector<uint32_t> back;
+    int w = 0, h = 0;
+    EXPECT_TRUE(read_png(name, back, &w, &h, &error)) << error;
+    EXPECT_EQ(w, 4);
+    for (size_t i = 0; i < c.planted.size(); ++i) {
+      if (c.planted[i] == "f") {
+        EXPECT_EQ(fs::file_size(planted_name(i)), 4u) << "a file there is kept";
+      }
+    }
+  }
+  std::string name, error;
+  EXPECT_FALSE(write_new_png(path("no/such/dir/shot"), frame.data(), 4, 2, &name, &error));
+  EXPECT_NE(error.find("no/such/dir/shot.png: No such file or directory"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace machine

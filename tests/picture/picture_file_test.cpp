@@ -105,16 +105,19 @@ TEST(PictureFile, UnreadableFilesEndTheProgramWithTheirPath) {
     const char* name;
     bool write;
     Bytes file;
+    // The path in the message, normal and escaped: under the data directory
+    // ("D/"), or its parent ("P/").
+    std::string shown;
   };
   const std::vector<Case> cases = {
-      {"missing", "nothere", false, {}},
-      {"a header that is not one", "bad", true, text_bytes("abc,def")},
-      {"an empty file", "empty", true, {}},
-      {"a name that climbs out", "../pic", false, {}},
-      {"a name with a separator", "a/pic", false, {}},
-      {"the parent directory", "..", false, {}},
-      {"an empty name: the directory itself", "", false, {}},
-      {"a name with a line feed", "pic\n", false, {}},
+      {"missing", "nothere", false, {}, "D/nothere"},
+      {"a header that is not one", "bad", true, text_bytes("abc,def"), "D/bad"},
+      {"an empty file", "empty", true, {}, "D/empty"},
+      {"a name that climbs out", "../pic", false, {}, "P/pic"},
+      {"a name with a separator", "a/pic", false, {}, "D/a/pic"},
+      {"the parent directory", "..", false, {}, "P/"},
+      {"an empty name: the directory itself", "", false, {}, "D/"},
+      {"a name with a line feed", "pic\n", false, {}, "D/pic\\x0a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -128,7 +131,10 @@ TEST(PictureFile, UnreadableFilesEndTheProgramWithTheirPath) {
     const int status = test::exit_status_of([] { load_picture(); });
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
-    EXPECT_NE(err.find("ファイルが読めません。(" + dir.path() + c.name + ")"), std::string::npos) << err;
+    const std::string d = dir.path().substr(0, dir.path().size() - 1);
+    std::string shown = (c.shown[0] == 'D' ? d : d.substr(0, d.rfind('/'))) + c.shown.substr(1);
+    if (shown.back() == '/') shown.pop_back();
+    EXPECT_NE(err.find("ファイルが読めません。(" + shown + ")"), std::string::npos) << err;
     EXPECT_NE(tm.screen().find("ファイルが読めません。"), std::string::npos);
     EXPECT_EQ(tm.host().bells, 1u);
     for (int p = 0; p < 4; ++p) EXPECT_EQ(plane_memory(p)[0], 0) << "planes are cleared first";

@@ -308,12 +308,13 @@ TEST(PlayRound, EndingsAt12000) {
   const struct {
     int stage, training;
     const char* shown;
-    int stage_after, finished;
+    int stage_after, finished, steps_after;
   } cases[] = {
-      {0, 0, "Push  SPACE  key !", 1, 0},
-      {2, 0, "Push  SPACE  key !", 3, 0},
-      {0, 1, "Traning END.", 0, 0},
-      {3, 0, "ＡＬＬ　ＣＬＥＡＲ！", 3, 1},  // the last stage is not advanced past
+      {0, 0, "Push  SPACE  key !", 1, 0, 0},
+      {2, 0, "Push  SPACE  key !", 3, 0, 0},
+      {0, 1, "Traning END.", 0, 0, 0},
+      // The last stage is not advanced past, and its picture is earned whole.
+      {3, 0, "ＡＬＬ　ＣＬＥＡＲ！", 3, 1, 8},
   };
   for (const auto& c : cases) {
     test::TestMachine tm(std::string("until \"") + c.shown + "\" 1000\ntype \" \"\nwait 1000\n");
@@ -323,6 +324,7 @@ TEST(PlayRound, EndingsAt12000) {
     EXPECT_NE(r.status, 3) << c.shown;
     EXPECT_EQ(gs.stage, c.stage_after) << c.shown;
     EXPECT_EQ(gs.game_finished, c.finished) << c.shown;
+    EXPECT_EQ(gs.reveal_steps, c.steps_after) << c.shown;
   }
 }
 

@@ -42,12 +42,48 @@ check "nothing started" "" "$(cat out.txt)"
 printf 'press NOSUCHKEY\n' > badkey.txt
 "$torva" --frontend=headless --script=badkey.txt > /dev/null 2>&1; check "unknown key status" 2 $?
 
+# Scripts that cannot be read or are too large: one line naming them, status
+# 2, nothing started.
+mkdir adir
+head -c 70000 /dev/zero | tr '\0' x > long.txt; echo >> long.txt
+{ printf '#'; head -c 65535 /dev/zero | tr '\0' x; printf '\nend\n'; } > longest.txt
+yes 'wait 1' | head -c 17M > big.txt
+while IFS='|' read -r what script message; do
+  "$torva" --frontend=headless --script="$script" > out.txt 2> err.txt; status=$?
+  check "$what: status" 2 "$status"
+  check "$what: message" "torva: $message" "$(cat err.txt)"
+  check "$what: nothing started" "" "$(cat out.txt)"
+done <<CASES
+a directory|adir/.|script $PWD/adir is a directory
+a file that is not there|./none/../none.txt|cannot read script $PWD/none.txt: No such file or directory
+a read that fails|/proc/self/mem|cannot read script /proc/self/mem: Input/output error
+an endless file|/dev/zero|script /dev/zero is larger than 16 MiB
+a file over 16 MiB|big.txt|script $PWD/big.txt is larger than 16 MiB
+a line over 64 KiB|long.txt|$PWD/long.txt:1: a line longer than 64 KiB
+CASES
+"$torva" --frontend=headless --script=longest.txt > /dev/null 2>&1; check "a line of 64 KiB runs" 0 $?
+proto=$({ printf 'wait 1\n'; cat long.txt; printf 'wait 1\n'; } | "$torva" --frontend=headless --script=- 2> err.txt); status=$?
+check "standard input, a line over 64 KiB: status" 2 "$status"
+check "standard input, a line over 64 KiB: answers" "ok|error: line 2 is longer than 64 KiB" "$(printf '%s\n' "$proto" | paste -sd'|')"
+check "standard input, a line over 64 KiB: message" "torva: standard input: line 2 is longer than 64 KiB" "$(cat err.txt)"
+rm -f big.txt
+
 # A failed expect or until: status 3 and the row as it stands.
 printf 'until "game start."\nexpect 0 0 "nothing"\n' > expect.txt
 "$torva" --frontend=headless --script=expect.txt > /dev/null 2> err.txt; check "failed expect status" 3 $?
 grep -q "^error: 2: " err.txt; check "failed expect message" 0 $?
 printf 'until "never there" 50\n' > until.txt
 "$torva" --frontend=headless --script=until.txt > /dev/null 2> err.txt; check "failed until status" 3 $?
+
+# A file a script cannot write: status 3, named in full and without control codes.
+while IFS='|' read -r what command message; do
+  printf '%s\n' "$command" > write.txt
+  "$torva" --frontend=headless --script=write.txt > /dev/null 2> err.txt; check "$what: status" 3 $?
+  check "$what: message" "error: 1: $message" "$(cat err.txt)"
+done <<CASES
+a shot into no directory|shot ./x/../nodir/a.png|$PWD/nodir/a.png: No such file or directory
+a screen into no directory|screen nodir/$(printf '\033')[2J.txt|cannot write $PWD/nodir/\x1b[2J.txt
+CASES
 
 # A run that never ends stops at --max-ticks with status 4.
 printf 'wait 100000\n' > long.txt
@@ -59,6 +95,14 @@ check "protocol first lines" "ok ok" "$(printf '%s\n' "$proto" | head -2 | tr '\
 printf '%s\n' "$proto" | sed -n 3p | grep -q '^{"board"'; check "protocol state before ok" 0 $?
 check "protocol ok after state" "ok" "$(printf '%s\n' "$proto" | sed -n 4p)"
 
+# A shell (HOME) that prints: nothing of it enters the protocol, one answer a command.
+printf '#!/bin/sh\necho out; echo err >&2; echo ran > ran.txt\n' > printing.sh; chmod +x printing.sh
+proto=$(printf 'until "game start."\npress X\nuntil "TIME= 60"\npress HOME 10\nwait 20\nhold SHIFT\npress ESC\n' |
+        COMSPEC=$PWD/printing.sh "$torva" --frontend=headless --seed=3 --script=- 2>err.txt)
+check "a printing child leaves one answer a command" "ok ok ok ok ok ok" "$(printf '%s\n' "$proto" | head -6 | tr '\n' ' ' | sed 's/ $//')"
+check "a printing child: then the farewell" "じゃ　また、ＴＯＲＶＡ。(^^)" "$(printf '%s\n' "$proto" | sed -n 7p)"
+check "a printing child writes nothing on standard error" "" "$(cat err.txt)"
+check "the child ran" "ran" "$(cat ran.txt 2>/dev/null)"
 "$torva" --help > out.txt; check "help status" 0 $?
 grep -q -- "--max-ticks" out.txt; check "help lists options" 0 $?
 exit $fail

@@ -90,5 +90,15 @@ mkdir nopic && cp pack/rgb.dat nopic/
 check "missing picture status" 1 "$status"
 check "missing picture message" "torva: ファイルが読めません。($tmp/nopic/yukari)" "$(cat err2.txt)"
 
+# Names in those messages: absolute and normal, control codes from rgb.dat escaped.
+mkdir ctl
+{ printf '\000\033[2J\033]0;' ; head -c 48 /dev/zero; } > ctl/rgb.dat
+while IFS='|' read -r what data shown; do
+  "$torva" --frontend=headless --data="$data" --max-ticks=5000 > /dev/null 2> err3.txt
+  check "$what" "$shown" "$(cat err3.txt)"
+done <<CASES
+a name with control codes|ctl|torva: ファイルが読めません。($tmp/ctl/\x1b[2J\x1b]0;)
+a directory given with ./ and ..|./nolist/../nolist/.|torva: Can't open file.<$tmp/nolist/rgb.dat>
+CASES
 [ -s err.txt ] && { echo "standard error:"; cat err.txt; }
 exit $fail

@@ -2,9 +2,11 @@
 # The terminal front-end in a real terminal: tmux of 80 x 25. A round is
 # started, played and ended with keys as a player types them; the screen
 # must stand as the headless run of the same keys has it, and the terminal
-# must be given back (cursor shown, alternate screen left) however the
-# program ends: quit, SIGTERM, a crash. A window too small asks to be
-# enlarged and the game comes back when it is.
+# must be given back (stty settings, cursor shown, alternate screen left,
+# keypad mode off, autowrap on) however the program ends: quit, SIGTERM, a
+# crash, Ctrl+C and Ctrl+\ as keys, and every signal of the table. A window
+# too small asks to be enlarged and the game comes back when it is. A shell
+# killed or stopped from outside gives the terminal back and play goes on.
 # Usage: terminal_tmux.sh TORVA_BINARY SOURCE_DIR
 set -u
 bin=$1
@@ -44,20 +46,22 @@ game_pid() {
   sh_pid=$(tm display -p -t "$1" '#{pane_pid}')
   { cat "/proc/$sh_pid/task/$sh_pid/children" 2>/dev/null || ps -o pid= --ppid "$sh_pid"; } | tr -d " "
 }
+# The pane's modes: "cursor alternate keypad autowrap"; a shell has "1 0 0 1".
+modes() { tm display -p -t "$1" '#{cursor_flag} #{alternate_on} #{keypad_flag} #{wrap_flag}'; }
 # Waits for the program in session S to end with STATUS (a pattern), then
-# prints the pane's modes as it left them: "cursor alternate".
+# prints the pane's modes as it left them.
 modes_after_exit() {
   local s=$1 status=$2
   wait_for "$s" "EXIT=" 100
   tm capture-pane -p -t "$s" | grep -q "^EXIT=$status\$" ||
     fail "session $s: the program ended otherwise than with status $status"
-  tm display -p -t "$s" '#{cursor_flag} #{alternate_on}'
+  modes "$s"
 }
 
 cd "$dir" || exit 1
 tm start-server \; set -g default-terminal xterm-256color
 tm new-session -d -s nodata -x 80 -y 25 "'$bin' --frontend=terminal --data='$dir/none'; echo EXIT=\$?; exec sleep 600"
-for s in play term crash shell; do
+for s in play term crash shell childkill childstop; do
   tm new-session -d -s $s -x 80 -y 25 \
     "COMSPEC=/bin/sh PS1='shell\$ ' '$bin' --frontend=terminal --seed=1; echo EXIT=\$?; exec sleep 600" ||
     fail "tmux did not start"
@@ -111,7 +115,7 @@ grep -qF "得点＝合計× 倍率" <<<"$shown" || fail "no reckoning"
 
 # SHIFT+ESC, as a plain terminal types it: ESC twice quickly.
 tm send-keys -t play Escape; sleep 0.1; tm send-keys -t play Escape
-[ "$(modes_after_exit play 0)" = "1 0" ] || fail "quit left the terminal in the game's modes"
+[ "$(modes_after_exit play 0)" = "1 0 0 1" ] || fail "quit left the terminal in the game's modes"
 tm capture-pane -p -t play | grep -qF "じゃ　また、ＴＯＲＶＡ。(^^)" || fail "no farewell after quit"
 
 # ---- a window too small, then large enough again; then SIGTERM
@@ -121,7 +125,7 @@ wait_for term "80 x 25"
 tm resize-window -t term -x 90 -y 30
 wait_for term "game start."
 kill -TERM "$(game_pid term)"
-[ "$(modes_after_exit term 0)" = "1 0" ] || fail "SIGTERM left the terminal in the game's modes"
+[ "$(modes_after_exit term 0)" = "1 0 0 1" ] || fail "SIGTERM left the terminal in the game's modes"
 tm capture-pane -p -t term | grep -qF "じゃ　また" || fail "no farewell after SIGTERM"
 
 # ---- the shell escape: the shell in the terminal's own screen, the game
@@ -131,20 +135,65 @@ keys shell x
 wait_for shell "TIME= 60"
 keys shell Home
 wait_for shell 'shell$'
-[ "$(tm display -p -t shell '#{cursor_flag} #{alternate_on}')" = "1 0" ] || fail "the shell runs in the game's modes"
+[ "$(modes shell)" = "1 0 0 1" ] || fail "the shell runs in the game's modes"
 tm send-keys -t shell 'exit' Enter
 wait_for shell "SCORE     0"
-[ "$(tm display -p -t shell '#{cursor_flag} #{alternate_on}')" = "0 1" ] || fail "the game's modes are not back"
+[ "$(modes shell)" = "0 1 1 0" ] || fail "the game's modes are not back"
 tm capture-pane -p -t shell | grep -q '^┗━━━' || fail "the screen was not redrawn after the shell"
 
 # ---- an error line on standard error is shown once the terminal is back
-[ "$(modes_after_exit nodata 1)" = "1 0" ] || fail "a missing data file left the terminal in the game's modes"
+[ "$(modes_after_exit nodata 1)" = "1 0 0 1" ] || fail "a missing data file left the terminal in the game's modes"
 tm capture-pane -p -t nodata | grep -q "^torva: .*none" || fail "the error line was not shown after the game"
 
 # ---- a crash
 wait_for crash "game start."
 kill -SEGV "$(game_pid crash)"
 # Killed by the signal (139), or ended by a sanitizer's report of it (1).
-[ "$(modes_after_exit crash '\(139\|1\)')" = "1 0" ] || fail "a crash left the terminal in the game's modes"
+[ "$(modes_after_exit crash '\(139\|1\)')" = "1 0 0 1" ] || fail "a crash left the terminal in the game's modes"
+
+# ---- a shell killed or stopped from outside: the game takes the terminal
+# back and play goes on with the screen as it was
+for how in KILL STOP; do
+  s=child${how,,}
+  wait_for "$s" "game start."
+  keys "$s" x
+  wait_for "$s" "TIME= 60"
+  keys "$s" Home
+  wait_for "$s" 'shell$'
+  game=$(game_pid "$s")
+  kill -"$how" "$(cat "/proc/$game/task/$game/children" | tr -d ' ')"
+  wait_for "$s" "SCORE     0"
+  [ "$(modes "$s")" = "0 1 1 0" ] || fail "$s: the game's modes are not back"
+  tm capture-pane -p -t "$s" | grep -q '^┗━━━' || fail "$s: the screen was not redrawn after the shell"
+  grep -q '^State:.*T' "/proc/$game/status" && fail "$s: the game is stopped"
+  tm send-keys -t "$s" Escape; sleep 0.1; tm send-keys -t "$s" Escape
+  [ "$(modes_after_exit "$s" 0)" = "1 0 0 1" ] || fail "$s: quit left the terminal in the game's modes"
+done
+
+# ---- every signal that ends the program gives the terminal back as it was;
+# Ctrl+C and Ctrl+\ are keys in the game, and break it
+while read -r name how status; do
+  tm new-session -d -s "$name" -x 80 -y 25 \
+    "stty -g > '$dir/$name.before'; '$bin' --frontend=terminal --seed=1; echo EXIT=\$?; stty -g > '$dir/$name.after'; exec sleep 600"
+  wait_for "$name" "game start."
+  case $how in
+    key:*) tm send-keys -t "$name" "${how#key:}" ;;
+    *) kill -"$how" "$(game_pid "$name")" ;;
+  esac
+  [ "$(modes_after_exit "$name" "$status")" = "1 0 0 1" ] || fail "$name left the terminal in the game's modes"
+  wait_for "$name" "EXIT=" 10
+  sleep 0.2
+  cmp -s "$dir/$name.before" "$dir/$name.after" || fail "$name left the terminal settings changed: $(cat "$dir/$name.after")"
+done <<'CASES'
+sigquit QUIT 131
+sigusr1 USR1 138
+sigusr2 USR2 140
+sigalrm ALRM 142
+sigpipe PIPE 141
+sigvtalrm VTALRM 154
+sigrtmin RTMIN 162
+ctrl_c key:C-c 0
+ctrl_backslash key:C-\ 0
+CASES
 
 echo "ok"

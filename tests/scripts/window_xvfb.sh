@@ -106,11 +106,17 @@ order=$(grep -E '^key 3Ah' "$WORK/err.txt" | cut -d' ' -f3 | tr '\n' ' ')
 [ "$order" = "down up " ] || fail "Up went \"$order\""
 
 # F12: the current frame as torva-YYYYMMDD-HHMMSS.png here, said on stderr.
+# Dangling symlinks planted at the names of the next seconds are never
+# written through: the shot takes the name with -2.
+now=$(date +%s)
+for t in $(seq "$now" $((now + 5))); do ln -s "$WORK/outside.png" "$WORK/torva-$(date -d "@$t" +%Y%m%d-%H%M%S).png"; done
 xdotool key F12
 sleep 0.3
-shot=$(ls "$WORK"/torva-[0-9]*-[0-9]*.png 2> /dev/null | head -1)
-[ -n "$shot" ] || fail "F12 wrote no screenshot"
-grep -q "^torva: screenshot saved as $(basename "$shot")\$" "$WORK/err.txt" || fail "F12 did not say where the shot went"
+shot=$(ls "$WORK"/torva-[0-9]*-[0-9]*-2.png 2> /dev/null | head -1)
+[ -n "$shot" ] || fail "F12 wrote no screenshot beside the planted symlink"
+[ -e "$WORK/outside.png" ] && fail "F12 wrote through a planted symlink"
+[ -L "$shot" ] && fail "the screenshot is a symlink"
+grep -q "^torva: screenshot saved as $shot\$" "$WORK/err.txt" || fail "F12 did not say where the shot went"
 [ "$(identify -format %wx%h "$shot")" = 640x400 ] || fail "the screenshot is not 640x400"
 
 "$WORK/close" "$win" || fail "cannot send the close request"

@@ -8,7 +8,8 @@ retries, re-deals with ESC at a prompt,
 abandons a round, opens the help, tries refused picks, a cancel and a losing
 mix, leaves three groups to the clock and fails one place a stage on purpose; --handicap starts every round with "@" (6000 points in the
 first three stages, an ordinary key in the fourth); --exact ends the fourth
-stage at exactly 12000 points, seven steps.
+stage at exactly 12000 points: seven steps passed, the eighth counted at the
+all clear, so the replay shows the whole picture and RATE=100％.
 
 Drives `torva --frontend=headless --script=-` one command at a time, reads the
 game state after every step and plays as a player would: three 2 x 2 groups
@@ -338,6 +339,9 @@ class Bot:
         if score < nt - STEP and nt >= 0 and score >= UNDER_SCORE:
             steps -= 1
             nt -= STEP
+        passed = steps
+        if stage == 3 and score == CLEAR_SCORE:
+            steps = 8  # the eighth step, reached, is counted at the all clear; nothing collapses for it
         self.expect_at(58, 5, "SCORE %5d 点" % score)
         if not (stage == 3 and score >= CLEAR_SCORE) and score >= UNDER_SCORE:
             # (the all-clear and under-score boxes cover the reckoning at once)
@@ -346,9 +350,9 @@ class Bot:
             self.check_clock(stage, s)
         if s["reveal_steps"] != steps:
             self.fail("reveal_steps %d after score %d, expected %d" % (s["reveal_steps"], score, steps))
-        if steps == before["reveal_steps"]:
+        if passed == before["reveal_steps"]:
             self.check_mixed_cells(before, s, plan, patterns, mix)
-        elif steps > before["reveal_steps"]:
+        elif passed > before["reveal_steps"]:
             if any(any(row) for row in s["cleared_marks"]):
                 self.fail("marks left after the collapse of step %d" % steps)
         return s, gain, whites, failed, nt
@@ -748,7 +752,7 @@ class Bot:
                 base = 4 if s["score"] == 6000 else 0
                 palettes = {base: s["palette"]}
             # The fourth stage ends in all clear there too: eight steps, or
-            # seven at exactly 12000.
+            # seven at exactly 12000 and the eighth counted then.
             if s["score"] >= CLEAR_SCORE:
                 break
             if turns >= MAX_TURNS_PER_STAGE:
@@ -817,6 +821,8 @@ class Bot:
             self.expect_at(30, 13, "ＡＬＬ　ＣＬＥＡＲ！")
             if self.exact and s["score"] != CLEAR_SCORE:
                 self.fail("aimed at exactly 12000 in the fourth stage, made %d" % s["score"])
+            if s["reveal_steps"] != 8:
+                self.fail("all clear with %d reveal steps; the whole picture is earned" % s["reveal_steps"])
             if s["tick_count"] >= 50500:
                 self.fail("all clear after %d ticks, beyond the 500 seconds" % s["tick_count"])
         took = time.monotonic() - t0

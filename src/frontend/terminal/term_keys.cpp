@@ -154,10 +154,10 @@ bool csi_event(const std::string& body, char final, KeyEvent& ev) {
     const int code = p.get(0, 0, 0);
     apply_modifiers(p, ev);
     ev.kitty = true;
-    // The terminal's own Ctrl+C and Ctrl+Z, which come as keys here.
-    if ((code == 'c' || code == 'z') && ev.ctrl) {
+    // The terminal's own Ctrl+C, Ctrl+\ and Ctrl+Z, which come as keys here.
+    if ((code == 'c' || code == '\\' || code == 'z') && ev.ctrl) {
       if (ev.kind == KeyEvent::RELEASE) return false;
-      ev.kind = code == 'c' ? KeyEvent::BREAK : KeyEvent::SUSPEND;
+      ev.kind = code == 'z' ? KeyEvent::SUSPEND : KeyEvent::BREAK;
       return true;
     }
     ev.key = kitty_key(code);
@@ -184,8 +184,14 @@ bool csi_event(const std::string& body, char final, KeyEvent& ev) {
 bool byte_event(uint8_t c, KeyEvent& ev) {
   ev.kind = KeyEvent::PRESS;
   switch (c) {
+    // With the terminal's signals off, Ctrl+C and Ctrl+\ are breaks and
+    // Ctrl+Z the stop they would have sent.
     case 0x03:
+    case 0x1C:
       ev.kind = KeyEvent::BREAK;
+      return true;
+    case 0x1A:
+      ev.kind = KeyEvent::SUSPEND;
       return true;
     case 0x0D:
     case 0x0A:

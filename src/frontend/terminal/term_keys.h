@@ -16,7 +16,7 @@ struct KeyEvent {
     PRESS,
     REPEAT,
     RELEASE,     // the kitty protocol only
-    BREAK,       // Ctrl+C reported as a key
+    BREAK,       // Ctrl+C or Ctrl+\ reported as a key
     SUSPEND,     // Ctrl+Z reported as a key
     FOCUS_OUT,   // the terminal's window lost the keyboard
     CURSOR,      // answer to CSI 6n: a = row, b = column (1-based)

@@ -6,9 +6,10 @@
 // most once per display refresh; held keys from the kitty keyboard protocol,
 // or from key repeats where the terminal has no such protocol; the bell as
 // BEL; the shell escape in the terminal; the terminal given back on every
-// way out (quit, break, hang-up, crash), with what was written on standard
-// error meanwhile shown after it; Ctrl+Z; a screen too small paused with a
-// request to enlarge it.
+// way out (quit, break, hang-up, crash, any signal that ends it), with what
+// was written on standard error meanwhile shown after it; Ctrl+Z; a child
+// killed or stopped giving the terminal back; a screen too small paused
+// with a request to enlarge it.
 // Does not: blink, show the text cursor, or hear SHIFT alone in a plain
 // terminal (ESC twice quickly stands for SHIFT+ESC there).
 #include <fcntl.h>
@@ -115,14 +116,27 @@ void restore_terminal() {
   show_kept_stderr();
 }
 
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction previous_crash[sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]];
+// Every signal whose default ends the program, but the breaks (SIGINT,
+// SIGTERM, SIGHUP), which end the game through quit_game: crashes, and the
+// ones another program may send (SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE ...).
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGSYS,  SIGTRAP,
+                                 SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,
+                                 SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGIO,   SIGPWR};
+constexpr size_t FATAL_COUNT = sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0];
+// The named ones, then the real-time signals, whose number is known at run time.
+struct sigaction previous_fatal[FATAL_COUNT + 64];
+int fatal_signal_at(size_t i) { return i < FATAL_COUNT ? FATAL_SIGNALS[i] : SIGRTMIN + static_cast<int>(i - FATAL_COUNT); }
+size_t fatal_signal_count() { return FATAL_COUNT + static_cast<size_t>(SIGRTMAX - SIGRTMIN + 1); }
 
-void on_crash(int sig) {
+void on_fatal(int sig) {
   restore_terminal();
   // Whatever handled the signal before us (the default, a sanitizer) runs.
-  for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i)
-    if (CRASH_SIGNALS[i] == sig) sigaction(sig, &previous_crash[i], nullptr);
+  for (size_t i = 0; i < fatal_signal_count(); ++i)
+    if (fatal_signal_at(i) == sig) sigaction(sig, &previous_fatal[i], nullptr);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, sig);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);
   raise(sig);
 }
 
@@ -146,12 +160,16 @@ void install_way_out_handlers() {
   done = true;
   std::atexit(restore_terminal);
   if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(restore_terminal);
-  for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i) {
+  for (size_t i = 0; i < fatal_signal_count() && i < sizeof previous_fatal / sizeof previous_fatal[0]; ++i) {
+    const int sig = fatal_signal_at(i);
+    // A signal the program was started ignoring (nohup, a pipe's writer)
+    // stays ignored.
+    if (sigaction(sig, nullptr, &previous_fatal[i]) != 0 || previous_fatal[i].sa_handler == SIG_IGN) continue;
     struct sigaction sa = {};
-    sa.sa_handler = on_crash;
+    sa.sa_handler = on_fatal;
     sa.sa_flags = SA_NODEFER;
     sigemptyset(&sa.sa_mask);
-    sigaction(CRASH_SIGNALS[i], &sa, &previous_crash[i]);
+    sigaction(sig, &sa, nullptr);
   }
   set_handler(SIGWINCH, on_resize);
   set_handler(SIGTSTP, on_suspend);
@@ -244,9 +262,11 @@ bool TerminalHost::start(std::string* error) {
 
 void TerminalHost::enter() {
   struct termios raw = saved_termios;
-  // Bytes as typed, no echo; Ctrl+C still breaks (ISIG stays on).
+  // Bytes as typed, no echo, no signals from the keyboard: Ctrl+C, Ctrl+Z
+  // and Ctrl+\ come as keys and the game acts on them (break, stop, break),
+  // so none of them can end it with the terminal left raw.
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;

@@ -19,6 +19,7 @@
 #include "machine/compose.h"
 #include "machine/font.h"
 #include "machine/marks.h"
+#include "machine/host_names.h"
 #include "machine/png.h"
 
 namespace frontend {
@@ -86,17 +87,14 @@ void set_icon(SDL_Window* window) {
   SDL_FreeSurface(icon);
 }
 
-std::string screenshot_name() {
+// The name without ".png"; write_new_png makes it unique.
+std::string screenshot_stem() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string base = std::string("torva-") + stamp;
-  std::string name = base + ".png";
-  // Two in one second keep both.
-  for (int n = 2; access(name.c_str(), F_OK) == 0 && n < 1000; ++n) name = base + "-" + std::to_string(n) + ".png";
-  return name;
+  return std::string("torva-") + stamp;
 }
 
 }  // namespace
@@ -518,10 +516,12 @@ void WindowHost::set_title(const char* what) {
 
 void WindowHost::save_screenshot(machine::Machine& m) {
   machine::compose_frame(m, pixels_.data());
-  const std::string name = screenshot_name();
-  std::string error;
-  if (machine::write_png(name, pixels_.data(), W, H, &error)) std::cerr << "torva: screenshot saved as " << name << "\n";
-  else std::cerr << "torva: no screenshot: " << error << "\n";
+  // Two in one second keep both.
+  std::string name, error;
+  if (machine::write_new_png(screenshot_stem(), pixels_.data(), W, H, &name, &error))
+    std::cerr << "torva: screenshot saved as " << machine::shown_path(name) << "\n";
+  else
+    std::cerr << "torva: no screenshot: " << error << "\n";
 }
 
 // ---- a fatal end
