@@ -7,13 +7,13 @@
 
 #include "flow/game_state.h"
 #include "flow/main_flow_texts.h"
-#include "flow/timer.h"
-#include "machine/machine.h"
+#include "pc98/timer.h"
 #include "pc98/console.h"
 #include "pc98/keyboard.h"
+#include "pc98/process.h"
 #include "pc98/screen_copy.h"
 #include "picture/data_files.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "picture/picture.h"
 #include "puzzle/puzzle.h"
 #include "screens/screens.h"
@@ -88,11 +88,11 @@ void quit_game(int status) {
   show_function_keys(1);
   cursor_on();
   set_color(7);
-  set_vector(7, gs.saved_timer_vector);
+  timer_remove();
   print_dollar(TEXT_FAREWELL);
   flush_keys();
   stop_key_restore();
-  throw machine::ProgramExit{status, true};
+  end_program(status, true);
 }
 
 void torva_main(int argc, char** argv) {
@@ -101,15 +101,12 @@ void torva_main(int argc, char** argv) {
   gs.start_stage = static_cast<int16_t>(cl.start_stage);
   gs.training_mode = static_cast<int16_t>(cl.training_mode);
 
-  auto& m = machine::the_machine();
-  m.on_close = [] { quit_game(0); };
+  on_close_request([] { quit_game(0); });
 
   stop_key_disable();
   cursor_off();
   show_function_keys(0);
-  m.analog_mode = true;    // port 6Ah <- 01h
-  m.display_area = 0xC0;   // INT 18h AH=42h: 640 x 400, colour
-  gs.saved_timer_vector = get_vector(7);
+  graphics_setup();
   timer_install();
   clear_planes();
   gs.data_dir = start_directory();

@@ -1,6 +1,5 @@
 #include "pc98/keyboard.h"
 
-#include "flow/game_state.h"
 #include "machine/machine.h"
 
 namespace torva {
@@ -13,14 +12,6 @@ int key_group(int g) {
 }
 
 void flush_keys() { machine::the_machine().typed.clear(); }
-
-void poll_keys() {
-  gs.key_group3 = static_cast<uint8_t>(key_group(3));
-  gs.key_group6 = static_cast<uint8_t>(key_group(6));
-  gs.key_group7 = static_cast<uint8_t>(key_group(7));
-  gs.key_group8 = static_cast<uint8_t>(key_group(8));
-  gs.key_group9 = static_cast<uint8_t>(key_group(9));
-}
 
 int getch() { return machine::the_machine().getch(); }
 

@@ -5,10 +5,14 @@
 
 namespace torva {
 
+inline constexpr int SCREEN_SAVE_BYTES = 4096;
+
 // Takes a copy of both text planes into text_save; 1 when memory ran out.
 int save_text_screen();
 // Puts text_save back and frees it (nothing happens without a copy).
 void restore_text_screen();
+// Whether a copy taken by save_text_screen waits to be put back.
+bool text_screen_saved();
 // Moves rows top .. bottom - 1 of columns left .. right down one row.
 void scroll_region_down(int left, int top, int right, int bottom);
 

@@ -67,6 +67,14 @@ int all_clear() {
 
 }  // namespace
 
+void poll_keys() {
+  gs.key_group3 = static_cast<uint8_t>(key_group(3));
+  gs.key_group6 = static_cast<uint8_t>(key_group(6));
+  gs.key_group7 = static_cast<uint8_t>(key_group(7));
+  gs.key_group8 = static_cast<uint8_t>(key_group(8));
+  gs.key_group9 = static_cast<uint8_t>(key_group(9));
+}
+
 bool settle_reveal_steps(int16_t& next_threshold) {
   if (gs.score < UNDER_SCORE) return true;
   while (gs.score > next_threshold) {

@@ -3,7 +3,7 @@
 #include "flow/game_state.h"
 #include "pc98/console.h"
 #include "pc98/keyboard.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_texts.h"
 

@@ -2,7 +2,7 @@
 #include "pc98/console.h"
 #include "pc98/keyboard.h"
 #include "pc98/screen_copy.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "screens/screens.h"
 #include "screens/screens_texts.h"
 

@@ -2,11 +2,11 @@
 #include <string>
 
 #include "flow/game_state.h"
-#include "machine/machine.h"
 #include "pc98/console.h"
 #include "pc98/keyboard.h"
+#include "pc98/process.h"
 #include "pc98/screen_copy.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "screens/screens.h"
 
 namespace torva {
@@ -38,7 +38,7 @@ void shell_escape() {
   cursor_on();
   show_function_keys(1);
   // Its exit status, or a failure to start it, changes nothing here.
-  machine::the_machine().run_child(command_shell());
+  run_program(command_shell());
   show_function_keys(0);
   cursor_off();
   graphics_on();

@@ -6,7 +6,7 @@
 
 #include "flow/game_state.h"
 #include "flow/main_flow.h"
-#include "flow/timer.h"
+#include "pc98/timer.h"
 #include "machine/machine.h"
 #include "machine/textcodes.h"
 #include "test_support.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "test_support.h"
 
 namespace {

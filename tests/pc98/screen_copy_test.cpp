@@ -89,8 +89,7 @@ TEST(SaveRestore, GivesBackCharactersAndAttributes) {
   // The cursor and colour are as the drawing left them.
   EXPECT_EQ(tm.m().con.x, 47);
   EXPECT_EQ(tm.m().con.attr, 0xA5);
-  EXPECT_EQ(gs.text_save[0], nullptr);
-  EXPECT_EQ(gs.text_save[1], nullptr);
+  EXPECT_FALSE(torva::text_screen_saved());
 }
 
 TEST(SaveRestore, AllocationFailures) {
@@ -102,8 +101,7 @@ TEST(SaveRestore, AllocationFailures) {
     torva::locate(0, 10);
     torva::screen_alloc_fail_after = succeed_first;
     EXPECT_EQ(torva::save_text_screen(), 1);
-    EXPECT_EQ(gs.text_save[0], nullptr);
-    EXPECT_EQ(gs.text_save[1], nullptr);
+    EXPECT_FALSE(torva::text_screen_saved());
     // The message goes to the standard error stream: the screen, at the cursor.
     EXPECT_EQ(tm.m().cell_code(0, 10), 0x6105);  // メ, JIS 2561
     // Restoring without a copy does nothing; scrolling without memory neither.

@@ -5,7 +5,7 @@
 
 #include "flow/game_state.h"
 #include "machine/compose.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "picture/picture.h"
 #include "test_support.h"
 

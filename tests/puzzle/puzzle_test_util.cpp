@@ -1,6 +1,7 @@
 #include "puzzle_test_util.h"
 
 #include "flow/random.h"
+#include "machine/machine.h"
 #include "machine/textcodes.h"
 #include "pc98/console.h"
 #include "puzzle/puzzle.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "flow/game_state.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "picture/picture.h"
 #include "puzzle/puzzle.h"
 #include "screens/screens.h"

@@ -5,7 +5,7 @@
 
 #include "flow/game_state.h"
 #include "picture/data_files.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "picture/picture.h"
 #include "screens/screens.h"
 #include "screens_test_util.h"

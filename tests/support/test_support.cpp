@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "flow/random.h"
-#include "flow/timer.h"
+#include "pc98/timer.h"
 #include "machine/textcodes.h"
 
 namespace test {

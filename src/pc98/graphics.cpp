@@ -1,4 +1,4 @@
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 
 #include <cstring>
 
@@ -59,6 +59,19 @@ void set_palette(int8_t index, int8_t red, int8_t green, int8_t blue) {
   port_write(0xAE, static_cast<uint8_t>(blue));
 }
 
-uint8_t* plane_memory(int plane) { return machine::the_machine().plane[plane & 3]; }
+void graphics_setup() {
+  auto& m = machine::the_machine();
+  m.analog_mode = true;
+  m.display_area = 0xC0;
+}
+
+void put_plane_bytes(int offset, const uint8_t bytes[4]) {
+  if (offset < 0 || offset >= machine::PLANE_BYTES) return;
+  auto& m = machine::the_machine();
+  for (int p = 0; p < machine::PLANE_COUNT; ++p) m.plane[p][offset] = bytes[p];
+  m.touch();
+}
+
+const uint8_t* plane_memory(int plane) { return machine::the_machine().plane[plane & 3]; }
 
 }  // namespace torva

@@ -1,0 +1,21 @@
+// The program's dealings with DOS: ending, child programs, close requests.
+#pragma once
+
+#include <string>
+
+namespace torva {
+
+// DOS terminate (INT 21h AH=4Ch) with status: never returns. farewell says
+// the game printed its last line, which the front-end repeats once it has
+// given the screen back.
+[[noreturn]] void end_program(int status, bool farewell);
+
+// Runs program as a child with the game's environment and waits for it;
+// false when this front-end cannot run one.
+bool run_program(const std::string& program);
+
+// What the next read of the clock or keys runs after the front-end asked to
+// close (window closed, break, end of script). handler must not return.
+void on_close_request(void (*handler)());
+
+}  // namespace torva
