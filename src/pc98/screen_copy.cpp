@@ -57,13 +57,15 @@ void put_back(uint8_t* buf[2]) {
 
 }  // namespace
 
+void discard_text_screen() {
+  screen_free(text_save[1]);
+  screen_free(text_save[0]);
+  text_save[0] = text_save[1] = nullptr;
+}
+
 int save_text_screen() {
   // One saved screen at a time: an unrestored copy is given back first.
-  if (text_save[0] != nullptr) {
-    screen_free(text_save[1]);
-    screen_free(text_save[0]);
-    text_save[0] = text_save[1] = nullptr;
-  }
+  discard_text_screen();
   return take_copy(text_save);
 }
 

@@ -13,6 +13,8 @@ int save_text_screen();
 void restore_text_screen();
 // Whether a copy taken by save_text_screen waits to be put back.
 bool text_screen_saved();
+// Frees a copy that was never put back (a fresh start, for tests).
+void discard_text_screen();
 // Moves rows top .. bottom - 1 of columns left .. right down one row.
 void scroll_region_down(int left, int top, int right, int bottom);
 

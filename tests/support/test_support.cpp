@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "flow/random.h"
-#include "pc98/timer.h"
 #include "machine/textcodes.h"
+#include "pc98/screen_copy.h"
+#include "pc98/timer.h"
 
 namespace test {
 
@@ -12,8 +12,8 @@ TestMachine::TestMachine(const std::string& script, uint64_t max_ticks)
     : host_(script.empty() ? nullptr : &script_, max_ticks), machine_(&host_) {
   std::string error;
   if (!script.empty() && !script_.load_text(script, "test script", &error)) throw std::runtime_error(error);
-  torva::reset_game_state();
-  torva::deal_reset();
+  torva::discard_text_screen();
+  reset_layers();
   machine::set_the_machine(&machine_);
   torva::timer_install();
 }

@@ -5,12 +5,16 @@
 
 #include <string>
 
-#include "flow/game_state.h"
 #include "frontend/headless.h"
 #include "frontend/script.h"
 #include "machine/machine.h"
 
 namespace test {
+
+// Back to the start of the program for the layers a test links: pc98's
+// bookkeeping, and the game state and the deal's seeding for game tests
+// (pc98_reset.cpp or game_reset.cpp).
+void reset_layers();
 
 class TestMachine {
  public:
