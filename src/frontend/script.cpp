@@ -7,6 +7,7 @@
 
 #include "machine/compose.h"
 #include "machine/png.h"
+#include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 
 namespace frontend {

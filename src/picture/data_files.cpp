@@ -66,7 +66,7 @@ std::FILE* open_data_file(const char* name) {
 void data_file_unreadable(const char* format, const std::string& path) {
   con_printf(format, path.c_str());
   // The window may close at once: tell the person on the host's own stream.
-  std::string line = sjis_to_utf8(format);
+  std::string line = machine::sjis_to_utf8(format);
   const std::size_t at = line.find("%s");
   if (at != std::string::npos) line.replace(at, 2, path);
   const std::size_t first = line.find_first_not_of(" \n");
@@ -75,23 +75,6 @@ void data_file_unreadable(const char* format, const std::string& path) {
   std::fprintf(stderr, "torva: %s\n", line.c_str());
   beep();
   quit_game(1);
-}
-
-std::string sjis_to_utf8(const std::string& sjis) {
-  std::string out;
-  for (std::size_t i = 0; i < sjis.size(); ++i) {
-    const uint8_t b = static_cast<uint8_t>(sjis[i]);
-    if (machine::sjis_lead(b) && i + 1 < sjis.size()) {
-      const uint16_t jis = machine::sjis_to_jis(b, static_cast<uint8_t>(sjis[++i]));
-      const char32_t c = machine::jis_to_unicode(static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis));
-      machine::append_utf8(out, c != 0 ? c : U'?');
-    } else if (b >= 0xA1 && b <= 0xDF) {
-      machine::append_utf8(out, 0xFF61 + (b - 0xA1));  // half-width katakana
-    } else {
-      out.push_back(static_cast<char>(b));
-    }
-  }
-  return out;
 }
 
 }  // namespace torva

@@ -28,7 +28,5 @@ std::FILE* open_data_file(const char* name);
 // error; the bell; the end of the program with status 1.
 [[noreturn]] void data_file_unreadable(const char* format, const std::string& path);
 
-// Shift-JIS text as UTF-8 (for the host's own streams).
-std::string sjis_to_utf8(const std::string& sjis);
 
 }  // namespace torva

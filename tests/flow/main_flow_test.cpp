@@ -8,6 +8,7 @@
 #include "flow/main_flow.h"
 #include "pc98/timer.h"
 #include "machine/machine.h"
+#include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 #include "test_support.h"
 

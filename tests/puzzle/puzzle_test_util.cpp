@@ -2,6 +2,7 @@
 
 #include "flow/random.h"
 #include "machine/machine.h"
+#include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 #include "pc98/console.h"
 #include "puzzle/puzzle.h"

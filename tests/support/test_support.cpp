@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 #include "pc98/screen_copy.h"
 #include "pc98/timer.h"
