@@ -137,6 +137,12 @@ class Machine {
   // Every read of the clock or keys: input, frames, close requests.
   void sync();
 
+  // ---- test hooks: set by tests, never by the game or a front-end
+  // Screen-copy allocations: -1 never fail; n: n more succeed, then all fail.
+  int alloc_fail_after = -1;
+  // Sees every palette port write (port, value), for tests of their order.
+  void (*port_observer)(int port, uint8_t value) = nullptr;
+
  private:
   void put_glyph_cell(uint16_t code);
   void put_fullwidth(uint8_t j1, uint8_t j2);

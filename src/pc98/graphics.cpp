@@ -6,14 +6,12 @@
 
 namespace torva {
 
-void (*palette_port_observer)(int port, uint8_t value) = nullptr;
-
 namespace {
 // The palette ports: A8h selects the entry, ACh red, AAh green, AEh blue.
 uint8_t palette_index_port = 0;
 void port_write(int port, uint8_t v) {
   auto& m = machine::the_machine();
-  if (palette_port_observer != nullptr) palette_port_observer(port, v);
+  if (m.port_observer != nullptr) m.port_observer(port, v);
   switch (port) {
     case 0xA8: palette_index_port = v; break;
     case 0xAC: m.palette[palette_index_port & 15][0] = v; break;

@@ -30,7 +30,4 @@ void put_plane_bytes(int offset, const uint8_t bytes[4]);
 // Plane memory to read: plane 0 blue, 1 red, 2 green, 3 intensity.
 const uint8_t* plane_memory(int plane);
 
-// Sees every palette port write (port, value), for tests of their order.
-extern void (*palette_port_observer)(int port, uint8_t value);
-
 }  // namespace torva

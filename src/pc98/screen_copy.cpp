@@ -9,11 +9,10 @@
 
 namespace torva {
 
-int screen_alloc_fail_after = -1;
-
 void* screen_alloc(std::size_t bytes) {
-  if (screen_alloc_fail_after == 0) return nullptr;
-  if (screen_alloc_fail_after > 0) --screen_alloc_fail_after;
+  int& fail_after = machine::the_machine().alloc_fail_after;
+  if (fail_after == 0) return nullptr;
+  if (fail_after > 0) --fail_after;
   return std::malloc(bytes);
 }
 

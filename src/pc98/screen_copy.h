@@ -18,10 +18,9 @@ void discard_text_screen();
 // Moves rows top .. bottom - 1 of columns left .. right down one row.
 void scroll_region_down(int left, int top, int right, int bottom);
 
-// The heap of screen copies. Tests set screen_alloc_fail_after to make
-// allocations fail after a number of successes.
+// The heap of screen copies. Tests make allocations fail after a number of
+// successes with the machine's alloc_fail_after.
 void* screen_alloc(std::size_t bytes);
 void screen_free(void* p);
-extern int screen_alloc_fail_after;  // -1: never; n: n more succeed, then all fail
 
 }  // namespace torva

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "flow/game_state.h"
 #include "machine/machine.h"
 #include "pc98/console.h"
 #include "test_support.h"
