@@ -57,10 +57,4 @@ int pick(int x, int y) {
   return torva::select_group();
 }
 
-bool shows(int x, int y, const std::string& text) {
-  std::vector<uint16_t> cells;
-  if (!machine::utf8_to_cells(text, cells)) return false;
-  return machine::text_at(machine::the_machine(), x, y, cells);
-}
-
 }  // namespace puzzle_test

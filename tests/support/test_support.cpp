@@ -25,6 +25,12 @@ std::string TestMachine::screen() { return machine::dump_text_screen(machine_); 
 
 std::string TestMachine::row(int y) { return machine::dump_row(machine_, y); }
 
+bool shows(int x, int y, const std::string& text) {
+  std::vector<uint16_t> cells;
+  if (!machine::utf8_to_cells(text, cells)) return false;
+  return machine::text_at(machine::the_machine(), x, y, cells);
+}
+
 int TestMachine::color_at(int x, int y) { return machine::attr_code(machine_.cell_attr(x, y)); }
 
 }  // namespace test

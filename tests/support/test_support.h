@@ -39,6 +39,10 @@ class TestMachine {
   machine::Machine machine_;
 };
 
+// TEXT (UTF-8) stands on the text screen from column x of row y, as the
+// script's expect compares it.
+bool shows(int x, int y, const std::string& text);
+
 // Runs fn; returns the exit status it threw with (quit_game and the like),
 // or -1 when it returned normally.
 template <typename F>
