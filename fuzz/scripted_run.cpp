@@ -9,7 +9,6 @@
 #include <string>
 
 #include "flow/main_flow.h"
-#include "flow/random.h"
 #include "frontend/script.h"
 #include "fuzz_game.h"
 
@@ -38,10 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (script.empty()) return 0;
   try {
     test::TestMachine tm(script, MAX_TICKS);
-    torva::deal_seed = 1;
+    torva::StartUp start;
+    start.data_dir = fuzz::scratch_dir();  // no rgb.dat there: the built-in pack
+    start.seed = 1;
     char program[] = "torva";
     char* argv[] = {program, nullptr};
-    test::exit_status_of([&] { torva::torva_main(1, argv); });
+    test::exit_status_of([&] { torva::torva_main(1, argv, start); });
   } catch (const std::runtime_error&) {
   }
   return 0;

@@ -1,4 +1,6 @@
 // The host entry: host options, the front-end, the game, and the way out.
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -7,9 +9,7 @@
 
 #include "flow/game_state.h"
 #include "flow/main_flow.h"
-#include "flow/random.h"
-#include "frontend/frontends.h"
-#include "frontend/headless.h"
+#include "frontend/frontend_table.h"
 #include "frontend/options.h"
 #include "frontend/script.h"
 #include "frontend/signals.h"
@@ -49,26 +49,18 @@ int main(int argc, char** argv) {
     script_ptr = &script;
   }
 
-  std::unique_ptr<machine::Host> host;
-  std::string why_window, why_terminal;
-  if (options.frontend == "headless") {
-    host = std::make_unique<frontend::HeadlessHost>(script_ptr, options.max_ticks);
-  } else {
-    if (options.frontend.empty() || options.frontend == "window")
-      host = frontend::make_window_host(options, script_ptr, &why_window);
-    if (!host && (options.frontend.empty() || options.frontend == "terminal"))
-      host = frontend::make_terminal_host(options, script_ptr, &why_terminal);
-    if (!host) {
-      // One line says what is missing.
-      std::string why = why_window;
-      if (!why_terminal.empty()) why += (why.empty() ? "" : "; ") + why_terminal;
-      std::cerr << "torva: " << why << "\n";
-      return 1;
-    }
+  std::unique_ptr<machine::Host> host = frontend::make_frontend(options, script_ptr, &error);
+  if (!host) {
+    std::cerr << "torva: " << error << "\n";
+    return 1;
   }
 
-  if (options.seed) torva::deal_seed = *options.seed;
-  if (options.data_dir) torva::data_dir_override = options.data_dir->c_str();
+  torva::StartUp start;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) != nullptr) start.current_dir = cwd;
+  start.data_dir_given = options.data_dir.has_value();
+  start.data_dir = options.data_dir ? *options.data_dir : start.current_dir;
+  start.seed = options.seed;
 
   machine::Machine machine(host.get());
   machine::set_the_machine(&machine);
@@ -81,7 +73,7 @@ int main(int argc, char** argv) {
   int status = 0;
   bool farewell = false;
   try {
-    torva::torva_main(static_cast<int>(game_argv.size()) - 1, game_argv.data());
+    torva::torva_main(static_cast<int>(game_argv.size()) - 1, game_argv.data(), start);
   } catch (const machine::ProgramExit& e) {
     status = e.status;
     farewell = e.farewell;

@@ -1,12 +1,11 @@
 #include "flow/main_flow.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <string>
 
 #include "flow/game_state.h"
 #include "flow/main_flow_texts.h"
+#include "flow/random.h"
 #include "pc98/timer.h"
 #include "pc98/console.h"
 #include "pc98/keyboard.h"
@@ -19,8 +18,6 @@
 #include "screens/screens.h"
 
 namespace torva {
-
-const char* data_dir_override = nullptr;
 
 CommandLine parse_command_line(int argc, char** argv) {
   CommandLine cl;
@@ -38,14 +35,7 @@ CommandLine parse_command_line(int argc, char** argv) {
 
 namespace {
 
-std::string start_directory() {
-  std::string dir;
-  if (data_dir_override != nullptr) {
-    dir = data_dir_override;
-  } else {
-    char buf[4096];
-    if (getcwd(buf, sizeof buf) != nullptr) dir = buf;
-  }
+std::string with_separator(std::string dir) {
   if (dir.empty() || dir.back() != '/') dir.push_back('/');
   return dir;
 }
@@ -95,7 +85,8 @@ void quit_game(int status) {
   end_program(status, true);
 }
 
-void torva_main(int argc, char** argv) {
+void torva_main(int argc, char** argv, const StartUp& start) {
+  deal_seed = start.seed;
   CommandLine cl = parse_command_line(argc, argv);
   int show_viewer = cl.show_viewer;
   gs.start_stage = static_cast<int16_t>(cl.start_stage);
@@ -109,8 +100,9 @@ void torva_main(int argc, char** argv) {
   graphics_setup();
   timer_install();
   clear_planes();
-  gs.data_dir = start_directory();
-  choose_picture_source(data_dir_override != nullptr);
+  gs.data_dir = with_separator(start.data_dir);
+  set_current_directory(start.current_dir);
+  choose_picture_source(start.data_dir_given);
   int quit_requested = 0;
   gs.stage = gs.start_stage;
   flush_keys();

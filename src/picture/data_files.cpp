@@ -40,13 +40,16 @@ void choose_picture_source(bool directory_given) {
   builtin_pack_in_use = !directory_given && !is_regular_file(gs.data_dir + "rgb.dat");
 }
 
+namespace {
+std::string current_directory;
+}  // namespace
+
+void set_current_directory(const std::string& dir) { current_directory = dir; }
+
 std::string data_path(const char* name) {
   // A directory given relative to the start-up directory is shown in full.
   std::string path = gs.data_dir + name;
-  if (!path.empty() && path[0] != '/') {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
-  }
+  if (!path.empty() && path[0] != '/' && !current_directory.empty()) path = current_directory + "/" + path;
   return path;
 }
 

@@ -15,6 +15,9 @@ extern bool builtin_pack_in_use;
 // the built-in pack.
 void choose_picture_source(bool directory_given);
 
+// The host's current directory, which messages show a relative data
+// directory against (set at start-up).
+void set_current_directory(const std::string& dir);
 // The full path of a data file, as the messages show it.
 std::string data_path(const char* name);
 
