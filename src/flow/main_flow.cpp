@@ -6,6 +6,7 @@
 #include "flow/game_state.h"
 #include "flow/main_flow_texts.h"
 #include "flow/random.h"
+#include "machine/keys.h"
 #include "pc98/timer.h"
 #include "pc98/console.h"
 #include "pc98/keyboard.h"
@@ -128,7 +129,7 @@ void torva_main(int argc, char** argv, const StartUp& start) {
       for (;;) {
         key = getch();
         if (key != 0x1B) break;
-        if (key_group(14) & 0x01) {
+        if (key_held(machine::key::SHIFT)) {
           clear_planes();
           clear_screen();
           quit_game();

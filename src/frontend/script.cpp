@@ -269,8 +269,8 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
   using K = ScriptCommand;
   current_ = cmd;
   started_ = m.elapsed_ticks();
-  auto shift = [&] { return (m.key_state[machine::key::SHIFT >> 3] & (1 << (machine::key::SHIFT & 7))) != 0; };
-  auto ctrl = [&] { return (m.key_state[machine::key::CTRL >> 3] & (1 << (machine::key::CTRL & 7))) != 0; };
+  auto shift = [&] { return m.key_held(machine::key::SHIFT); };
+  auto ctrl = [&] { return m.key_held(machine::key::CTRL); };
   auto down = [&](int key) {
     m.key_down(key);
     int c = machine::key::typed_char(key, shift(), ctrl());

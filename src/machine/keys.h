@@ -2,11 +2,16 @@
 // front-ends.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace machine {
 
 namespace key {
+// Byte of the key-state bitmap (the key group) and bit within it of a code.
+constexpr int group_of(int code) { return code >> 3; }
+constexpr uint8_t bit_of(int code) { return static_cast<uint8_t>(1 << (code & 7)); }
+
 inline constexpr int ESC = 0x00;
 inline constexpr int BS = 0x0E;
 inline constexpr int TAB = 0x0F;

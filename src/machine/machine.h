@@ -94,6 +94,8 @@ class Machine {
   void key_down(int code);  // held bit set (no character)
   void key_up(int code);
   void release_all_keys();
+  // Held now (no side effects: front-ends, scripts, tests).
+  bool key_held(int code) const { return (key_state[key::group_of(code) & 15] & key::bit_of(code)) != 0; }
   void type_char(uint8_t c) { typed.push_back(c); }
   // Keyboard reads by the game: pump the host first. A read of the same
   // group as the previous read is a spin, and rests.

@@ -11,6 +11,8 @@ int key_group(int g) {
   return v;
 }
 
+bool key_held(int code) { return (key_group(machine::key::group_of(code)) & machine::key::bit_of(code)) != 0; }
+
 void flush_keys() { machine::the_machine().typed.clear(); }
 
 int getch() { return machine::the_machine().getch(); }

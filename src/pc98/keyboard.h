@@ -10,6 +10,8 @@ namespace torva {
 // tick when it repeats the previous read with nothing changed, and may end
 // the program (a close request runs the close handler).
 int key_group(int g);
+// The bit of key code in its group, read as key_group reads it.
+bool key_held(int code);
 // Keyboard reset: every typed key waiting is discarded.
 void flush_keys();
 // Blocking console read without echo: reads the keys until one is typed,

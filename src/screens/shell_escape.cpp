@@ -2,6 +2,7 @@
 #include <string>
 
 #include "flow/game_state.h"
+#include "machine/keys.h"
 #include "pc98/console.h"
 #include "pc98/keyboard.h"
 #include "pc98/process.h"
@@ -27,7 +28,7 @@ std::string command_shell() {
 
 void shell_escape() {
   const uint16_t away_ticks = gs.tick_count;
-  while (key_group(7) & 0x40) {
+  while (key_held(machine::key::HOME)) {
   }
   flush_keys();
   save_text_screen();
@@ -45,7 +46,7 @@ void shell_escape() {
   stop_key_disable();
   restore_text_screen();
   // A RETURN still held from the shell is not a confirm.
-  while (key_group(3) & 0x10) {
+  while (key_held(machine::key::RETURN)) {
   }
   flush_keys();
   gs.tick_count = away_ticks;
