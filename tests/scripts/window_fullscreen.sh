@@ -5,15 +5,7 @@
 # the game with the farewell and status 0.
 # Usage: window_fullscreen.sh TORVA_BINARY SOURCE_DIR   (exit 77: no Xvfb or openbox)
 set -u
-TORVA=$(realpath "$1")
-for tool in xvfb-run xdotool openbox import stream; do
-  command -v "$tool" > /dev/null || { echo "skip: $tool is missing"; exit 77; }
-done
-if timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$TORVA" --frontend=window < /dev/null 2>&1 | grep -q 'built without the window'; then
-  echo "skip: this torva has no window front-end"; exit 77
-fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/../support/window_start.sh" "$1" xvfb-run xdotool openbox import stream
 echo "leak:libdbus-1.so" > "$WORK/lsan.supp"
 export LSAN_OPTIONS="suppressions=$WORK/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 

@@ -5,16 +5,7 @@
 # end the game with the farewell line and status 0.
 # Usage: window_xvfb.sh TORVA_BINARY SOURCE_DIR   (exit 77: no Xvfb here)
 set -u
-TORVA=$(realpath "$1")
-for tool in xvfb-run xdotool import stream identify cc; do
-  command -v "$tool" > /dev/null || { echo "skip: $tool is missing"; exit 77; }
-done
-
-if timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$TORVA" --frontend=window < /dev/null 2>&1 | grep -q 'built without the window'; then
-  echo "skip: this torva has no window front-end"; exit 77
-fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/../support/window_start.sh" "$1" xvfb-run xdotool import stream identify cc
 
 # WM_DELETE_WINDOW, as a window manager sends it for the close button
 # (Xvfb has no window manager).
