@@ -4,8 +4,7 @@
 namespace torva {
 
 // The loaders end the program (data_file_unreadable) when a file cannot be
-// read; the palette steps wait on the clock, which may end it too.
-
+// read; the palette steps always return.
 void load_picture_list();
 void load_picture();
 
