@@ -7,14 +7,26 @@
 
 namespace fuzz {
 
-const std::string& scratch_dir() {
-  static const std::string dir = [] {
+namespace {
+// Removed, with the files written into it, when the process ends.
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
     char tmpl[] = "/tmp/torva-fuzz-XXXXXX";
     const char* made = mkdtemp(tmpl);
     if (made == nullptr) abort();
-    return std::string(made) + "/";
-  }();
-  return dir;
+    path = std::string(made) + "/";
+  }
+  ~ScratchDir() {
+    for (const char* name : {"rgb.dat", "P.DAT"}) unlink((path + name).c_str());
+    rmdir(path.c_str());
+  }
+};
+}  // namespace
+
+const std::string& scratch_dir() {
+  static const ScratchDir dir;
+  return dir.path;
 }
 
 void write_file(const std::string& name, const uint8_t* data, size_t size) {

@@ -1,5 +1,7 @@
 #include "pc98/process.h"
 
+#include <cstdio>
+
 #include "machine/machine.h"
 
 namespace torva {
@@ -7,6 +9,8 @@ namespace torva {
 void end_program(int status, bool farewell) { throw machine::ProgramExit{status, farewell}; }
 
 bool run_program(const std::string& program) { return machine::the_machine().run_child(program); }
+
+void tell_host(const std::string& utf8_line) { std::fprintf(stderr, "torva: %s\n", utf8_line.c_str()); }
 
 void on_close_request(void (*handler)()) { machine::the_machine().on_close = handler; }
 

@@ -14,6 +14,10 @@ namespace torva {
 // false when this front-end cannot run one.
 bool run_program(const std::string& program);
 
+// One line, in UTF-8, on the host's own error stream ("torva: " first), for
+// the person at the host when the screen may close at once.
+void tell_host(const std::string& utf8_line);
+
 // What the next read of the clock or keys runs after the front-end asked to
 // close (window closed, break, end of script). handler must not return.
 void on_close_request(void (*handler)());

@@ -1,7 +1,6 @@
 #include "picture/data_files.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -9,6 +8,7 @@
 #include "flow/main_flow.h"
 #include "machine/textcodes.h"
 #include "pc98/console.h"
+#include "pc98/process.h"
 #include "picture/picture_pack.h"
 
 namespace torva {
@@ -75,7 +75,7 @@ void data_file_unreadable(const char* format, const std::string& path) {
   const std::size_t first = line.find_first_not_of(" \n");
   const std::size_t last = line.find_last_not_of(" \n");
   line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
-  std::fprintf(stderr, "torva: %s\n", line.c_str());
+  tell_host(line);
   beep();
   quit_game(1);
 }
