@@ -2,8 +2,8 @@
 
 #include "flow/game_state.h"
 #include "pc98/console.h"
-#include "picture/data_files.h"
 #include "pc98/graphics.h"
+#include "picture/data_files.h"
 #include "picture/picture.h"
 #include "picture/picture_texts.h"
 

@@ -7,10 +7,10 @@
 
 #include "flow/game_state.h"
 #include "flow/main_flow.h"
-#include "pc98/timer.h"
 #include "machine/machine.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
+#include "pc98/timer.h"
 #include "test_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "flow/game_state.h"
-#include "picture/data_files.h"
 #include "pc98/graphics.h"
+#include "picture/data_files.h"
 #include "picture/picture.h"
 #include "screens/screens.h"
 #include "screens_test_util.h"
