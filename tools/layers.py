@@ -40,6 +40,7 @@ LIBRARY_LAYER = {
 # Libraries a test folder of each layer may link (the headless front-end
 # runs the tests of pc98 and the game).
 TEST_MAY_LINK = {
+    "host": {"host", "game", "pc98", "frontend", "machine"},
     "machine": {"machine"},
     "pc98": {"pc98", "machine", "frontend"},
     "game": {"game", "pc98", "machine", "frontend"},
@@ -117,7 +118,7 @@ for line in layer_lines:
     if not re.match(r"[a-z]", line):
         continue
     folder = line.split()[0]
-    test_layer = LAYER.get(folder)
+    test_layer = "host" if folder == "host" else LAYER.get(folder)
     link = build_dir / f"tests/CMakeFiles/test_{folder}.dir/link.txt"
     if test_layer is None or not link.exists():
         continue
