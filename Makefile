@@ -8,11 +8,11 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
               libfreetype-dev libpng-dev xfonts-shinonome libsdl2-dev
-TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox
+TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox clang libclang-rt-14-dev
 PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream \
                 man-db bash-completion git
 
-.PHONY: all play test test-asan bench deps-build deps-test build clean
+.PHONY: all play test test-asan bench deps-build deps-test build clean fuzz fuzz-build test-fuzz soak
 
 all: build
 
@@ -44,11 +44,13 @@ play: build
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) test-asan
+	$(MAKE) test-fuzz
 	$(MAKE) test-package
 
-# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same tests built by Clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, leaks checked at exit.
 test-asan: deps-test
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTORVA_SANITIZE=ON -DTORVA_BENCH=OFF
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DTORVA_SANITIZE=ON -DTORVA_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j$(JOBS)
@@ -57,8 +59,29 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; \
 	for s in bench/*.sh; do [ -f "$$s" ] && echo "== $$s" && bash "$$s" $(BUILD)/torva; done; true
 
+# The libFuzzer targets of fuzz/, built by Clang with ASan + UBSan. `make
+# fuzz` runs each for FUZZ_SECONDS on every core; `make test` for 10 s each.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz-build: deps-test
+	ASAN_OPTIONS=detect_leaks=0 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVA_FUZZ=ON -DTORVA_BENCH=OFF
+	ASAN_OPTIONS=detect_leaks=0 cmake --build $(FUZZ_BUILD) -j$(JOBS)
+
+fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(shell nproc 2>/dev/null || echo 2)
+
+test-fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_BUILD) 10 $(JOBS)
+
+# Random play over SOAK_SEEDS seeds, the invariants after every turn; `make
+# test` runs a short one (soak_short).
+SOAK_SEEDS ?= 2000
+soak: build
+	./$(BUILD)/fuzz/torva_soak $(SOAK_SEEDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(DEB_DIR)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_DIR)
 
 # ---- Installing (README: "Installing") and the Debian package.
 PREFIX  ?= /usr/local

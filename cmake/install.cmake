@@ -15,7 +15,7 @@ endif()
 
 # The icon is drawn at build time from the game's own picture and blocks.
 add_executable(mkicon ${PROJECT_SOURCE_DIR}/tools/mkicon.cpp)
-target_link_libraries(mkicon PRIVATE torva_picture torva_machine)
+target_link_libraries(mkicon PRIVATE torva_game)
 set(TORVA_ICON_SIZES 16 32 48 64 128 256)
 set(icon_dir ${CMAKE_BINARY_DIR}/icons)
 set(icon_files ${icon_dir}/torva.svg)

@@ -1,4 +1,6 @@
 // The host entry: host options, the front-end, the game, and the way out.
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -9,9 +11,7 @@
 #include "flow/game_state.h"
 #include "flow/language.h"
 #include "flow/main_flow.h"
-#include "flow/random.h"
-#include "frontend/frontends.h"
-#include "frontend/headless.h"
+#include "frontend/frontend_table.h"
 #include "frontend/key_names.h"
 #include "frontend/options.h"
 #include "frontend/replay.h"
@@ -97,44 +97,34 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::unique_ptr<machine::Host> host;
-  std::string why_window, why_terminal;
-  std::string in_use = options.frontend;
-  if (options.frontend == "headless") {
-    host = std::make_unique<frontend::HeadlessHost>(script_ptr, options.max_ticks);
-  } else {
-    if (options.frontend.empty() || options.frontend == "window")
-      host = frontend::make_window_host(options, script_ptr, &why_window);
-    if (host) in_use = "window";
-    if (!host && (options.frontend.empty() || options.frontend == "terminal")) {
-      host = frontend::make_terminal_host(options, script_ptr, &why_terminal);
-      in_use = "terminal";
-    }
-    if (!host) {
-      // One line says what is missing.
-      std::string why = why_window;
-      if (!why_terminal.empty()) why += (why.empty() ? "" : "; ") + why_terminal;
-      std::cerr << "torva: " << why << "\n";
-      return 1;
-    }
+  std::string in_use;
+  std::unique_ptr<machine::Host> host = frontend::make_frontend(options, script_ptr, &error, &in_use);
+  if (!host) {
+    std::cerr << "torva: " << error << "\n";
+    return 1;
   }
 
   // Recorded and replayed runs keep the headless run's time, paced to the clock.
   std::unique_ptr<frontend::PacedHost> paced;
   machine::Host* game_host = host.get();
-  if ((options.record || options.replay) && options.frontend != "headless") {
+  if ((options.record || options.replay) && in_use != "headless") {
     paced = std::make_unique<frontend::PacedHost>(host.get());
     game_host = paced.get();
   }
 
-  torva::deal_seed = *options.seed;
-  if (options.data_dir) torva::data_dir_override = options.data_dir->c_str();
+  torva::StartUp start;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) != nullptr) start.current_dir = cwd;
+  start.data_dir_given = options.data_dir.has_value();
+  start.data_dir = options.data_dir ? *options.data_dir : start.current_dir;
+  start.seed = options.seed;
+
   if (options.lang == "en") torva::use_english(frontend::key_names(in_use));
 
   machine::Machine machine(game_host);
   machine::set_the_machine(&machine);
   frontend::ReplayGuard replay_guard;
-  if (options.replay && options.frontend != "headless") machine.input_tap = &replay_guard;
+  if (options.replay && in_use != "headless") machine.input_tap = &replay_guard;
   if (recorder) {
     machine.input_tap = recorder.get();
     recorder->score = [] { return static_cast<int>(torva::game_state.score); };
@@ -151,7 +141,7 @@ int main(int argc, char** argv) {
   int status = 0;
   bool farewell = false;
   try {
-    torva::torva_main(static_cast<int>(game_argv.size()) - 1, game_argv.data());
+    torva::torva_main(static_cast<int>(game_argv.size()) - 1, game_argv.data(), start);
   } catch (const machine::ProgramExit& e) {
     status = e.status;
     farewell = e.farewell;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/machine.h"
+#include "pc98/timer.h"
 
 namespace torva {
 
@@ -25,25 +25,17 @@ inline constexpr int MODE_MARKED = 3;
 inline constexpr int BOARD_STRIDE = 19;
 inline constexpr int BOARD_ROWS_ALL = 20;  // row 0 stays empty above the field
 inline constexpr int TICKS_PER_SECOND = 100;
-inline constexpr int SCREEN_SAVE_BYTES = 4096;
 inline constexpr int PICTURE_SLOTS = 6;
 inline constexpr int PICTURE_NAME_BYTES = 15;
 
 // tick_count lives in the machine (the timer routine raises it); reading it
-// is one 16-bit read, assigning it one 16-bit store.
+// is read_tick_count (with all a clock read may do), assigning it one store.
 struct TickCount {
-  operator uint16_t() const { return machine::the_machine().read_ticks(); }
+  operator uint16_t() const { return read_tick_count(); }
   TickCount& operator=(uint16_t v) {
-    machine::the_machine().write_ticks(v);
+    write_tick_count(v);
     return *this;
   }
-};
-
-// Parameters of one interval-timer request.
-struct TimerRequest {
-  uint8_t function = 0;   // 02h
-  uint16_t count = 0;     // units of 10 ms
-  uint32_t routine = 0;   // far address of timer_tick
 };
 
 struct GameState {
@@ -100,13 +92,6 @@ struct GameState {
   int8_t pal_current_r[PICTURE_SLOTS][16] = {};
   int8_t pal_current_g[PICTURE_SLOTS][16] = {};
   int8_t pal_current_b[PICTURE_SLOTS][16] = {};
-
-  // ---- machine state kept by the program
-  uint32_t saved_timer_vector = 0;
-  TimerRequest timer_request;
-  uint8_t saved_stop_byte = 0;
-  uint8_t* text_save[2] = {nullptr, nullptr};    // codes, attributes
-  uint8_t* scroll_save[2] = {nullptr, nullptr};  // codes, attributes
 };
 
 extern GameState game_state;

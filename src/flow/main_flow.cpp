@@ -1,26 +1,24 @@
 #include "flow/main_flow.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <string>
 
 #include "flow/game_state.h"
 #include "flow/main_flow_texts.h"
-#include "flow/timer.h"
-#include "machine/machine.h"
+#include "flow/random.h"
+#include "machine/keys.h"
 #include "pc98/console.h"
+#include "pc98/graphics.h"
 #include "pc98/keyboard.h"
+#include "pc98/process.h"
 #include "pc98/screen_copy.h"
+#include "pc98/timer.h"
 #include "picture/data_files.h"
-#include "picture/graphics.h"
 #include "picture/picture.h"
 #include "puzzle/puzzle.h"
 #include "screens/screens.h"
 
 namespace torva {
-
-const char* data_dir_override = nullptr;
 
 CommandLine parse_command_line(int argc, char** argv) {
   CommandLine cl;
@@ -38,14 +36,7 @@ CommandLine parse_command_line(int argc, char** argv) {
 
 namespace {
 
-std::string start_directory() {
-  std::string dir;
-  if (data_dir_override != nullptr) {
-    dir = data_dir_override;
-  } else {
-    char buf[4096];
-    if (getcwd(buf, sizeof buf) != nullptr) dir = buf;
-  }
+std::string with_separator(std::string dir) {
   if (dir.empty() || dir.back() != '/') dir.push_back('/');
   return dir;
 }
@@ -88,32 +79,31 @@ void quit_game(int status) {
   show_function_keys(1);
   cursor_on();
   set_color(7);
-  set_vector(7, gs.saved_timer_vector);
+  timer_remove();
   print_dollar(TEXT_FAREWELL);
   flush_keys();
   stop_key_restore();
-  throw machine::ProgramExit{status, true};
+  end_program(status, true);
 }
 
-void torva_main(int argc, char** argv) {
+void torva_main(int argc, char** argv, const StartUp& start) {
+  deal_seed = start.seed;
   CommandLine cl = parse_command_line(argc, argv);
   int show_viewer = cl.show_viewer;
   gs.start_stage = static_cast<int16_t>(cl.start_stage);
   gs.training_mode = static_cast<int16_t>(cl.training_mode);
 
-  auto& m = machine::the_machine();
-  m.on_close = [] { quit_game(0); };
+  on_close_request([] { quit_game(0); });
 
   stop_key_disable();
   cursor_off();
   show_function_keys(0);
-  m.analog_mode = true;    // port 6Ah <- 01h
-  m.display_area = 0xC0;   // INT 18h AH=42h: 640 x 400, colour
-  gs.saved_timer_vector = get_vector(7);
+  graphics_setup();
   timer_install();
   clear_planes();
-  gs.data_dir = start_directory();
-  choose_picture_source(data_dir_override != nullptr);
+  gs.data_dir = with_separator(start.data_dir);
+  set_current_directory(start.current_dir);
+  choose_picture_source(start.data_dir_given);
   int quit_requested = 0;
   gs.stage = gs.start_stage;
   flush_keys();
@@ -139,7 +129,7 @@ void torva_main(int argc, char** argv) {
       for (;;) {
         key = getch();
         if (key != 0x1B) break;
-        if (key_group(14) & 0x01) {
+        if (key_held(machine::key::SHIFT)) {
           clear_planes();
           clear_screen();
           quit_game();

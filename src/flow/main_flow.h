@@ -1,11 +1,27 @@
 // Program entry and main loops.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace torva {
 
+// What the host hands the game at its start.
+struct StartUp {
+  // The data directory: --data=DIR, else the start-up directory (a host
+  // path of any length; a trailing separator is added when missing).
+  std::string data_dir;
+  bool data_dir_given = false;  // --data: used even when it lacks rgb.dat
+  // The host's current directory, which a relative data directory is
+  // shown against in messages.
+  std::string current_dir;
+  std::optional<uint32_t> seed;  // --seed=N; none: the clock
+};
+
 // The game's entry: argv[0] is the program, argv[1] the first argument
-// (host options already taken out). Ends through quit_game.
-[[noreturn]] void torva_main(int argc, char** argv);
+// (host options already taken out). Ends through quit_game, never returns.
+[[noreturn]] void torva_main(int argc, char** argv, const StartUp& start);
 
 // Restores the machine, prints the farewell line and ends the program with
 // status (0 but where a data file could not be read; thrown as
@@ -19,8 +35,5 @@ struct CommandLine {
   int training_mode = 0;
 };
 CommandLine parse_command_line(int argc, char** argv);
-
-// The start-up directory with a trailing separator (host path, any length).
-extern const char* data_dir_override;  // --data=DIR, or null
 
 }  // namespace torva

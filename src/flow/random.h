@@ -7,7 +7,7 @@
 
 namespace torva {
 
-// Set by the host before the game starts (--seed=N); none: the clock.
+// From the entry's StartUp (--seed=N; tests set it directly); none: the clock.
 extern std::optional<uint32_t> deal_seed;
 
 // srand(time(NULL)) of each deal: seeds on the first call only, so deals in

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 
 namespace frontend {

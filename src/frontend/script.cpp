@@ -14,6 +14,7 @@
 #include "machine/compose.h"
 #include "machine/host_names.h"
 #include "machine/png.h"
+#include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 
 namespace frontend {
@@ -353,8 +354,8 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
   using K = ScriptCommand;
   current_ = cmd;
   started_ = m.elapsed_ticks();
-  auto shift = [&] { return (m.key_state[machine::key::SHIFT >> 3] & (1 << (machine::key::SHIFT & 7))) != 0; };
-  auto ctrl = [&] { return (m.key_state[machine::key::CTRL >> 3] & (1 << (machine::key::CTRL & 7))) != 0; };
+  auto shift = [&] { return m.key_held(machine::key::SHIFT); };
+  auto ctrl = [&] { return m.key_held(machine::key::CTRL); };
   auto down = [&](int key) {
     m.key_down(key);
     int c = machine::key::typed_char(key, shift(), ctrl());

@@ -36,32 +36,39 @@ struct TextRow {
   uint32_t color[TEXT_COLS];
 };
 
+}  // namespace
+
+void cell_mask(const Machine& m, int x, int y, uint8_t mask[16]) {
+  const int o = cell_offset(x, y);
+  const uint8_t lo = m.text_code[o], hi = m.text_code[o + 1], attr = m.text_attr[o];
+  if (!(attr & ATTR_VISIBLE)) {  // secret
+    std::memset(mask, 0, 16);
+    return;
+  }
+  // Each half of a full-width character comes from its own cell's word, so
+  // a character split by a later write shows only the half that is left.
+  const uint8_t* glyph;
+  int stride = 2;
+  if (hi == 0) {
+    glyph = font::halfwidth(lo);
+    stride = 1;
+  } else if (lo & 0x80) {
+    glyph = font::fullwidth(static_cast<uint8_t>((lo & 0x7F) + 0x20), hi) + 1;
+  } else {
+    glyph = font::fullwidth(static_cast<uint8_t>(lo + 0x20), hi);
+  }
+  const uint8_t vline = (attr & ATTR_VLINE) ? 0x80 : 0;
+  const uint8_t invert = (attr & ATTR_REVERSE) ? 0xFF : 0;
+  for (int r = 0; r < 16; ++r) mask[r] = static_cast<uint8_t>((glyph[r * stride] | vline) ^ invert);
+  if (attr & ATTR_UNDERLINE) mask[15] = static_cast<uint8_t>(0xFF ^ invert);
+}
+
+namespace {
+
 void prepare_text_row(const Machine& m, int cy, TextRow& row) {
   for (int cx = 0; cx < TEXT_COLS; ++cx) {
-    const int o = cell_offset(cx, cy);
-    const uint8_t lo = m.text_code[o], hi = m.text_code[o + 1], attr = m.text_attr[o];
-    row.color[cx] = text_rgb(attr_color(attr));
-    uint8_t* mask = row.mask[cx];
-    if (!(attr & ATTR_VISIBLE)) {  // secret
-      std::memset(mask, 0, 16);
-      continue;
-    }
-    // Each half of a full-width character comes from its own cell's word, so
-    // a character split by a later write shows only the half that is left.
-    const uint8_t* glyph;
-    int stride = 2;
-    if (hi == 0) {
-      glyph = font::halfwidth(lo);
-      stride = 1;
-    } else if (lo & 0x80) {
-      glyph = font::fullwidth(static_cast<uint8_t>((lo & 0x7F) + 0x20), hi) + 1;
-    } else {
-      glyph = font::fullwidth(static_cast<uint8_t>(lo + 0x20), hi);
-    }
-    const uint8_t vline = (attr & ATTR_VLINE) ? 0x80 : 0;
-    const uint8_t invert = (attr & ATTR_REVERSE) ? 0xFF : 0;
-    for (int r = 0; r < 16; ++r) mask[r] = static_cast<uint8_t>((glyph[r * stride] | vline) ^ invert);
-    if (attr & ATTR_UNDERLINE) mask[15] = static_cast<uint8_t>(0xFF ^ invert);
+    row.color[cx] = text_rgb(attr_color(m.cell_attr(cx, cy)));
+    cell_mask(m, cx, cy, row.mask[cx]);
   }
 }
 

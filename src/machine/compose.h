@@ -14,6 +14,11 @@ uint32_t text_rgb(int color);
 // each component x 17).
 uint32_t palette_rgb(const Machine& m, int i);
 
+// The glyph pixels of text cell (x, y) that show the text colour, 16 rows of
+// 8 (MSB leftmost), as the monitor shows them: the cell's half of its
+// glyph, with its secret, reverse, vertical-line and underline attributes.
+void cell_mask(const Machine& m, int x, int y, uint8_t mask[16]);
+
 // Writes SCREEN_W * SCREEN_H pixels, row by row, into out.
 void compose_frame(const Machine& m, uint32_t* out);
 // The same picture without the vector path (tests and benchmarks compare).

@@ -1,5 +1,7 @@
 #include "machine/machine.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace machine {
@@ -9,9 +11,10 @@ Machine* current = nullptr;
 }
 
 Machine& the_machine() {
+  // A game operation with no machine installed is a fault of the caller.
   if (current == nullptr) {
-    static Machine fallback;
-    current = &fallback;
+    std::fputs("torva: no machine installed (set_the_machine)\n", stderr);
+    std::abort();
   }
   return *current;
 }

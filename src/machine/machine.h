@@ -1,7 +1,7 @@
 // Our own PC-98: the memory and devices the game reaches, with no knowledge of
-// how they are shown. A front-end (Host) feeds time and keys in and shows the
-// result; the game code reaches the machine only through src/pc98 and
-// src/picture operations.
+// how they are shown. A front-end (Host, machine/host.h) feeds time and keys
+// in and shows the result; the game code reaches the machine only through
+// the operations of src/pc98.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,9 @@
 #include <deque>
 #include <functional>
 #include <string>
+
+#include "machine/host.h"
+#include "machine/keys.h"
 
 namespace machine {
 
@@ -38,54 +41,6 @@ constexpr int attr_color(uint8_t attr) { return attr >> 5; }
 constexpr int attr_code(uint8_t attr) {
   return attr_color(attr) | ((attr & ATTR_REVERSE) ? 8 : 0);
 }
-
-// Thrown to end the program with a status; caught by the entry point, so that
-// front-ends unwind and restore what they changed.
-struct ProgramExit {
-  int status;
-  bool farewell = false;  // quit_game ran: the host repeats its last line
-};
-
-class Machine;
-
-// Sees the input the host gives before the machine takes it: a recorder
-// holds it back to the next tick, a replay keeps the person's keys out.
-class InputTap {
- public:
-  virtual ~InputTap() = default;
-  // Input from a script as well as from the host, or the host's alone.
-  virtual bool wants_script_input() const = 0;
-  // True when the tap took the input (the machine then leaves it alone).
-  virtual bool key(Machine& m, int code, bool down) = 0;
-  virtual bool typed(Machine& m, uint8_t c) = 0;
-  virtual bool release_all(Machine& m) = 0;
-  // After every pump; false keeps a close request waiting.
-  virtual bool after_pump(Machine& m) = 0;
-};
-
-// A front-end: the window, the terminal or the headless runner.
-class Host {
- public:
-  virtual ~Host() = default;
-  // Ticks of 10 ms since the host started; never decreases.
-  virtual uint64_t elapsed_ticks() = 0;
-  // Every read of the clock or keys comes here: take input, show a frame
-  // if something changed (at most once per display refresh).
-  virtual void pump(Machine& m) = 0;
-  // Nothing changed since the last read: the game is waiting. Sleep until
-  // the next tick or input event (headless: one virtual tick passes).
-  virtual void rest(Machine& m) = 0;
-  // One step of a downward wipe was drawn: let the person see it.
-  virtual void show_wipe_step(Machine& m) { (void)m; }
-  // The bell (BEL to the console).
-  virtual void bell() {}
-  // Run a program with the game's environment and wait for it. Returns
-  // false when no program can be run here (no terminal, say).
-  virtual bool run_child(Machine& m, const std::string& program);
-  // The game ended with a fatal message (status 1): a host whose screen
-  // would vanish with the program keeps it up until the person has read it.
-  virtual void hold_fatal_message(Machine& m) { (void)m; }
-};
 
 // The console driver's own state (the DOS console of the PC-98).
 struct ConsoleState {
@@ -139,6 +94,8 @@ class Machine {
   void key_down(int code);  // held bit set (no character)
   void key_up(int code);
   void release_all_keys();
+  // Held now (no side effects: front-ends, scripts, tests).
+  bool key_held(int code) const { return (key_state[key::group_of(code) & 15] & key::bit_of(code)) != 0; }
   void type_char(uint8_t c);
   // Keyboard reads by the game: pump the host first. A read of the same
   // group as the previous read is a spin, and rests.
@@ -186,6 +143,11 @@ class Machine {
   InputTap* input_tap = nullptr;
   // Set while a script gives its input, so a tap can tell it from the host's.
   bool script_input = false;
+  // ---- test hooks: set by tests, never by the game or a front-end
+  // Screen-copy allocations: -1 never fail; n: n more succeed, then all fail.
+  int alloc_fail_after = -1;
+  // Sees every palette port write (port, value), for tests of their order.
+  void (*port_observer)(int port, uint8_t value) = nullptr;
 
  private:
   void put_glyph_cell(uint16_t code);
@@ -222,56 +184,9 @@ inline constexpr uint32_t BIOS_TIMER_VECTOR = 0xFD80'0A1Cu;
 inline constexpr uint8_t BIOS_STOP_FIRST_BYTE = 0x50;
 
 // The machine the game runs on (one per process; tests install their own).
+// Asserts that one is installed.
 Machine& the_machine();
 void set_the_machine(Machine* m);
 
-// PC-98 key codes the game and the front-ends use.
-namespace key {
-inline constexpr int ESC = 0x00;
-inline constexpr int BS = 0x0E;
-inline constexpr int TAB = 0x0F;
-inline constexpr int AT = 0x1A;
-inline constexpr int RETURN = 0x1C;
-inline constexpr int SPACE = 0x34;
-inline constexpr int XFER = 0x35;
-inline constexpr int ROLL_UP = 0x36;
-inline constexpr int ROLL_DOWN = 0x37;
-inline constexpr int INS = 0x38;
-inline constexpr int DEL = 0x39;
-inline constexpr int UP = 0x3A;
-inline constexpr int LEFT = 0x3B;
-inline constexpr int RIGHT = 0x3C;
-inline constexpr int DOWN = 0x3D;
-inline constexpr int HOME = 0x3E;
-inline constexpr int HELP = 0x3F;
-inline constexpr int KP_MINUS = 0x40;
-inline constexpr int KP_SLASH = 0x41;
-inline constexpr int KP7 = 0x42, KP8 = 0x43, KP9 = 0x44;
-inline constexpr int KP_STAR = 0x45;
-inline constexpr int KP4 = 0x46, KP5 = 0x47, KP6 = 0x48;
-inline constexpr int KP_PLUS = 0x49;
-inline constexpr int KP1 = 0x4A, KP2 = 0x4B, KP3 = 0x4C;
-inline constexpr int KP_EQUAL = 0x4D;
-inline constexpr int KP0 = 0x4E;
-inline constexpr int KP_COMMA = 0x4F;
-inline constexpr int KP_DOT = 0x50;
-inline constexpr int NFER = 0x51;
-inline constexpr int STOP = 0x60;
-inline constexpr int COPY = 0x61;
-inline constexpr int F1 = 0x62;  // .. F10 = 0x6B
-inline constexpr int SHIFT = 0x70;
-inline constexpr int CAPS = 0x71;
-inline constexpr int KANA = 0x72;
-inline constexpr int GRPH = 0x73;
-inline constexpr int CTRL = 0x74;
-
-// Code of letter 'A'..'Z' or digit '0'..'9' on the PC-98 keyboard; -1 if none.
-int letter_or_digit(char c);
-// The character a key types on the PC-98 console (0..255), -1 if none;
-// shift and ctrl as held.
-int typed_char(int code, bool shift, bool ctrl);
-// Key names of scripts and docs ("ESC", "KP0", "A", "@"); -1 if unknown.
-int from_name(const std::string& name);
-}  // namespace key
 
 }  // namespace machine

@@ -78,7 +78,6 @@ bool next_utf8(const std::string& s, size_t& i, char32_t& c) {
 }
 
 // A NUL cell reads as a blank, as it shows.
-uint16_t as_read(uint16_t word) { return word == 0 ? 0x20 : word; }
 
 }  // namespace
 
@@ -135,64 +134,23 @@ bool utf8_to_cells(const std::string& utf8, std::vector<uint16_t>& out) {
   return true;
 }
 
-std::string dump_row(const Machine& m, int y) {
-  std::string s;
-  if (y < 0 || y >= TEXT_ROWS) return std::string(TEXT_COLS, ' ');
-  for (int x = 0; x < TEXT_COLS; ++x) {
-    const uint16_t w = m.cell_code(x, y);
-    const uint8_t lo = w & 0xFF, hi = w >> 8;
-    if (hi == 0) {
-      if (lo > 0x20 && lo < 0x7F)
-        s += static_cast<char>(lo);
-      else if (lo >= 0xA1 && lo <= 0xDF)
-        append_utf8(s, 0xFF61 + (lo - 0xA1));
-      else
-        s += ' ';
-    } else if (lo & 0x80) {
-      // Right half: shown with its left half, when that stands beside it.
-      const uint8_t j1 = static_cast<uint8_t>((lo & 0x7F) + 0x20);
-      const bool partnered = x > 0 && m.cell_code(x - 1, y) == (w & ~0x80);
-      if (!partnered || jis_to_unicode(j1, hi) == 0 || !font_data::JIS_WIDE[jis_index(j1, hi)]) s += ' ';
+bool jis_wide(uint8_t j1, uint8_t j2) { return jis_valid(j1, j2) && font_data::JIS_WIDE[jis_index(j1, j2)]; }
+
+std::string sjis_to_utf8(const std::string& sjis) {
+  std::string out;
+  for (std::size_t i = 0; i < sjis.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(sjis[i]);
+    if (sjis_lead(b) && i + 1 < sjis.size()) {
+      const uint16_t jis = sjis_to_jis(b, static_cast<uint8_t>(sjis[++i]));
+      const char32_t c = jis_to_unicode(static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis));
+      append_utf8(out, c != 0 ? c : U'?');
+    } else if (b >= 0xA1 && b <= 0xDF) {
+      append_utf8(out, 0xFF61 + (b - 0xA1));  // half-width katakana
     } else {
-      const char32_t c = jis_to_unicode(static_cast<uint8_t>(lo + 0x20), hi);
-      const bool partnered = x + 1 < TEXT_COLS && m.cell_code(x + 1, y) == (w | 0x80);
-      if (partnered && c != 0)
-        append_utf8(s, c);
-      else
-        s += ' ';
+      out.push_back(static_cast<char>(b));
     }
   }
-  return s;
-}
-
-std::string dump_text_screen(const Machine& m) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string s;
-  for (int y = 0; y < TEXT_ROWS; ++y) s += dump_row(m, y) + '\n';
-  s += "--\n";
-  for (int y = 0; y < TEXT_ROWS; ++y) {
-    for (int x = 0; x < TEXT_COLS; ++x) s += HEX[attr_code(m.cell_attr(x, y))];
-    s += '\n';
-  }
-  return s;
-}
-
-bool text_at(const Machine& m, int x, int y, const std::vector<uint16_t>& cells) {
-  if (x < 0 || y < 0 || y >= TEXT_ROWS || x > TEXT_COLS || cells.size() > static_cast<size_t>(TEXT_COLS - x)) return false;
-  for (size_t i = 0; i < cells.size(); ++i)
-    if (as_read(m.cell_code(x + static_cast<int>(i), y)) != as_read(cells[i])) return false;
-  return true;
-}
-
-bool find_text(const Machine& m, const std::vector<uint16_t>& cells, int* x, int* y) {
-  for (int row = 0; row < TEXT_ROWS; ++row)
-    for (int col = 0; col + static_cast<int>(cells.size()) <= TEXT_COLS; ++col)
-      if (text_at(m, col, row, cells)) {
-        if (x) *x = col;
-        if (y) *y = row;
-        return true;
-      }
-  return false;
+  return out;
 }
 
 }  // namespace machine

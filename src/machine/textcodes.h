@@ -6,8 +6,6 @@
 
 namespace machine {
 
-class Machine;
-
 // Shift-JIS lead byte?
 constexpr bool sjis_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
@@ -48,13 +46,8 @@ bool utf8_to_cells(const std::string& utf8, std::vector<uint16_t>& out);
 // Appends the UTF-8 bytes of c.
 void append_utf8(std::string& out, char32_t c);
 
-// One row of the text screen in the dump format (80 columns in UTF-8).
-std::string dump_row(const Machine& m, int y);
-// The whole dump: 25 rows, "--", 25 rows of colour codes; each line ends in \n.
-std::string dump_text_screen(const Machine& m);
-// TEXT stands from column x of row y (words compared with text memory).
-bool text_at(const Machine& m, int x, int y, const std::vector<uint16_t>& cells);
-// TEXT stands anywhere; sets x, y of the first place found.
-bool find_text(const Machine& m, const std::vector<uint16_t>& cells, int* x = nullptr, int* y = nullptr);
-
+// The font draws JIS code (j1, j2) full width.
+bool jis_wide(uint8_t j1, uint8_t j2);
+// Shift-JIS text as UTF-8 (for the host's own streams).
+std::string sjis_to_utf8(const std::string& sjis);
 }  // namespace machine

@@ -20,8 +20,11 @@ void cursor_on();
 void cursor_off();
 // The usual pair: move the cursor, print a fixed text.
 void print_at(int x, int y, const char* text);
+// Saves the first byte of the STOP handler and makes it an IRET; restore
+// puts the saved byte back.
 void stop_key_disable();
 void stop_key_restore();
+uint8_t saved_stop_byte();
 
 // The run-time library's formatted output to the standard output, which is
 // the console: %d %s %c %% with flags '-' '0' and a width. "\n" goes out as

@@ -1,6 +1,5 @@
 #include "pc98/keyboard.h"
 
-#include "flow/game_state.h"
 #include "machine/machine.h"
 
 namespace torva {
@@ -12,15 +11,9 @@ int key_group(int g) {
   return v;
 }
 
-void flush_keys() { machine::the_machine().typed.clear(); }
+bool key_held(int code) { return (key_group(machine::key::group_of(code)) & machine::key::bit_of(code)) != 0; }
 
-void poll_keys() {
-  gs.key_group3 = static_cast<uint8_t>(key_group(3));
-  gs.key_group6 = static_cast<uint8_t>(key_group(6));
-  gs.key_group7 = static_cast<uint8_t>(key_group(7));
-  gs.key_group8 = static_cast<uint8_t>(key_group(8));
-  gs.key_group9 = static_cast<uint8_t>(key_group(9));
-}
+void flush_keys() { machine::the_machine().typed.clear(); }
 
 int getch() { return machine::the_machine().getch(); }
 

@@ -3,24 +3,25 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "flow/game_state.h"
 #include "machine/machine.h"
 #include "pc98/console.h"
 #include "pc98/screen_copy_texts.h"
 
 namespace torva {
 
-int screen_alloc_fail_after = -1;
-
 void* screen_alloc(std::size_t bytes) {
-  if (screen_alloc_fail_after == 0) return nullptr;
-  if (screen_alloc_fail_after > 0) --screen_alloc_fail_after;
+  int& fail_after = machine::the_machine().alloc_fail_after;
+  if (fail_after == 0) return nullptr;
+  if (fail_after > 0) --fail_after;
   return std::malloc(bytes);
 }
 
 void screen_free(void* p) { std::free(p); }
 
 namespace {
+
+uint8_t* text_save[2] = {nullptr, nullptr};    // codes, attributes
+uint8_t* scroll_save[2] = {nullptr, nullptr};  // codes, attributes
 
 // Takes a copy of both planes into buf; 1 when memory ran out (and nothing
 // is left allocated).
@@ -55,31 +56,35 @@ void put_back(uint8_t* buf[2]) {
 
 }  // namespace
 
+void discard_text_screen() {
+  screen_free(text_save[1]);
+  screen_free(text_save[0]);
+  text_save[0] = text_save[1] = nullptr;
+}
+
 int save_text_screen() {
   // One saved screen at a time: an unrestored copy is given back first.
-  if (gs.text_save[0] != nullptr) {
-    screen_free(gs.text_save[1]);
-    screen_free(gs.text_save[0]);
-    gs.text_save[0] = gs.text_save[1] = nullptr;
-  }
-  return take_copy(gs.text_save);
+  discard_text_screen();
+  return take_copy(text_save);
 }
+
+bool text_screen_saved() { return text_save[0] != nullptr || text_save[1] != nullptr; }
 
 void restore_text_screen() {
   // Without a copy there is nothing to put back.
-  if (gs.text_save[0] == nullptr || gs.text_save[1] == nullptr) return;
-  put_back(gs.text_save);
+  if (text_save[0] == nullptr || text_save[1] == nullptr) return;
+  put_back(text_save);
 }
 
 void scroll_region_down(int left, int top, int right, int bottom) {
-  if (take_copy(gs.scroll_save) != 0) return;
+  if (take_copy(scroll_save) != 0) return;
   // The rectangle is kept on the screen, whatever the caller passes.
   if (left < 0) left = 0;
   if (right > machine::TEXT_COLS - 1) right = machine::TEXT_COLS - 1;
   if (top < 0) top = 0;
   if (bottom > machine::TEXT_ROWS - 1) bottom = machine::TEXT_ROWS - 1;
-  uint8_t* code = gs.scroll_save[0];
-  uint8_t* attr = gs.scroll_save[1];
+  uint8_t* code = scroll_save[0];
+  uint8_t* attr = scroll_save[1];
   for (int r = bottom - 1; r >= top; --r) {
     for (int x = left; x <= right; ++x) {
       int from = machine::cell_offset(x, r), to = machine::cell_offset(x, r + 1);
@@ -88,7 +93,7 @@ void scroll_region_down(int left, int top, int right, int bottom) {
       attr[to] = attr[from];
     }
   }
-  put_back(gs.scroll_save);
+  put_back(scroll_save);
   machine::the_machine().show_wipe_step();
 }
 

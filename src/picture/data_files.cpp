@@ -1,15 +1,14 @@
 #include "picture/data_files.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "flow/game_state.h"
 #include "flow/main_flow.h"
-#include "machine/host_names.h"
 #include "machine/textcodes.h"
 #include "pc98/console.h"
+#include "pc98/process.h"
 #include "picture/picture_pack.h"
 
 namespace torva {
@@ -41,9 +40,17 @@ void choose_picture_source(bool directory_given) {
   builtin_pack_in_use = !directory_given && !is_regular_file(gs.data_dir + "rgb.dat");
 }
 
+namespace {
+std::string current_directory;
+}  // namespace
+
+void set_current_directory(const std::string& dir) { current_directory = dir; }
+
 std::string data_path(const char* name) {
   // A directory given relative to the start-up directory is shown in full.
-  return machine::absolute_path(gs.data_dir + name);
+  std::string path = gs.data_dir + name;
+  if (!path.empty() && path[0] != '/' && !current_directory.empty()) path = current_directory + "/" + path;
+  return normal_path(path);
 }
 
 std::FILE* open_data_file(const char* name) {
@@ -64,33 +71,16 @@ void data_file_unreadable(const char* format, const std::string& path) {
   format = shown_text(format);
   con_printf(format, path.c_str());
   // The window may close at once: tell the person on the host's own stream.
-  std::string line = sjis_to_utf8(format);
+  std::string line = machine::sjis_to_utf8(format);
   const std::size_t at = line.find("%s");
-  // The name came from a file: it must not reach the terminal as control codes.
-  if (at != std::string::npos) line.replace(at, 2, machine::escape_controls(path));
+  // (tell_host keeps a name's control codes from the terminal.)
+  if (at != std::string::npos) line.replace(at, 2, path);
   const std::size_t first = line.find_first_not_of(" \n");
   const std::size_t last = line.find_last_not_of(" \n");
   line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
-  std::fprintf(stderr, "torva: %s\n", line.c_str());
+  tell_host(line);
   beep();
   quit_game(1);
-}
-
-std::string sjis_to_utf8(const std::string& sjis) {
-  std::string out;
-  for (std::size_t i = 0; i < sjis.size(); ++i) {
-    const uint8_t b = static_cast<uint8_t>(sjis[i]);
-    if (machine::sjis_lead(b) && i + 1 < sjis.size()) {
-      const uint16_t jis = machine::sjis_to_jis(b, static_cast<uint8_t>(sjis[++i]));
-      const char32_t c = machine::jis_to_unicode(static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis));
-      machine::append_utf8(out, c != 0 ? c : U'?');
-    } else if (b >= 0xA1 && b <= 0xDF) {
-      machine::append_utf8(out, 0xFF61 + (b - 0xA1));  // half-width katakana
-    } else {
-      out.push_back(static_cast<char>(b));
-    }
-  }
-  return out;
 }
 
 }  // namespace torva

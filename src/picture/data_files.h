@@ -15,6 +15,9 @@ extern bool builtin_pack_in_use;
 // the built-in pack.
 void choose_picture_source(bool directory_given);
 
+// The host's current directory, which messages show a relative data
+// directory against (set at start-up).
+void set_current_directory(const std::string& dir);
 // The full path of a data file, as the messages show it.
 std::string data_path(const char* name);
 
@@ -28,7 +31,5 @@ std::FILE* open_data_file(const char* name);
 // error; the bell; the end of the program with status 1.
 [[noreturn]] void data_file_unreadable(const char* format, const std::string& path);
 
-// Shift-JIS text as UTF-8 (for the host's own streams).
-std::string sjis_to_utf8(const std::string& sjis);
 
 }  // namespace torva

@@ -1,5 +1,5 @@
 #include "flow/game_state.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "picture/picture.h"
 
 namespace torva {

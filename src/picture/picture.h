@@ -3,6 +3,8 @@
 
 namespace torva {
 
+// The loaders end the program (data_file_unreadable) when a file cannot be
+// read; the palette steps always return.
 void load_picture_list();
 void load_picture();
 

@@ -1,10 +1,9 @@
 #include <cstdio>
 
 #include "flow/game_state.h"
-#include "machine/machine.h"
 #include "pc98/console.h"
+#include "pc98/graphics.h"
 #include "picture/data_files.h"
-#include "picture/graphics.h"
 #include "picture/picture.h"
 #include "picture/picture_texts.h"
 
@@ -12,14 +11,13 @@ namespace torva {
 
 namespace {
 
-constexpr int LINES = machine::SCREEN_H;
-constexpr int BYTE_COLUMNS = machine::SCREEN_W / 8;
+constexpr int LINES = GRAPHICS_H;
+constexpr int BYTE_COLUMNS = PLANE_BYTE_COLUMNS;
 
 // Reads the pixel data of the rectangle into the planes, four bytes (blue,
 // red, green, intensity) per byte column. Bytes that would fall outside the
 // screen are read and dropped; the end of the file ends the data.
 void read_planes(std::FILE* f, int left, int top, int right, int bottom) {
-  uint8_t* planes[4] = {plane_memory(0), plane_memory(1), plane_memory(2), plane_memory(3)};
   for (int y = top; y <= bottom; ++y) {
     const int n = (right - left) / 8 + 1;
     int c = left / 8;
@@ -28,7 +26,9 @@ void read_planes(std::FILE* f, int left, int top, int right, int bottom) {
       for (int p = 0; p < 4; ++p) b[p] = std::fgetc(f);
       if (b[3] == EOF) return;
       if (y < 0 || y >= LINES || c < 0 || c >= BYTE_COLUMNS) continue;
-      for (int p = 0; p < 4; ++p) planes[p][y * BYTE_COLUMNS + c] = static_cast<uint8_t>(b[p]);
+      const uint8_t bytes[4] = {static_cast<uint8_t>(b[0]), static_cast<uint8_t>(b[1]),
+                                static_cast<uint8_t>(b[2]), static_cast<uint8_t>(b[3])};
+      put_plane_bytes(y * BYTE_COLUMNS + c, bytes);
     }
   }
 }
@@ -54,7 +54,6 @@ void load_picture() {
   }
   read_planes(f, left, top, right, bottom);
   std::fclose(f);
-  machine::the_machine().touch();
 }
 
 }  // namespace torva

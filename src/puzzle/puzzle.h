@@ -30,6 +30,8 @@ int confirm_selection();
 // Column collapse.
 void collapse_columns();
 
+// Snapshots of key groups 3, 6, 7, 8, 9 into key_group3 .. key_group9.
+void poll_keys();
 // Round loop: 1 when the player asked to quit, else 0; sets reload_stage.
 int play_round();
 

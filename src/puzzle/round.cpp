@@ -1,5 +1,6 @@
 // One timed round: the clock, the keys, the reveal steps and the endings.
 #include "flow/game_state.h"
+#include "machine/keys.h"
 #include "pc98/console.h"
 #include "pc98/keyboard.h"
 #include "picture/picture.h"
@@ -19,11 +20,12 @@ constexpr uint16_t SECOND_TICKS = 100;
 constexpr uint16_t MOVE_TICKS = 5;
 constexpr int16_t ALL_CLEAR_STEPS = 8;
 
-constexpr uint8_t KEY_RETURN = 0x10;  // group 3
-constexpr uint8_t KEY_SPACE = 0x10;   // group 6
-constexpr uint8_t KEY_HOME = 0x40;    // group 7
-constexpr uint8_t KEY_HELP = 0x80;    // group 7
-constexpr uint8_t KEY_KP0 = 0x40;     // group 9
+namespace key = machine::key;
+constexpr uint8_t KEY_RETURN = key::bit_of(key::RETURN);  // group 3
+constexpr uint8_t KEY_SPACE = key::bit_of(key::SPACE);    // group 6
+constexpr uint8_t KEY_HOME = key::bit_of(key::HOME);      // group 7
+constexpr uint8_t KEY_HELP = key::bit_of(key::HELP);      // group 7
+constexpr uint8_t KEY_KP0 = key::bit_of(key::KP0);        // group 9
 
 // Has the clock passed a deadline set span ticks ahead? Measured as the
 // time since the deadline was set, so that the 16-bit counter wrapping in a
@@ -66,6 +68,14 @@ int all_clear() {
 }
 
 }  // namespace
+
+void poll_keys() {
+  gs.key_group3 = static_cast<uint8_t>(key_group(3));
+  gs.key_group6 = static_cast<uint8_t>(key_group(6));
+  gs.key_group7 = static_cast<uint8_t>(key_group(7));
+  gs.key_group8 = static_cast<uint8_t>(key_group(8));
+  gs.key_group9 = static_cast<uint8_t>(key_group(9));
+}
 
 bool settle_reveal_steps(int16_t& next_threshold) {
   if (gs.score < UNDER_SCORE) return true;
@@ -194,8 +204,8 @@ int play_round() {
       }
     }
 
-    if (key_group(0) & 0x01) {
-      if (key_group(14) & 0x01) {
+    if (key_held(key::ESC)) {
+      if (key_held(key::SHIFT)) {
         gs.reload_stage = 1;
         return 1;
       }

@@ -2,8 +2,8 @@
 // board frame erased after the second and third stage, then SPACE.
 #include "flow/game_state.h"
 #include "pc98/console.h"
+#include "pc98/graphics.h"
 #include "pc98/keyboard.h"
-#include "picture/graphics.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_texts.h"
 

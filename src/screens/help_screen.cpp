@@ -1,8 +1,9 @@
 #include "flow/game_state.h"
+#include "machine/keys.h"
 #include "pc98/console.h"
 #include "pc98/keyboard.h"
 #include "pc98/screen_copy.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "screens/screens.h"
 #include "screens/screens_texts.h"
 
@@ -41,7 +42,7 @@ void help_screen() {
   // The round's clock stands still while the help is open.
   const uint16_t help_ticks = gs.tick_count;
   save_text_screen();
-  while (key_group(7) & 0x80) {
+  while (key_held(machine::key::HELP)) {
   }
   set_color(7);
   print_at(12, 8, TEXT_HELP_BLANK);

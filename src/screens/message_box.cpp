@@ -1,11 +1,11 @@
 // A one-line announcement in a blank window for three seconds.
 #include <cstring>
 
-#include "flow/timer.h"
 #include "pc98/console.h"
+#include "pc98/graphics.h"
 #include "pc98/keyboard.h"
 #include "pc98/screen_copy.h"
-#include "picture/graphics.h"
+#include "pc98/timer.h"
 #include "screens/screens.h"
 
 namespace torva {

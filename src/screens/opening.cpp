@@ -1,9 +1,9 @@
 #include <cstdint>
 
 #include "flow/game_state.h"
-#include "flow/timer.h"
 #include "pc98/console.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
+#include "pc98/timer.h"
 #include "screens/screens.h"
 #include "screens/screens_texts.h"
 

@@ -2,11 +2,12 @@
 #include <string>
 
 #include "flow/game_state.h"
-#include "machine/machine.h"
+#include "machine/keys.h"
 #include "pc98/console.h"
+#include "pc98/graphics.h"
 #include "pc98/keyboard.h"
+#include "pc98/process.h"
 #include "pc98/screen_copy.h"
-#include "picture/graphics.h"
 #include "screens/screens.h"
 
 namespace torva {
@@ -27,7 +28,7 @@ std::string command_shell() {
 
 void shell_escape() {
   const uint16_t away_ticks = gs.tick_count;
-  while (key_group(7) & 0x40) {
+  while (key_held(machine::key::HOME)) {
   }
   flush_keys();
   save_text_screen();
@@ -38,14 +39,14 @@ void shell_escape() {
   cursor_on();
   show_function_keys(1);
   // Its exit status, or a failure to start it, changes nothing here.
-  machine::the_machine().run_child(command_shell());
+  run_program(command_shell());
   show_function_keys(0);
   cursor_off();
   graphics_on();
   stop_key_disable();
   restore_text_screen();
   // A RETURN still held from the shell is not a confirm.
-  while (key_group(3) & 0x10) {
+  while (key_held(machine::key::RETURN)) {
   }
   flush_keys();
   gs.tick_count = away_ticks;

@@ -1,14 +1,16 @@
 // The spine: start-up, the pre-game prompt, quit_game.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "flow/game_state.h"
 #include "flow/main_flow.h"
-#include "flow/timer.h"
 #include "machine/machine.h"
+#include "machine/screen_dump.h"
 #include "machine/textcodes.h"
+#include "pc98/timer.h"
 #include "test_support.h"
 
 namespace {
@@ -24,7 +26,10 @@ machine::ProgramExit run_game(test::TestMachine& tm, const char* arg = nullptr) 
   if (arg) argv.push_back(a.data());
   argv.push_back(nullptr);
   try {
-    torva::torva_main(static_cast<int>(argv.size()) - 1, argv.data());
+    torva::StartUp start;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) start.current_dir = start.data_dir = cwd;
+    torva::torva_main(static_cast<int>(argv.size()) - 1, argv.data(), start);
   } catch (const machine::ProgramExit& e) {
     return e;
   }

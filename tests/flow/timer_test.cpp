@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_state.h"
-#include "flow/timer.h"
+#include "pc98/timer.h"
 #include "test_support.h"
 
 namespace {
@@ -47,8 +47,8 @@ TEST(Timer, InstallPutsTheRoutineInVector7AndRestoringStopsIt) {
   test::TestMachine tm;  // has installed the timer
   EXPECT_EQ(torva::get_vector(7), machine::TIMER_TICK_ADDRESS);
   EXPECT_TRUE(tm.m().timer_running());
-  EXPECT_EQ(gs.timer_request.function, 0x02);
-  EXPECT_EQ(gs.timer_request.count, 1);
+  EXPECT_EQ(torva::timer_request().function, 0x02);
+  EXPECT_EQ(torva::timer_request().count, 1);
   torva::set_vector(7, machine::BIOS_TIMER_VECTOR);
   EXPECT_FALSE(tm.m().timer_running());
   uint16_t a = gs.tick_count;

@@ -24,7 +24,7 @@ namespace {
 
 namespace k = machine::key;
 
-bool held(const machine::Machine& m, int key) { return (m.key_state[key >> 3] >> (key & 7)) & 1; }
+bool held(const machine::Machine& m, int key) { return m.key_held(key); }
 
 class FakeTerminal {
  public:

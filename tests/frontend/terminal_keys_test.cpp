@@ -167,7 +167,7 @@ TEST(TerminalKeys, GarbageNeverReadsOutsideTheBuffer) {
 TEST(TerminalKeys, ATapHoldsBrieflyAndRepeatsHoldUntilTheyStop) {
   machine::Machine m;
   KeyHolds holds;
-  auto held = [&] { return (m.key_state[k::UP >> 3] >> (k::UP & 7)) & 1; };
+  auto held = [&] { return m.key_held(k::UP); };
   // The game reads keys and clock many times a tick.
   auto reads_at = [&](int64_t t) {
     for (int i = 0; i < frontend::term::MIN_READS; ++i) holds.expire(m, t);

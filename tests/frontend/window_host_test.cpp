@@ -47,7 +47,7 @@ class WindowHostTest : public ::testing::Test {
     e.key.keysym.mod = mod;
     SDL_PushEvent(&e);
   }
-  bool held(int code) const { return (m->key_state[code >> 3] >> (code & 7)) & 1; }
+  bool held(int code) const { return m->key_held(code); }
 
   std::unique_ptr<WindowHost> host;
   std::unique_ptr<machine::Machine> m;

@@ -17,7 +17,7 @@ namespace {
 namespace key = machine::key;
 using frontend::window::pc98_key;
 
-bool held(const machine::Machine& m, int code) { return (m.key_state[code >> 3] >> (code & 7)) & 1; }
+bool held(const machine::Machine& m, int code) { return m.key_held(code); }
 
 TEST(WindowKeys, TheReadmeTable) {
   const struct {

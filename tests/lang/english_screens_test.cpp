@@ -2,6 +2,7 @@
 // turn's reckoning, the help screen, a result screen and the ending.
 // TORVA_REGEN_GOLDEN=1 writes the golden files afresh.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,7 +13,7 @@
 #include "flow/language.h"
 #include "flow/main_flow.h"
 #include "flow/random.h"
-#include "flow/timer.h"
+#include "pc98/timer.h"
 #include "frontend/key_names.h"
 #include "machine/png.h"
 #include "picture/data_files.h"
@@ -61,7 +62,11 @@ int run_game(test::TestMachine&) {
   set_vector(7, machine::BIOS_TIMER_VECTOR);
   std::string prog = "torva";
   std::vector<char*> argv = {prog.data(), nullptr};
-  return test::exit_status_of([&] { torva_main(1, argv.data()); });
+  StartUp start;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) != nullptr) start.current_dir = start.data_dir = cwd;
+  start.seed = deal_seed;
+  return test::exit_status_of([&] { torva_main(1, argv.data(), start); });
 }
 
 }  // namespace

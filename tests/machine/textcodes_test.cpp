@@ -1,3 +1,4 @@
+#include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 
 #include <gtest/gtest.h>

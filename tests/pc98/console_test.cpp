@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "flow/game_state.h"
 #include "machine/machine.h"
 #include "pc98/console.h"
 #include "test_support.h"
@@ -235,7 +234,7 @@ TEST(StopKey, DisableThenRestoreLeavesTheHandlerByte) {
   auto before = tm.m().stop_handler_first_byte;
   torva::stop_key_disable();
   EXPECT_EQ(tm.m().stop_handler_first_byte, 0xCF);
-  EXPECT_EQ(torva::gs.saved_stop_byte, before);
+  EXPECT_EQ(torva::saved_stop_byte(), before);
   torva::stop_key_restore();
   EXPECT_EQ(tm.m().stop_handler_first_byte, before);
 }

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "test_support.h"
 
 namespace {
@@ -22,9 +22,9 @@ TEST(SetPalette, ClampsNegativesOnlyAndWritesInOrder) {
   for (const auto& c : cases) {
     test::TestMachine tm;
     port_log.clear();
-    torva::palette_port_observer = log_port;
+    machine::the_machine().port_observer = log_port;
     torva::set_palette(3, c.r, c.g, c.b);
-    torva::palette_port_observer = nullptr;
+    machine::the_machine().port_observer = nullptr;
     std::vector<std::pair<int, int>> expected = {{0xA8, 3}, {0xAC, c.shown_r}, {0xAA, c.shown_g}, {0xAE, c.shown_b}};
     EXPECT_EQ(port_log, expected);
     EXPECT_EQ(tm.m().palette[3][0], c.shown_r);

@@ -1,14 +1,12 @@
-// Held-key groups, the typed-key buffer and the round's snapshots.
+// Held-key groups and the typed-key buffer.
 #include <gtest/gtest.h>
 
-#include "flow/game_state.h"
 #include "machine/machine.h"
 #include "pc98/keyboard.h"
 #include "test_support.h"
 
 namespace {
 
-using torva::gs;
 namespace key = machine::key;
 
 TEST(Keyboard, GroupsHoldTheBitsOfTheirKeys) {
@@ -41,23 +39,6 @@ TEST(Keyboard, KeyGroupDropsTypedKeys) {
   EXPECT_TRUE(tm.m().typed.empty());
 }
 
-TEST(Keyboard, PollKeysSnapshots) {
-  test::TestMachine tm;
-  torva::poll_keys();
-  EXPECT_EQ(gs.key_group3 | gs.key_group6 | gs.key_group7 | gs.key_group8 | gs.key_group9, 0);
-  tm.m().key_down(key::RETURN);
-  tm.m().key_down(key::SPACE);
-  tm.m().key_down(key::KP0);
-  torva::poll_keys();
-  EXPECT_EQ(gs.key_group3, 0x10);
-  EXPECT_EQ(gs.key_group6, 0x10);
-  EXPECT_EQ(gs.key_group9, 0x40);
-  EXPECT_EQ(gs.key_group7, 0);
-  // SHIFT makes group 14 odd exactly while it is held.
-  EXPECT_EQ(torva::key_group(14) & 1, 0);
-  tm.m().key_down(key::SHIFT);
-  EXPECT_EQ(torva::key_group(14) & 1, 1);
-}
 
 TEST(Keyboard, GetchWaitsForATypedCharacter) {
   test::TestMachine tm("wait 40\npress ESC\nwait 5\n");

@@ -4,18 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "flow/game_state.h"
 #include "pc98/console.h"
 #include "pc98/screen_copy.h"
 #include "test_support.h"
 
 namespace {
-
-using torva::gs;
-
-struct AllocGuard {
-  ~AllocGuard() { torva::screen_alloc_fail_after = -1; }
-};
 
 void fill_abc(test::TestMachine& tm) {
   (void)tm;
@@ -89,21 +82,18 @@ TEST(SaveRestore, GivesBackCharactersAndAttributes) {
   // The cursor and colour are as the drawing left them.
   EXPECT_EQ(tm.m().con.x, 47);
   EXPECT_EQ(tm.m().con.attr, 0xA5);
-  EXPECT_EQ(gs.text_save[0], nullptr);
-  EXPECT_EQ(gs.text_save[1], nullptr);
+  EXPECT_FALSE(torva::text_screen_saved());
 }
 
 TEST(SaveRestore, AllocationFailures) {
-  AllocGuard guard;
   for (int succeed_first : {0, 1}) {
     test::TestMachine tm;
     fill_abc(tm);
     std::string before_rows = tm.row(3) + tm.row(4);
     torva::locate(0, 10);
-    torva::screen_alloc_fail_after = succeed_first;
+    machine::the_machine().alloc_fail_after = succeed_first;
     EXPECT_EQ(torva::save_text_screen(), 1);
-    EXPECT_EQ(gs.text_save[0], nullptr);
-    EXPECT_EQ(gs.text_save[1], nullptr);
+    EXPECT_FALSE(torva::text_screen_saved());
     // The message goes to the standard error stream: the screen, at the cursor.
     EXPECT_EQ(tm.m().cell_code(0, 10), 0x6105);  // メ, JIS 2561
     // Restoring without a copy does nothing; scrolling without memory neither.
@@ -113,7 +103,7 @@ TEST(SaveRestore, AllocationFailures) {
     torva::scroll_region_down(0, 3, 79, 4);
     EXPECT_EQ(tm.row(3) + tm.row(4), before_rows);
     EXPECT_EQ(tm.row(12).substr(0, 10), "still here");
-    torva::screen_alloc_fail_after = -1;
+    machine::the_machine().alloc_fail_after = -1;
   }
 }
 

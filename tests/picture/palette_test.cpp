@@ -5,7 +5,7 @@
 
 #include "flow/game_state.h"
 #include "machine/compose.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "picture/picture.h"
 #include "test_support.h"
 
@@ -97,7 +97,7 @@ TEST(Palette, EachOperationWritesFifteenEntriesInOrder) {
   test::TestMachine tm;
   set_targets();
   static std::vector<int> indices;
-  palette_port_observer = [](int port, uint8_t v) {
+  machine::the_machine().port_observer = [](int port, uint8_t v) {
     if (port == 0xA8) indices.push_back(v);
   };
   std::vector<int> expected;
@@ -107,7 +107,7 @@ TEST(Palette, EachOperationWritesFifteenEntriesInOrder) {
     op();
     EXPECT_EQ(indices, expected);
   }
-  palette_port_observer = nullptr;
+  machine::the_machine().port_observer = nullptr;
 }
 
 TEST(Palette, TrainingModeDimTouchesNothing) {

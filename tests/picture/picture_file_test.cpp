@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "flow/game_state.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "picture/picture.h"
 #include "picture_test_util.h"
 #include "test_support.h"
@@ -49,7 +49,7 @@ void check_load(const FileCase& c) {
   std::strcpy(gs.picture_names[c.stage], "pic");
   dir.write("pic", c.file);
   // Something to clear: the loader starts from clean planes.
-  for (int p = 0; p < 4; ++p) std::memset(plane_memory(p), 0x5A, 32768);
+  for (int p = 0; p < 4; ++p) std::memset(machine::the_machine().plane[p], 0x5A, 32768);
   ASSERT_EQ(test::exit_status_of([] { load_picture(); }), -1);
   const uint8_t background = c.stage == 3 ? 0xFF : 0x00;
   std::vector<int> expected(32000 * 4, background);
@@ -145,7 +145,7 @@ TEST(PictureFile, TrainingModeOpensClearsAndPrintsNothing) {
   test::TestMachine tm;
   DataDir dir;
   gs.training_mode = 1;
-  std::memset(plane_memory(0), 0x33, 100);
+  std::memset(machine::the_machine().plane[0], 0x33, 100);
   tm.m().graphics_display = true;
   EXPECT_EQ(test::exit_status_of([] { load_picture(); }), -1);
   EXPECT_EQ(plane_memory(0)[50], 0x33);

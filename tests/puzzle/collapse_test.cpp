@@ -6,7 +6,7 @@
 
 #include "flow/game_state.h"
 #include "pc98/console.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "puzzle/puzzle.h"
 #include "puzzle_test_util.h"
 #include "test_support.h"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "flow/game_state.h"
@@ -11,171 +10,30 @@
 #include "puzzle/puzzle.h"
 #include "puzzle/round_steps.h"
 #include "puzzle_test_util.h"
+#include "random_turns.h"
 #include "test_support.h"
 
 using namespace torva;
 
-namespace {
-
-constexpr int POINTS[5] = {0, 1, 2, 3, 5};
-
-// Empty when every invariant holds, else what broke.
-std::string broken_invariants() {
-  std::ostringstream out;
-  for (int c = 0; c < 19; ++c)
-    if (gs.board[0][c] != CELL_EMPTY) out << "row 0 col " << c << " not empty\n";
-  for (int r = 1; r <= 19; ++r)
-    for (int c = 0; c < 19; ++c) {
-      const uint8_t v = gs.board[r][c];
-      if (v != 0 && v != 1 && v != 2 && v != 4 && v != 15) out << "cell " << r << "," << c << " holds " << int(v) << "\n";
-      if (gs.cleared_marks[r][c] && v != CELL_EMPTY) out << "mark on a full cell " << r << "," << c << "\n";
-    }
-  for (int c = 0; c < 19; ++c) {
-    const int fill = gs.column_fill[c];
-    if (fill < 0 || fill > 19) {
-      out << "column_fill[" << c << "] = " << fill << "\n";
-      continue;
-    }
-    for (int r = 1; r <= 19 - fill; ++r)
-      if (gs.board[r][c] != CELL_EMPTY) out << "cell above the stack " << r << "," << c << "\n";
-  }
-  if (gs.cursor_x < 0 || gs.cursor_x + 1 >= 19 || gs.cursor_y < 1 || gs.cursor_y >= 19)
-    out << "cursor at " << gs.cursor_x << "," << gs.cursor_y << "\n";
-  if (gs.sel_count < 0 || gs.sel_count > 3) out << "sel_count " << gs.sel_count << "\n";
-  uint8_t mix[4] = {};
-  int multiplier = 0;
-  for (int i = 1; i <= 3; ++i) {
-    if (i > gs.sel_count) {
-      if (gs.sel_x[i] != -1 || gs.sel_y[i] != -1) out << "free slot " << i << " not -1\n";
-      continue;
-    }
-    for (int j = 1; j < i; ++j)
-      if (gs.sel_x[i] == gs.sel_x[j] && gs.sel_y[i] == gs.sel_y[j]) out << "slots " << j << " and " << i << " alike\n";
-    for (int p = 0; p < 4; ++p) mix[p] |= gs.sel_cells[i][p];
-    uint8_t cells[4];
-    std::copy(gs.sel_cells[i], gs.sel_cells[i] + 4, cells);
-    multiplier += POINTS[count_colors(cells)];
-  }
-  for (int p = 0; p < 4; ++p)
-    if (mix[p] != gs.mix_colors[p]) out << "mix_colors[" << p << "] not the OR of the picks\n";
-  if (multiplier != gs.multiplier) out << "multiplier " << gs.multiplier << ", picks worth " << multiplier << "\n";
-  return out.str();
-}
-
-// Marks in a column, cells the next collapse removes.
-int marks_in(int c) {
-  int n = 0;
-  for (int r = 1; r <= 19; ++r) n += gs.cleared_marks[r][c];
-  return n;
-}
-
-// Cells the stage clear's sweep takes from a column: from the stack's top
-// down to, not including, its first obstacle.
-int sweep_of(int c) {
-  int n = 0;
-  for (int r = 20 - gs.column_fill[c]; r <= 19 && gs.board[r][c] != CELL_OBSTACLE; ++r) ++n;
-  return n;
-}
-
-}  // namespace
-
 // Random picks, cancels and confirmations through the operations, with the
 // reveal steps and now and then a stage clear; every invariant after each.
 TEST(Invariants, RandomTurns) {
-  std::string script;
-  for (int i = 0; i < 1000; ++i) script += "until \"Push  SPACE  key !\" 1000000\ntype \" \"\nwait 1\n";
-  test::TestMachine tm(script + "wait 100000000\n");
+  test::TestMachine tm(puzzle_test::random_turns_script());
   std::mt19937 rng(20261220);
-  int confirmations = 0, collapsed_cells = 0, stage_clears = 0;
-  int expected_fill[19];
-  int16_t next_threshold = 1500;
-  // A new round: a fresh deal, full stacks, nothing picked.
-  auto new_round = [&](int stage) {
-    gs.stage = static_cast<int16_t>(stage);
-    fill_board();
-    for (auto& f : gs.column_fill) f = 19;
-    for (int& f : expected_fill) f = 19;
-    puzzle_test::fresh_selection();
-    gs.cursor_x = 0;
-    gs.cursor_y = 1;
-    gs.score = 0;
-    next_threshold = 1500;
-  };
+  puzzle_test::WalkCounts counts;
   for (int game = 0; game < 12; ++game) {
-    deal_seed = static_cast<uint32_t>(game + 1);
-    deal_reset();
-    new_round(game % 4);
-    int refused = 0;
-    for (int step = 0; step < 1500; ++step) {
-      const unsigned action = rng() % 200;
-      std::string what;
-      if (action < 120) {
-        gs.cursor_x = static_cast<int16_t>(rng() % 18);
-        gs.cursor_y = static_cast<int16_t>(1 + rng() % 18);
-        what = "pick";
-        if (select_group() == 0) {
-          draw_group(gs.sel_x[gs.sel_count], gs.sel_y[gs.sel_count], MODE_MARKED);
-          refused = 0;
-        } else if (++refused > 60) {
-          new_round(gs.stage);  // the board has hardened: the next round
-          refused = 0;
-        }
-      } else if (action < 130) {
-        what = "cancel";
-        cancel_selection();
-      } else if (action < 190) {
-        what = "confirm";
-        if (confirm_selection() != -1) {
-          ++confirmations;
-          int before[19];
-          for (int c = 0; c < 19; ++c) before[c] = marks_in(c);
-          if (settle_reveal_steps(next_threshold)) {
-            gs.score = 0;  // a lost round; play on with the same board
-            next_threshold = 1500;
-          }
-          for (int c = 0; c < 19; ++c) {
-            expected_fill[c] -= before[c] - marks_in(c);
-            collapsed_cells += before[c] - marks_in(c);
-          }
-        }
-      } else if (action < 198) {
-        what = "reveal step";  // as the round does at a threshold
-        for (int c = 0; c < 19; ++c) {
-          expected_fill[c] -= marks_in(c);
-          collapsed_cells += marks_in(c);
-        }
-        collapse_columns();
-        draw_cursor();
-      } else {
-        what = "stage clear";
-        cancel_selection();
-        for (int c = 0; c < 19; ++c) {
-          int removed = 0;
-          const int sweep = sweep_of(c);
-          for (int r = 1; r <= 19; ++r) {
-            const bool swept = r >= 20 - gs.column_fill[c] && r < 20 - gs.column_fill[c] + sweep;
-            removed += swept || gs.cleared_marks[r][c];
-          }
-          expected_fill[c] -= removed;
-        }
-        stage_clear();
-        ++stage_clears;
-        const std::string broken = broken_invariants();
-        ASSERT_TRUE(broken.empty()) << "game " << game << " step " << step << " after the sweep:\n" << broken;
-        for (int c = 0; c < 19; ++c) ASSERT_EQ(gs.column_fill[c], expected_fill[c]) << "column " << c;
-        new_round(gs.stage % 4);
-      }
-      const std::string broken = broken_invariants();
-      ASSERT_TRUE(broken.empty()) << "game " << game << " step " << step << " after " << what << ":\n" << broken;
-      for (int c = 0; c < 19; ++c)
-        ASSERT_EQ(gs.column_fill[c], expected_fill[c]) << "game " << game << " step " << step << " after " << what
-                                                       << ", column " << c;
-    }
+    puzzle_test::random_turns(static_cast<uint32_t>(game + 1), game % 4, 1500, rng, counts,
+                              [&](const std::string& what, int step, const std::string& broken) {
+                                if (broken.empty()) return true;
+                                ADD_FAILURE() << "game " << game << " step " << step << " after " << what << ":\n"
+                                              << broken;
+                                return false;
+                              });
   }
   // The walk did play: turns were mixed, columns fell, stages were swept.
-  EXPECT_GT(confirmations, 1000);
-  EXPECT_GT(collapsed_cells, 1000);
-  EXPECT_GT(stage_clears, 50);
+  EXPECT_GT(counts.confirmations, 1000);
+  EXPECT_GT(counts.collapsed_cells, 1000);
+  EXPECT_GT(counts.stage_clears, 50);
 }
 
 // Random keys through the round loop itself.
@@ -199,7 +57,7 @@ TEST(Invariants, RandomKeysInRounds) {
     gs.score = 5000;
     test::exit_status_of([] { play_round(); });
     played += gs.score != 5000;
-    const std::string broken = broken_invariants();
+    const std::string broken = puzzle_test::broken_invariants();
     EXPECT_TRUE(broken.empty()) << "seed " << seed << ":\n" << broken;
   }
   EXPECT_GE(played, 6) << "the random keys scored in too few rounds";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "flow/game_state.h"
+#include "test_support.h"
 
 namespace puzzle_test {
 
@@ -64,8 +65,7 @@ inline void fresh_selection() {
 // Picks the group at (x, y) as SPACE would; the result of select_group.
 int pick(int x, int y);
 
-// TEXT (UTF-8) stands on the text screen from column x of row y, as the
-// script's expect compares it.
-bool shows(int x, int y, const std::string& text);
+// The support's shows(x, y, text), under the name the puzzle's tests use.
+using test::shows;
 
 }  // namespace puzzle_test

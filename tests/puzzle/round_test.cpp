@@ -5,6 +5,7 @@
 #include <string>
 
 #include "flow/game_state.h"
+#include "pc98/keyboard.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/round_steps.h"
 #include "puzzle_test_util.h"
@@ -363,3 +364,25 @@ TEST(SettleRevealSteps, Thresholds) {
     EXPECT_EQ(tm.host().bells, 2u * static_cast<unsigned>(c.collapses)) << c.what << ": two beeps a collapse";
   }
 }
+
+namespace {
+
+TEST(PlayRound, PollKeysSnapshots) {
+  test::TestMachine tm;
+  torva::poll_keys();
+  EXPECT_EQ(torva::gs.key_group3 | torva::gs.key_group6 | torva::gs.key_group7 | torva::gs.key_group8 | torva::gs.key_group9, 0);
+  tm.m().key_down(machine::key::RETURN);
+  tm.m().key_down(machine::key::SPACE);
+  tm.m().key_down(machine::key::KP0);
+  torva::poll_keys();
+  EXPECT_EQ(torva::gs.key_group3, 0x10);
+  EXPECT_EQ(torva::gs.key_group6, 0x10);
+  EXPECT_EQ(torva::gs.key_group9, 0x40);
+  EXPECT_EQ(torva::gs.key_group7, 0);
+  // SHIFT makes group 14 odd exactly while it is held.
+  EXPECT_EQ(torva::key_group(14) & 1, 0);
+  tm.m().key_down(machine::key::SHIFT);
+  EXPECT_EQ(torva::key_group(14) & 1, 1);
+}
+
+}  // namespace

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "flow/game_state.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "picture/picture.h"
 #include "puzzle/puzzle.h"
 #include "screens/screens.h"
@@ -50,9 +50,9 @@ TEST(GameOver, RetryQuestionTakesOnlyYes) {
     Fade fade;
     fade_seen = &fade;
     fade_clock = &tm;
-    palette_port_observer = watch_entry_0;
+    machine::the_machine().port_observer = watch_entry_0;
     const int status = test::exit_status_of([] { game_over(); });
-    palette_port_observer = nullptr;
+    machine::the_machine().port_observer = nullptr;
     fade_seen = nullptr;
     EXPECT_EQ(status, c.status);
 

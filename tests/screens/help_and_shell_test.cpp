@@ -10,7 +10,7 @@
 
 #include "flow/game_state.h"
 #include "pc98/console.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "screens/screens.h"
 #include "screens_test_util.h"
 #include "test_support.h"

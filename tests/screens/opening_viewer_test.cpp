@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "flow/game_state.h"
+#include "pc98/graphics.h"
 #include "picture/data_files.h"
-#include "picture/graphics.h"
 #include "picture/picture.h"
 #include "screens/screens.h"
 #include "screens_test_util.h"
@@ -44,9 +44,9 @@ TEST(Opening, PiecesFlyInThenTheTitleFlashesAndFades) {
                        "expect 35 12 \"　　　　　\"\nwait 600\n");
   std::vector<std::array<int, 4>> writes;
   entry_writes = &writes;
-  palette_port_observer = watch_palette;
+  machine::the_machine().port_observer = watch_palette;
   opening();
-  palette_port_observer = nullptr;
+  machine::the_machine().port_observer = nullptr;
   entry_writes = nullptr;
   // Nothing else on screen after frame 1 but the seven pieces.
   const Dump d = read_dump(after_frame_1.path());

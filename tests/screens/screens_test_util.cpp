@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 
 namespace screens_test {

@@ -5,9 +5,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "flow/random.h"
-#include "flow/timer.h"
+#include "machine/screen_dump.h"
 #include "machine/textcodes.h"
+#include "pc98/screen_copy.h"
+#include "pc98/timer.h"
 
 namespace test {
 
@@ -15,8 +16,8 @@ TestMachine::TestMachine(const std::string& script, uint64_t max_ticks)
     : host_(script.empty() ? nullptr : &script_, max_ticks), machine_(&host_) {
   std::string error;
   if (!script.empty() && !script_.load_text(script, "test script", &error)) throw std::runtime_error(error);
-  torva::reset_game_state();
-  torva::deal_reset();
+  torva::discard_text_screen();
+  reset_layers();
   machine::set_the_machine(&machine_);
   torva::timer_install();
 }
@@ -26,6 +27,12 @@ TestMachine::~TestMachine() { machine::set_the_machine(nullptr); }
 std::string TestMachine::screen() { return machine::dump_text_screen(machine_); }
 
 std::string TestMachine::row(int y) { return machine::dump_row(machine_, y); }
+
+bool shows(int x, int y, const std::string& text) {
+  std::vector<uint16_t> cells;
+  if (!machine::utf8_to_cells(text, cells)) return false;
+  return machine::text_at(machine::the_machine(), x, y, cells);
+}
 
 int TestMachine::color_at(int x, int y) { return machine::attr_code(machine_.cell_attr(x, y)); }
 

@@ -5,12 +5,16 @@
 
 #include <string>
 
-#include "flow/game_state.h"
 #include "frontend/headless.h"
 #include "frontend/script.h"
 #include "machine/machine.h"
 
 namespace test {
+
+// Back to the start of the program for the layers a test links: pc98's
+// bookkeeping, and the game state and the deal's seeding for game tests
+// (pc98_reset.cpp or game_reset.cpp).
+void reset_layers();
 
 class TestMachine {
  public:
@@ -34,6 +38,10 @@ class TestMachine {
   frontend::HeadlessHost host_;
   machine::Machine machine_;
 };
+
+// TEXT (UTF-8) stands on the text screen from column x of row y, as the
+// script's expect compares it.
+bool shows(int x, int y, const std::string& text);
 
 // Runs fn; returns the exit status it threw with (quit_game and the like),
 // or -1 when it returned normally.

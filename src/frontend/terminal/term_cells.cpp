@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "machine/compose.h"
-#include "machine/font.h"
 #include "machine/marks.h"
 #include "machine/textcodes.h"
 
@@ -21,31 +20,6 @@ namespace {
 
 constexpr char32_t UPPER_HALF = U'\u2580';
 constexpr uint32_t BLACK = 0;
-
-// The glyph pixels of one cell that show the text colour, 16 rows of 8
-// (MSB leftmost), as the monitor shows them.
-void cell_mask(const machine::Machine& m, int x, int y, uint8_t mask[16]) {
-  const int o = machine::cell_offset(x, y);
-  const uint8_t lo = m.text_code[o], hi = m.text_code[o + 1], attr = m.text_attr[o];
-  if (!(attr & machine::ATTR_VISIBLE)) {
-    std::memset(mask, 0, 16);
-    return;
-  }
-  const uint8_t* glyph;
-  int stride = 2;
-  if (hi == 0) {
-    glyph = machine::font::halfwidth(lo);
-    stride = 1;
-  } else if (lo & 0x80) {
-    glyph = machine::font::fullwidth(static_cast<uint8_t>((lo & 0x7F) + 0x20), hi) + 1;
-  } else {
-    glyph = machine::font::fullwidth(static_cast<uint8_t>(lo + 0x20), hi);
-  }
-  const uint8_t vline = (attr & machine::ATTR_VLINE) ? 0x80 : 0;
-  const uint8_t invert = (attr & machine::ATTR_REVERSE) ? 0xFF : 0;
-  for (int r = 0; r < 16; ++r) mask[r] = static_cast<uint8_t>((glyph[r * stride] | vline) ^ invert);
-  if (attr & machine::ATTR_UNDERLINE) mask[15] = static_cast<uint8_t>(0xFF ^ invert);
-}
 
 int mask_bits(const uint8_t mask[16]) {
   int n = 0;
@@ -157,7 +131,7 @@ struct Builder {
     for (int x = 0; x < TEXT_COLS; ++x) {
       const uint16_t w = m.cell_code(x, y);
       const uint8_t lo = w & 0xFF, hi = w >> 8;
-      cell_mask(m, x, y, mask);
+      machine::cell_mask(m, x, y, mask);
       if (hi == 0) {
         char32_t ch = 0;
         if (lo > 0x20 && lo < 0x7F) ch = lo;
@@ -172,7 +146,7 @@ struct Builder {
         out[x] = by_mask(x, y, mask, 0);
         continue;
       }
-      cell_mask(m, x + 1, y, right_mask);
+      machine::cell_mask(m, x + 1, y, right_mask);
       if (mask_bits(mask) + mask_bits(right_mask) == 0) {  // "　": both halves show the picture
         out[x] = picture_cell(x, y);
         out[x + 1] = picture_cell(x + 1, y);

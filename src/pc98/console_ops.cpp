@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "flow/game_state.h"
 #include "machine/machine.h"
 
 namespace torva {
@@ -168,12 +167,18 @@ void cursor_on() { print_dollar("\x1b[>5l$"); }
 
 void cursor_off() { print_dollar("\x1b[>5h$"); }
 
+namespace {
+uint8_t saved_stop = 0;
+}  // namespace
+
+uint8_t saved_stop_byte() { return saved_stop; }
+
 void stop_key_disable() {
-  gs.saved_stop_byte = stop_handler_byte();
+  saved_stop = stop_handler_byte();
   stop_handler_byte() = 0xCF;  // IRET: a press of STOP returns at once
 }
 
-void stop_key_restore() { stop_handler_byte() = gs.saved_stop_byte; }
+void stop_key_restore() { stop_handler_byte() = saved_stop; }
 
 void con_printf(const char* fmt, ...) {
   va_list ap;

@@ -1,4 +1,4 @@
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 
 #include <cstring>
 
@@ -6,14 +6,12 @@
 
 namespace torva {
 
-void (*palette_port_observer)(int port, uint8_t value) = nullptr;
-
 namespace {
 // The palette ports: A8h selects the entry, ACh red, AAh green, AEh blue.
 uint8_t palette_index_port = 0;
 void port_write(int port, uint8_t v) {
   auto& m = machine::the_machine();
-  if (palette_port_observer != nullptr) palette_port_observer(port, v);
+  if (m.port_observer != nullptr) m.port_observer(port, v);
   switch (port) {
     case 0xA8: palette_index_port = v; break;
     case 0xAC: m.palette[palette_index_port & 15][0] = v; break;
@@ -59,6 +57,19 @@ void set_palette(int8_t index, int8_t red, int8_t green, int8_t blue) {
   port_write(0xAE, static_cast<uint8_t>(blue));
 }
 
-uint8_t* plane_memory(int plane) { return machine::the_machine().plane[plane & 3]; }
+void graphics_setup() {
+  auto& m = machine::the_machine();
+  m.analog_mode = true;
+  m.display_area = 0xC0;
+}
+
+void put_plane_bytes(int offset, const uint8_t bytes[4]) {
+  if (offset < 0 || offset >= machine::PLANE_BYTES) return;
+  auto& m = machine::the_machine();
+  for (int p = 0; p < machine::PLANE_COUNT; ++p) m.plane[p][offset] = bytes[p];
+  m.touch();
+}
+
+const uint8_t* plane_memory(int plane) { return machine::the_machine().plane[plane & 3]; }
 
 }  // namespace torva

@@ -6,14 +6,13 @@
 
 #include "flow/game_state.h"
 #include "pc98/console.h"
-#include "picture/graphics.h"
+#include "pc98/graphics.h"
 #include "puzzle/puzzle_texts.h"
-#include "puzzle_test_util.h"
 #include "screens/screens.h"
 #include "test_support.h"
 
 using namespace torva;
-using puzzle_test::shows;
+using test::shows;
 
 namespace {
 

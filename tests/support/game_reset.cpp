@@ -1,0 +1,12 @@
+#include "flow/game_state.h"
+#include "flow/random.h"
+#include "test_support.h"
+
+namespace test {
+
+void reset_layers() {
+  torva::reset_game_state();
+  torva::deal_reset();
+}
+
+}  // namespace test
