@@ -7,7 +7,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
-              libfreetype-dev libpng-dev xfonts-shinonome libsdl2-dev
+              libfreetype-dev libpng-dev xfonts-shinonome libsdl2-dev \
+              libimagequant-dev libjpeg62-turbo-dev
 TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox
 
 .PHONY: all play test test-asan bench deps-build deps-test build clean

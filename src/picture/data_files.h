@@ -2,6 +2,7 @@
 // picture pack when no rgb.dat is at hand.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,11 @@ extern bool builtin_pack_in_use;
 // always used; otherwise the start-up directory when it holds rgb.dat, else
 // the built-in pack.
 void choose_picture_source(bool directory_given);
+
+struct PackFile;
+// A pack made in memory at start-up, served in place of the built-in one
+// and of any directory; the files must outlive the game.
+void use_picture_pack(const PackFile* files, std::size_t count);
 
 // The full path of a data file, as the messages show it.
 std::string data_path(const char* name);

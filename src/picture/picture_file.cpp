@@ -6,34 +6,10 @@
 #include "picture/data_files.h"
 #include "picture/graphics.h"
 #include "picture/picture.h"
+#include "picture/picture_io.h"
 #include "picture/picture_texts.h"
 
 namespace torva {
-
-namespace {
-
-constexpr int LINES = machine::SCREEN_H;
-constexpr int BYTE_COLUMNS = machine::SCREEN_W / 8;
-
-// Reads the pixel data of the rectangle into the planes, four bytes (blue,
-// red, green, intensity) per byte column. Bytes that would fall outside the
-// screen are read and dropped; the end of the file ends the data.
-void read_planes(std::FILE* f, int left, int top, int right, int bottom) {
-  uint8_t* planes[4] = {plane_memory(0), plane_memory(1), plane_memory(2), plane_memory(3)};
-  for (int y = top; y <= bottom; ++y) {
-    const int n = (right - left) / 8 + 1;
-    int c = left / 8;
-    for (int k = 0; k < n; ++k, ++c) {
-      int b[4];
-      for (int p = 0; p < 4; ++p) b[p] = std::fgetc(f);
-      if (b[3] == EOF) return;
-      if (y < 0 || y >= LINES || c < 0 || c >= BYTE_COLUMNS) continue;
-      for (int p = 0; p < 4; ++p) planes[p][y * BYTE_COLUMNS + c] = static_cast<uint8_t>(b[p]);
-    }
-  }
-}
-
-}  // namespace
 
 void load_picture() {
   if (gs.training_mode) return;
@@ -48,11 +24,12 @@ void load_picture() {
   if (f == nullptr) data_file_unreadable(TEXT_CANT_READ_PICTURE, data_path(name));
   if (gs.stage == 3) fill_planes();
   int left = 0, top = 0, right = 0, bottom = 0;
-  if (std::fscanf(f, "%3d,%3d,%3d,%3d", &left, &top, &right, &bottom) != 4) {
+  if (!read_picture_header(f, &left, &top, &right, &bottom)) {
     std::fclose(f);
     data_file_unreadable(TEXT_CANT_READ_PICTURE, data_path(name));
   }
-  read_planes(f, left, top, right, bottom);
+  uint8_t* const planes[4] = {plane_memory(0), plane_memory(1), plane_memory(2), plane_memory(3)};
+  read_picture_planes(f, left, top, right, bottom, planes);
   std::fclose(f);
   machine::the_machine().touch();
 }
