@@ -98,6 +98,11 @@ int make(const std::vector<std::string>& args) {
   const std::vector<std::string> images(operands.begin() + 1, operands.end());
   std::vector<Picture> pictures;
   std::string why;
+  // Refused before any image is read, and again at the end.
+  if (!pack_target_usable(dir, &why)) {
+    std::fprintf(stderr, "torva-pack: %s\n", why.c_str());
+    return 1;
+  }
   const bool made = make_pictures(images, options, &pictures, &why, [](const Picture& p) {
     std::fprintf(stderr, "%s: %dx%d -> %s, %.0f ms, mean \u0394E %.2f (95%%: %.2f)\n", p.source.c_str(), p.source_w,
                  p.source_h, p.name.c_str(), p.ms, p.quality.mean, p.quality.p95);

@@ -10,6 +10,7 @@
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "pack/pack.h"
@@ -49,7 +50,8 @@ bool load_jpeg(std::FILE* f, int need_w, int need_h, Image* out, std::string* wh
   Image* volatile result = out;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    *why = std::string("truncated or corrupt JPEG (") + err.message + ")";
+    if (err.mgr.msg_code == JERR_EMPTY_IMAGE) *why = "image of zero size";
+    else *why = std::string("truncated or corrupt JPEG (") + err.message + ")";
     result->rgb.clear();
     return false;
   }
@@ -95,7 +97,13 @@ bool load_jpeg(std::FILE* f, int need_w, int need_h, Image* out, std::string* wh
   return true;
 }
 
-bool load_png(std::FILE* f, Image* out, std::string* why) {
+bool load_png(std::FILE* f, const unsigned char* head, size_t got, Image* out, std::string* why) {
+  // libpng calls a zero width or height only an invalid header.
+  if (got >= 24 && std::memcmp(head + 12, "IHDR", 4) == 0 &&
+      (std::memcmp(head + 16, "\0\0\0\0", 4) == 0 || std::memcmp(head + 20, "\0\0\0\0", 4) == 0)) {
+    *why = "image of zero size";
+    return false;
+  }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -136,7 +144,7 @@ bool load_image(const std::string& path, int need_w, int need_h, Image* out, std
     *why = std::strerror(errno);
     return false;
   }
-  unsigned char magic[8] = {};
+  unsigned char magic[24] = {};
   const size_t got = std::fread(magic, 1, sizeof magic, f.get());
   if (std::ferror(f.get())) {
     *why = std::strerror(errno);
@@ -148,7 +156,7 @@ bool load_image(const std::string& path, int need_w, int need_h, Image* out, std
   }
   std::rewind(f.get());
   static const unsigned char PNG_MAGIC[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (got == 8 && std::memcmp(magic, PNG_MAGIC, 8) == 0) return load_png(f.get(), out, why);
+  if (got >= 8 && std::memcmp(magic, PNG_MAGIC, 8) == 0) return load_png(f.get(), magic, got, out, why);
   if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) return load_jpeg(f.get(), need_w, need_h, out, why);
   *why = "not a PNG or JPEG image";
   return false;

@@ -29,6 +29,21 @@ std::string without_trailing_slashes(std::string dir) {
   return dir;
 }
 
+// A name as a line of text shows it: other bytes as \xNN.
+std::string printable(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02X", c);
+      out += esc;
+    }
+  }
+  return out;
+}
+
 std::string parent_of(const std::string& dir) {
   const size_t slash = dir.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -83,23 +98,34 @@ std::string temp_beside(const std::string& parent, const char* what) {
 
 }  // namespace
 
+bool pack_target_usable(const std::string& dir_given, std::string* why) {
+  const std::string dir = without_trailing_slashes(dir_given);
+  const std::string parent = parent_of(dir);
+  struct stat st;
+  if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *why = dir + ": " + parent + " is not a directory";
+    return false;
+  }
+  if (lstat(dir.c_str(), &st) != 0) return true;
+  if (!S_ISDIR(st.st_mode)) {
+    *why = dir + ": exists and is not a directory";
+    return false;
+  }
+  const std::vector<std::string> listed = listed_names(dir);
+  for (const std::string& n : entries_of(dir))
+    if (n != "rgb.dat" && std::find(listed.begin(), listed.end(), n) == listed.end()) {
+      *why = dir + ": holds other files (" + n + "); give a new or empty directory";
+      return false;
+    }
+  return true;
+}
+
 bool write_pack(const std::string& dir_given, const std::vector<PackFile>& files, std::string* why) {
+  if (!pack_target_usable(dir_given, why)) return false;
   const std::string dir = without_trailing_slashes(dir_given);
   const std::string parent = parent_of(dir);
   struct stat st;
   const bool exists = lstat(dir.c_str(), &st) == 0;
-  if (exists) {
-    if (!S_ISDIR(st.st_mode)) {
-      *why = dir + ": exists and is not a directory";
-      return false;
-    }
-    const std::vector<std::string> listed = listed_names(dir);
-    for (const std::string& n : entries_of(dir))
-      if (n != "rgb.dat" && std::find(listed.begin(), listed.end(), n) == listed.end()) {
-        *why = dir + ": holds other files (" + n + "); give a new or empty directory";
-        return false;
-      }
-  }
   const std::string tmp = temp_beside(parent, "torva-pack");
   if (tmp.empty()) {
     *why = parent + ": cannot make a temporary directory (" + std::strerror(errno) + ")";
@@ -184,9 +210,7 @@ std::vector<std::string> check_pack(const std::string& dir_given, std::vector<Lo
     }
     if (!high.empty()) problems.push_back(entry + ": intensities above 15 in colour " + high);
     if (p.name.find('\n') != std::string::npos || !picture_name_allowed(p.name.c_str())) {
-      std::string shown = p.name;
-      std::replace(shown.begin(), shown.end(), '\n', '?');
-      problems.push_back(entry + ": the game refuses the name \"" + shown + "\"");
+      problems.push_back(entry + ": the game refuses the name \"" + printable(p.name) + "\"");
       continue;
     }
     entries.push_back(std::move(p));
@@ -194,8 +218,8 @@ std::vector<std::string> check_pack(const std::string& dir_given, std::vector<Lo
   }
   for (size_t e = 0; e < entries.size(); ++e) {
     LoadedPicture& p = entries[e];
-    const std::string path = dir + "/" + p.name;
-    File pf = open_regular(path);
+    const std::string path = dir + "/" + printable(p.name);
+    File pf = open_regular(dir + "/" + p.name);
     if (!pf) {
       problems.push_back(path + ": missing or unreadable");
       continue;

@@ -12,6 +12,9 @@ namespace torva::pack {
 // Writes the files into a temporary directory beside dir, then renames it
 // to dir. dir may be absent, empty, or hold a pack (rgb.dat and the files it
 // names), which is replaced. false with *why naming the file.
+// Whether write_pack may write dir (its parent a directory; dir absent, empty
+// or a pack); false with *why naming it.
+bool pack_target_usable(const std::string& dir, std::string* why);
 bool write_pack(const std::string& dir, const std::vector<PackFile>& files, std::string* why);
 
 // One picture as the game loads it.
