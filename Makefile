@@ -10,8 +10,10 @@ BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
               libfreetype-dev libpng-dev xfonts-shinonome libsdl2-dev \
               libimagequant-dev libjpeg62-turbo-dev
 TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox
+# Real photographs and drawings for the picture-pack quality bench.
+BENCH_PKGS := imagemagick mate-backgrounds desktop-base
 
-.PHONY: all play test test-asan bench deps-build deps-test build clean
+.PHONY: all play test test-asan bench deps-build deps-test deps-bench build clean
 
 all: build
 
@@ -54,6 +56,11 @@ test-asan: deps-test
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; \
 	for s in bench/*.sh; do [ -f "$$s" ] && echo "== $$s" && bash "$$s" $(BUILD)/torva; done; true
+
+# The bench also needs the pictures of BENCH_PKGS.
+bench: deps-bench
+deps-bench: deps-build
+	$(call install_missing,$(BENCH_PKGS))
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -83,6 +83,11 @@ double de2000(const Lab& p, const Lab& q) {
 
 double ciede2000(const uint8_t a[3], const uint8_t b[3]) { return de2000(lab_of(a), lab_of(b)); }
 
+void lab_of_srgb(const uint8_t c[3], float lab[3]) {
+  const Lab l = lab_of(c);
+  lab[0] = static_cast<float>(l.L), lab[1] = static_cast<float>(l.a), lab[2] = static_cast<float>(l.b);
+}
+
 Quality measure(const Image& fitted, const Image& shown) {
   Quality q;
   const size_t n = static_cast<size_t>(fitted.w) * fitted.h;

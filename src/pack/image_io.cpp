@@ -78,6 +78,11 @@ bool load_jpeg(std::FILE* f, int need_w, int need_h, Image* out, std::string* wh
       cinfo.scale_denom = d;
       break;
     }
+  // The picture is averaged down after this: the faster DCT and upsampling
+  // leave no trace in it.
+  cinfo.dct_method = JDCT_IFAST;
+  cinfo.do_fancy_upsampling = FALSE;
+  cinfo.do_block_smoothing = FALSE;
   jpeg_calc_output_dimensions(&cinfo);
   if (static_cast<long long>(cinfo.output_width) * cinfo.output_height > MAX_PIXELS) {
     jpeg_destroy_decompress(&cinfo);

@@ -61,6 +61,8 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
 
 // CIEDE2000 between two 8-bit sRGB colours.
 double ciede2000(const uint8_t a[3], const uint8_t b[3]);
+// CIELAB (D65) of an 8-bit sRGB colour.
+void lab_of_srgb(const uint8_t c[3], float lab[3]);
 struct Quality {
   double mean = 0, p95 = 0;
 };

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <numeric>
 
 #include "pack/pack.h"
 
@@ -42,27 +41,95 @@ std::vector<float> floats_of(const Image& im) {
 
 int to_4bit(unsigned char v) { return (v + 8) / 17; }
 
-// libimagequant's remapping onto the palette it holds, with or without its
-// error diffusion; colour numbers through map.
-std::vector<uint8_t> liq_remap(liq_result* res, liq_image* img, const Image& im, Dither dither, float level,
-                               const std::vector<int>& map) {
-  liq_set_dithering_level(res, dither == Dither::diffusion ? std::clamp(level, 0.0f, 1.0f) : 0.0f);
-  std::vector<uint8_t> index(static_cast<size_t>(im.w) * im.h);
-  liq_write_remapped_image(res, img, index.data(), index.size());
-  for (auto& i : index) i = static_cast<uint8_t>(map[i]);
-  return index;
+
+float dist2(const float* a, const float* b) {
+  const float d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
+  return d0 * d0 + d1 * d1 + d2 * d2;
+}
+
+void lab_of_4bit(const std::array<int, 3>& c, float lab[3]) {
+  const uint8_t v[3] = {static_cast<uint8_t>(c[0] * 17), static_cast<uint8_t>(c[1] * 17), static_cast<uint8_t>(c[2] * 17)};
+  lab_of_srgb(v, lab);
+}
+
+// libimagequant chooses in its own space and posterises after; a few rounds
+// of k-means in CIELAB, each colour moved to the 4-bit neighbour of its
+// samples' mean that lies nearest them, bring the palette closer to what a
+// person sees. Colour 0 stays black.
+void refine(const Image& im, Palette* pal, int used_from) {
+  std::vector<float> samples;
+  std::vector<float> srgb;
+  const size_t n = static_cast<size_t>(im.w) * im.h;
+  for (size_t i = 0; i < n; ++i) {
+    float lab[3];
+    lab_of_srgb(&im.rgb[i * 3], lab);
+    samples.insert(samples.end(), lab, lab + 3);
+    for (int k = 0; k < 3; ++k) srgb.push_back(im.rgb[i * 3 + k] / 17.0f);
+  }
+  const size_t m = samples.size() / 3;
+  float pal_lab[16][3];
+  for (int c = 0; c < 16; ++c) lab_of_4bit((*pal)[c], pal_lab[c]);
+  for (int round = 0; round < 6; ++round) {
+    double sum_lab[16][3] = {}, sum_rgb[16][3] = {};
+    int count[16] = {};
+    for (size_t i = 0; i < m; ++i) {
+      const float* s = &samples[i * 3];
+      int best = 0;
+      float bd = dist2(s, pal_lab[0]);
+      for (int c = used_from; c < 16; ++c) {
+        const float d = dist2(s, pal_lab[c]);
+        if (d < bd) bd = d, best = c;
+      }
+      ++count[best];
+      for (int k = 0; k < 3; ++k) sum_lab[best][k] += s[k], sum_rgb[best][k] += srgb[i * 3 + k];
+    }
+    bool moved = false;
+    for (int c = std::max(used_from, 1); c < 16; ++c) {
+      if (count[c] == 0) continue;
+      float mean[3], mean_rgb[3];
+      for (int k = 0; k < 3; ++k) mean[k] = static_cast<float>(sum_lab[c][k] / count[c]), mean_rgb[k] = static_cast<float>(sum_rgb[c][k] / count[c]);
+      std::array<int, 3> best = (*pal)[c];
+      float bd = dist2(mean, pal_lab[c]);
+      for (int corner = 0; corner < 8; ++corner) {
+        std::array<int, 3> cand;
+        for (int k = 0; k < 3; ++k)
+          cand[k] = std::clamp(static_cast<int>(mean_rgb[k]) + (corner >> k & 1), 0, 15);
+        float lab[3];
+        lab_of_4bit(cand, lab);
+        const float d = dist2(mean, lab);
+        if (d < bd) bd = d, best = cand;
+      }
+      if (best != (*pal)[c]) {
+        (*pal)[c] = best;
+        lab_of_4bit(best, pal_lab[c]);
+        moved = true;
+      }
+    }
+    if (!moved) break;
+  }
 }
 
 }  // namespace
 
 Quantised quantise(const Image& fitted, Dither dither, float level) {
   Quantised q;
-  std::vector<uint8_t> rgba = rgba_of(fitted);
+  // Sixteen colours are chosen as well from every other pixel of every
+  // other line (no averaging: the extremes stay), in a quarter of the time.
+  const int step = fitted.w >= 128 && fitted.h >= 128 ? 2 : 1;
+  Image sample;
+  sample.w = (fitted.w + step - 1) / step;
+  sample.h = (fitted.h + step - 1) / step;
+  for (int y = 0; y < fitted.h; y += step)
+    for (int x = 0; x < fitted.w; x += step) {
+      const uint8_t* p = &fitted.rgb[(static_cast<size_t>(y) * fitted.w + x) * 3];
+      sample.rgb.insert(sample.rgb.end(), p, p + 3);
+    }
+  std::vector<uint8_t> rgba = rgba_of(sample);
   Liq<liq_attr> attr(liq_attr_create());
   liq_set_max_colors(attr.get(), 16);
   liq_set_min_posterization(attr.get(), 4);
   liq_set_speed(attr.get(), 8);
-  Liq<liq_image> img(liq_image_create_rgba(attr.get(), rgba.data(), fitted.w, fitted.h, 0));
+  Liq<liq_image> img(liq_image_create_rgba(attr.get(), rgba.data(), sample.w, sample.h, 0));
   liq_image_add_fixed_color(img.get(), liq_color{0, 0, 0, 255});
   liq_result* raw = nullptr;
   if (img == nullptr || liq_image_quantize(img.get(), attr.get(), &raw) != LIQ_OK) {
@@ -76,56 +143,70 @@ Quantised quantise(const Image& fitted, Dither dither, float level) {
   std::vector<std::array<int, 3>> colours;
   for (int i = 0; i < count; ++i)
     colours.push_back({to_4bit(lp->entries[i].r), to_4bit(lp->entries[i].g), to_4bit(lp->entries[i].b)});
-  // Black goes to 0, the rest by brightness, so the brightest is colour 15
-  // (the mat of the fourth stage); unused entries sit black after colour 0.
-  std::vector<int> order(count);
-  std::iota(order.begin(), order.end(), 0);
-  auto black = std::find_if(order.begin(), order.end(), [&](int i) { return luma(colours[i]) == 0; });
-  const int black_at = black != order.end() ? *black : -1;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    if ((a == black_at) != (b == black_at)) return a == black_at;
-    return luma(colours[a]) < luma(colours[b]);
-  });
-  std::vector<int> map(256, 0);
-  const int others = count - (black_at < 0 ? 0 : 1);
-  int slot = std::max(0, 16 - others);
-  for (int i : order) {
-    if (i == black_at) continue;
-    map[i] = slot;
-    if (slot > 0) q.pal[slot] = colours[i];
-    ++slot;
+  // Black goes to 0 (the first black libimagequant gives, the fixed one);
+  // unused entries sit black after it, so the brightest is colour 15 (the
+  // mat of the fourth stage).
+  std::vector<std::array<int, 3>> others;
+  bool black_seen = false;
+  for (const auto& c : colours) {
+    if (luma(c) == 0 && !black_seen) black_seen = true;
+    else others.push_back(c);
   }
-  if (dither == Dither::ordered)
-    q.index = dither_ordered(floats_of(fitted), fitted.w, fitted.h, q.pal, std::clamp(level, 0.0f, 1.0f));
-  else
-    q.index = liq_remap(res.get(), img.get(), fitted, dither, level, map);
+  if (others.size() > 15) others.erase(others.begin());
+  const int first_used = 16 - static_cast<int>(others.size());
+  std::copy(others.begin(), others.end(), q.pal.begin() + first_used);
+  refine(sample, &q.pal, first_used);
+  // The refined colours in the game's order again.
+  std::stable_sort(q.pal.begin() + 1, q.pal.end(),
+                   [](const std::array<int, 3>& a, const std::array<int, 3>& b) { return luma(a) < luma(b); });
+  q.index = remap_to(fitted, q.pal, dither, std::clamp(level, 0.0f, 1.0f));
   return q;
 }
 
 std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither dither, float level) {
   if (dither == Dither::ordered) return dither_ordered(floats_of(fitted), fitted.w, fitted.h, pal, level);
-  // Every colour fixed: libimagequant keeps exactly them and only remaps.
-  std::vector<uint8_t> rgba = rgba_of(fitted);
-  Liq<liq_attr> attr(liq_attr_create());
-  liq_set_max_colors(attr.get(), 16);
-  Liq<liq_image> img(liq_image_create_rgba(attr.get(), rgba.data(), fitted.w, fitted.h, 0));
-  for (const auto& c : pal)
-    liq_image_add_fixed_color(img.get(), liq_color{static_cast<unsigned char>(c[0] * 17),
-                                                   static_cast<unsigned char>(c[1] * 17),
-                                                   static_cast<unsigned char>(c[2] * 17), 255});
-  liq_result* raw = nullptr;
-  if (liq_image_quantize(img.get(), attr.get(), &raw) != LIQ_OK) return std::vector<uint8_t>(rgba.size() / 4, 0);
-  Liq<liq_result> res(raw);
-  // Its order is its own: each entry back to the first colour of pal it is.
-  const liq_palette* lp = liq_get_palette(res.get());
-  std::vector<int> map(256, 0);
-  for (unsigned i = 0; i < lp->count; ++i)
-    for (int j = 0; j < 16; ++j)
-      if (pal[j][0] * 17 == lp->entries[i].r && pal[j][1] * 17 == lp->entries[i].g && pal[j][2] * 17 == lp->entries[i].b) {
-        map[i] = j;
-        break;
+  // Floyd-Steinberg in serpentine order, the nearest colour by a distance
+  // weighted for the eye; a large error is passed on damped, so a colour
+  // the palette lacks does not spread as noise.
+  const float spread = dither == Dither::diffusion ? level : 0.0f;
+  constexpr float DAMP_ABOVE = 0.003f, DAMP = 0.5f;
+  const int w = fitted.w, h = fitted.h;
+  constexpr float WEIGHT[3] = {0.5f, 1.0f, 0.45f};
+  float colours[16][3];
+  for (int c = 0; c < 16; ++c)
+    for (int k = 0; k < 3; ++k) colours[c][k] = pal[c][k] / 15.0f;
+  std::vector<float> err_this(static_cast<size_t>(w + 2) * 3), err_next(static_cast<size_t>(w + 2) * 3);
+  std::vector<uint8_t> index(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const bool rtl = y & 1;
+    std::fill(err_next.begin(), err_next.end(), 0.0f);
+    for (int i = 0; i < w; ++i) {
+      const int x = rtl ? w - 1 - i : i;
+      const uint8_t* p = &fitted.rgb[(static_cast<size_t>(y) * w + x) * 3];
+      float v[3];
+      for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] / 255.0f + err_this[(x + 1) * 3 + k], -0.1f, 1.1f);
+      int best = 0;
+      float bd = 1e30f;
+      for (int c = 0; c < 16; ++c) {
+        float d = 0;
+        for (int k = 0; k < 3; ++k) d += WEIGHT[k] * (v[k] - colours[c][k]) * (v[k] - colours[c][k]);
+        if (d < bd) bd = d, best = c;
       }
-  return liq_remap(res.get(), img.get(), fitted, dither, level, map);
+      index[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(best);
+      if (spread == 0) continue;
+      const float k_spread = bd > DAMP_ABOVE ? spread * DAMP : spread;
+      const int ahead = rtl ? -1 : 1;
+      for (int k = 0; k < 3; ++k) {
+        const float e = (v[k] - colours[best][k]) * k_spread;
+        err_this[(x + 1 + ahead) * 3 + k] += e * (7.0f / 16);
+        err_next[(x + 1 - ahead) * 3 + k] += e * (3.0f / 16);
+        err_next[(x + 1) * 3 + k] += e * (5.0f / 16);
+        err_next[(x + 1 + ahead) * 3 + k] += e * (1.0f / 16);
+      }
+    }
+    std::swap(err_this, err_next);
+  }
+  return index;
 }
 
 }  // namespace torva::pack
