@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
                 theirs.p95, grid.mean, grid.p95, wins ? "yes" : exact ? "exact" : "NO");
   }
   if (total > 0)
-    std::printf("%-44s %6.2f / %6.2f %6.2f / %6.2f %6.2f / %6.2f  %d of %d\n", "average", sums[0][0] / total,
+    std::printf("%-44s %6.2f / %6.2f %6.2f / %6.2f %6.2f / %6.2f  %d of %d\n", "average (better or exact)", sums[0][0] / total,
                 sums[0][1] / total, sums[1][0] / total, sums[1][1] / total, sums[2][0] / total, sums[2][1] / total, better,
                 total);
   return 0;

@@ -1,4 +1,5 @@
 // torva-pack: the player's own images (PNG, JPEG) as a TORVA picture pack.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -141,6 +142,8 @@ int check(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Progress read by a pipe that closes early must not stop the pack half-way.
+  std::signal(SIGPIPE, SIG_IGN);
   if (argc < 2) return usage_error("a command is needed: make, preview or check");
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
