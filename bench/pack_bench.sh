@@ -34,13 +34,14 @@ base=$(ms_of 9 | stats)
 own=$(ms_of 9 --pictures="$WORK/photo1.jpg,$WORK/photo2.jpg,$WORK/photo3.jpg,$WORK/photo4.jpg" | stats)
 read -r bmin bmed bmax <<< "$base"
 read -r omin omed omax <<< "$own"
-echo "start to the first prompt, one core, 9 runs (min / median / max ms):"
+size=$(du -cm "$WORK"/photo*.jpg | tail -1 | cut -f1)
+echo "start to the first prompt, one core, 9 runs (min / median / max ms), four 4000 x 3000 JPEGs of $size MB in all:"
 echo "  built-in pack (yardstick)         $bmin / $bmed / $bmax"
 awk -v a="$omin" -v b="$omed" -v c="$omax" -v y="$bmed" 'BEGIN {
   printf "  --pictures, four 12 MP JPEGs      %d / %d / %d  (%.1f / %.1f / %.1f x the yardstick)\n", a, b, c, a / y, b / y, c / y
   printf "  start-up cost of --pictures       %d ms at the median (aim: under 300)\n", b - y }'
 
-# --- colour quality over real pictures
+# --- colour quality over real pictures (installed by make bench: BENCH_PKGS)
 QUALITY=$BIN/bench/pack_quality
 [ -x "$QUALITY" ] || { echo "pack bench: no $QUALITY, quality skipped"; exit 0; }
 mapfile -t pictures < <(find /usr/share/backgrounds/mate /usr/share/desktop-base -type f \

@@ -60,7 +60,7 @@ void refine(const Image& im, Palette* pal, int used_from) {
   std::vector<float> samples;
   std::vector<float> srgb;
   const size_t n = static_cast<size_t>(im.w) * im.h;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n; i += 2) {
     float lab[3];
     lab_of_srgb(&im.rgb[i * 3], lab);
     samples.insert(samples.end(), lab, lab + 3);
@@ -69,7 +69,7 @@ void refine(const Image& im, Palette* pal, int used_from) {
   const size_t m = samples.size() / 3;
   float pal_lab[16][3];
   for (int c = 0; c < 16; ++c) lab_of_4bit((*pal)[c], pal_lab[c]);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 4; ++round) {
     double sum_lab[16][3] = {}, sum_rgb[16][3] = {};
     int count[16] = {};
     for (size_t i = 0; i < m; ++i) {
@@ -172,9 +172,11 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
   constexpr float DAMP_ABOVE = 0.003f, DAMP = 0.5f;
   const int w = fitted.w, h = fitted.h;
   constexpr float WEIGHT[3] = {0.5f, 1.0f, 0.45f};
-  float colours[16][3];
-  for (int c = 0; c < 16; ++c)
+  float colours[16][3], cr[16], cg[16], cb[16];
+  for (int c = 0; c < 16; ++c) {
     for (int k = 0; k < 3; ++k) colours[c][k] = pal[c][k] / 15.0f;
+    cr[c] = colours[c][0], cg[c] = colours[c][1], cb[c] = colours[c][2];
+  }
   std::vector<float> err_this(static_cast<size_t>(w + 2) * 3), err_next(static_cast<size_t>(w + 2) * 3);
   std::vector<uint8_t> index(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
@@ -185,13 +187,16 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
       const uint8_t* p = &fitted.rgb[(static_cast<size_t>(y) * w + x) * 3];
       float v[3];
       for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] / 255.0f + err_this[(x + 1) * 3 + k], -0.1f, 1.1f);
-      int best = 0;
-      float bd = 1e30f;
+      // Sixteen distances side by side, which the compiler vectorises.
+      float d[16];
       for (int c = 0; c < 16; ++c) {
-        float d = 0;
-        for (int k = 0; k < 3; ++k) d += WEIGHT[k] * (v[k] - colours[c][k]) * (v[k] - colours[c][k]);
-        if (d < bd) bd = d, best = c;
+        const float dr = v[0] - cr[c], dg = v[1] - cg[c], db = v[2] - cb[c];
+        d[c] = WEIGHT[0] * dr * dr + WEIGHT[1] * dg * dg + WEIGHT[2] * db * db;
       }
+      int best = 0;
+      for (int c = 1; c < 16; ++c)
+        if (d[c] < d[best]) best = c;
+      const float bd = d[best];
       index[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(best);
       if (spread == 0) continue;
       const float k_spread = bd > DAMP_ABOVE ? spread * DAMP : spread;
