@@ -82,6 +82,8 @@ bool make_pictures(const std::vector<std::string>& paths, const Options& options
       // Room for either use, full screen or the fourth stage's rectangle.
       if (!load_image(paths[source[e]], SCREEN_W, SCREEN_H, &im, &reason)) {
         *why = paths[source[e]] + ": " + reason;
+        // The paths are taken as given; a shell leaves ~ alone after "=".
+        if (paths[source[e]].rfind('~', 0) == 0) *why += " (~ is not your home here: write $HOME)";
         out->clear();
         return false;
       }

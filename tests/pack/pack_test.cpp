@@ -240,6 +240,12 @@ TEST(PackWrite, ReplacesAnEarlierPackRefusesOtherFiles) {
   EXPECT_FALSE(write_pack(dir, good_pack(), &why));
   EXPECT_EQ(why, dir + ": holds other files (notes.txt); give a new or empty directory");
   EXPECT_EQ(fs::file_size(dir + "/pic0"), 100u);
+  // A name the list gives that is not a file is not the pack's either.
+  fs::remove(dir + "/notes.txt");
+  fs::remove(dir + "/pic1");
+  fs::create_directory(dir + "/pic1");
+  EXPECT_FALSE(write_pack(dir, good_pack(), &why));
+  EXPECT_EQ(why, dir + ": holds other files (pic1); give a new or empty directory");
   for (const auto& e : fs::directory_iterator(fs::path(dir).parent_path()))
     EXPECT_EQ(e.path().filename().string().rfind(".torva-pack", 0), std::string::npos) << e.path();
   fs::remove_all(dir);

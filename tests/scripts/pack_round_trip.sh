@@ -75,6 +75,8 @@ check "nothing on standard error" "" "$(cat err.txt)"
 check "--pictures, a missing image: status" 1 "$?"
 check "--pictures, a missing image: message" "torva: nothing.png: No such file or directory" "$(cat err.txt)"
 check "--pictures, a missing image: no game" "" "$(cat out.txt)"
+"$torva" --frontend=headless --pictures='~/sky.jpg' > /dev/null 2> err.txt
+check "--pictures, a ~ left unexpanded" "torva: ~/sky.jpg: No such file or directory (~ is not your home here: write \$HOME)" "$(cat err.txt)"
 "$torva" --frontend=headless --pictures=a.png,,b.png > /dev/null 2> err.txt
 check "--pictures, an empty name: status" 2 "$?"
 "$torva" --frontend=headless --data=five --pictures=sky.jpg > /dev/null 2> err.txt
