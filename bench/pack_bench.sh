@@ -20,26 +20,31 @@ for i in 1 2 3 4; do
     -quality 90 "$WORK/photo$i.jpg"
 done
 printf 'until "game start."\nend\n' > "$WORK/start.txt"
-ms_of() {  # runs the game N times, prints each run's wall time in ms
+# Each run's wall time and CPU time (user + system), in ms: on a busy
+# machine the CPU time is the steadier figure of what one core spends.
+runs_of() {
+  local TIMEFORMAT='%R %U %S'
   for _ in $(seq "$1"); do
-    local t0 t1
-    t0=$(date +%s%N)
-    $one_core "$TORVA" --frontend=headless --seed=1 --script="$WORK/start.txt" "${@:2}" > /dev/null 2>&1
-    t1=$(date +%s%N)
-    echo $(((t1 - t0) / 1000000))
-  done | sort -n
+    { time $one_core "$TORVA" --frontend=headless --seed=1 --script="$WORK/start.txt" "${@:2}" > /dev/null 2>&1; } 2>&1 |
+      awk '{ printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000 }'
+  done
 }
-stats() { awk '{ v[NR] = $1 } END { printf "%d %d %d", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
-base=$(ms_of 9 | stats)
-own=$(ms_of 9 --pictures="$WORK/photo1.jpg,$WORK/photo2.jpg,$WORK/photo3.jpg,$WORK/photo4.jpg" | stats)
-read -r bmin bmed bmax <<< "$base"
-read -r omin omed omax <<< "$own"
+stats() {  # column $1 of the runs: min median max
+  awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { printf "%d %d %d", v[1], v[int((NR + 1) / 2)], v[NR] }'
+}
+runs_of 9 > "$WORK/base.txt"
+runs_of 9 --pictures="$WORK/photo1.jpg,$WORK/photo2.jpg,$WORK/photo3.jpg,$WORK/photo4.jpg" > "$WORK/own.txt"
 size=$(du -cm "$WORK"/photo*.jpg | tail -1 | cut -f1)
 echo "start to the first prompt, one core, 9 runs (min / median / max ms), four 4000 x 3000 JPEGs of $size MB in all:"
-echo "  built-in pack (yardstick)         $bmin / $bmed / $bmax"
-awk -v a="$omin" -v b="$omed" -v c="$omax" -v y="$bmed" 'BEGIN {
-  printf "  --pictures, four 12 MP JPEGs      %d / %d / %d  (%.1f / %.1f / %.1f x the yardstick)\n", a, b, c, a / y, b / y, c / y
-  printf "  start-up cost of --pictures       %d ms at the median (aim: under 300)\n", b - y }'
+for column in 1 2; do
+  read -r bmin bmed bmax <<< "$(stats $column < "$WORK/base.txt")"
+  read -r omin omed omax <<< "$(stats $column < "$WORK/own.txt")"
+  [ $column = 1 ] && what="wall" || what="CPU "
+  awk -v w="$what" -v a="$omin" -v b="$omed" -v c="$omax" -v x="$bmin" -v y="$bmed" -v z="$bmax" 'BEGIN {
+    printf "  %s  built-in pack (yardstick)     %4d / %4d / %4d\n", w, x, y, z
+    printf "  %s  --pictures, four JPEGs        %4d / %4d / %4d  (%.1f / %.1f / %.1f x the yardstick)\n", w, a, b, c, a / y, b / y, c / y
+    printf "  %s  start-up cost of --pictures   %4d ms at the median (aim: under 300)\n", w, b - y }'
+done
 
 # --- colour quality over real pictures (installed by make bench: BENCH_PKGS)
 QUALITY=$BIN/bench/pack_quality

@@ -4,6 +4,7 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "pack/pack.h"
@@ -165,18 +166,35 @@ Quantised quantise(const Image& fitted, Dither dither, float level) {
 
 std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither dither, float level) {
   if (dither == Dither::ordered) return dither_ordered(floats_of(fitted), fitted.w, fitted.h, pal, level);
-  // Floyd-Steinberg in serpentine order, the nearest colour by a distance
-  // weighted for the eye; a large error is passed on damped, so a colour
-  // the palette lacks does not spread as noise.
+  // Floyd-Steinberg in serpentine order on sRGB values, the nearest colour
+  // in CIELAB; an error large by a distance weighted for the eye is passed
+  // on damped, so a colour the palette lacks does not spread as noise.
   const float spread = dither == Dither::diffusion ? level : 0.0f;
   constexpr float DAMP_ABOVE = 0.003f, DAMP = 0.5f;
   const int w = fitted.w, h = fitted.h;
   constexpr float WEIGHT[3] = {0.5f, 1.0f, 0.45f};
-  float colours[16][3], cr[16], cg[16], cb[16];
-  for (int c = 0; c < 16; ++c) {
+  constexpr int KEY_BITS = 6, KEY_MAX = (1 << KEY_BITS) - 1;
+  float colours[16][3];
+  for (int c = 0; c < 16; ++c)
     for (int k = 0; k < 3; ++k) colours[c][k] = pal[c][k] / 15.0f;
-    cr[c] = colours[c][0], cg[c] = colours[c][1], cb[c] = colours[c][2];
+  // CIELAB of a key, in float from a table of its levels' linear light:
+  // this runs for every new key, which a noisy photo has many of.
+  float level_linear[KEY_MAX + 1];
+  for (int i = 0; i <= KEY_MAX; ++i) {
+    const double c = (i * 255 / KEY_MAX) / 255.0;
+    level_linear[i] = static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
   }
+  auto key_lab = [&](int r, int g, int b, float lab[3]) {
+    const float lr = level_linear[r], lg = level_linear[g], lb = level_linear[b];
+    auto f = [](float t) { return t > 216.0f / 24389 ? std::cbrt(t) : (24389.0f / 27 * t + 16) / 116; };
+    const float fx = f((0.4124564f * lr + 0.3575761f * lg + 0.1804375f * lb) / 0.95047f);
+    const float fy = f(0.2126729f * lr + 0.7151522f * lg + 0.0721750f * lb);
+    const float fz = f((0.0193339f * lr + 0.1191920f * lg + 0.9503041f * lb) / 1.08883f);
+    lab[0] = 116 * fy - 16, lab[1] = 500 * (fx - fy), lab[2] = 200 * (fy - fz);
+  };
+  std::vector<int8_t> nearest(1 << (3 * KEY_BITS), -1);
+  float pal_lab[16][3];
+  for (int c = 0; c < 16; ++c) lab_of_4bit(pal[c], pal_lab[c]);
   std::vector<float> err_this(static_cast<size_t>(w + 2) * 3), err_next(static_cast<size_t>(w + 2) * 3);
   std::vector<uint8_t> index(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
@@ -187,16 +205,21 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
       const uint8_t* p = &fitted.rgb[(static_cast<size_t>(y) * w + x) * 3];
       float v[3];
       for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] / 255.0f + err_this[(x + 1) * 3 + k], -0.1f, 1.1f);
-      // Sixteen distances side by side, which the compiler vectorises.
-      float d[16];
-      for (int c = 0; c < 16; ++c) {
-        const float dr = v[0] - cr[c], dg = v[1] - cg[c], db = v[2] - cb[c];
-        d[c] = WEIGHT[0] * dr * dr + WEIGHT[1] * dg * dg + WEIGHT[2] * db * db;
+      // The nearest colour in CIELAB, looked up by the value to KEY_BITS a
+      // component and worked out the first time it is met.
+      int key = 0;
+      for (int k = 0; k < 3; ++k) key = key << KEY_BITS | std::clamp(static_cast<int>(v[k] * KEY_MAX + 0.5f), 0, KEY_MAX);
+      if (nearest[key] < 0) {
+        float lab[3];
+        key_lab(key >> 2 * KEY_BITS, key >> KEY_BITS & KEY_MAX, key & KEY_MAX, lab);
+        int nb = 0;
+        for (int c = 1; c < 16; ++c)
+          if (dist2(lab, pal_lab[c]) < dist2(lab, pal_lab[nb])) nb = c;
+        nearest[key] = static_cast<int8_t>(nb);
       }
-      int best = 0;
-      for (int c = 1; c < 16; ++c)
-        if (d[c] < d[best]) best = c;
-      const float bd = d[best];
+      const int best = nearest[key];
+      float bd = 0;
+      for (int k = 0; k < 3; ++k) bd += WEIGHT[k] * (v[k] - colours[best][k]) * (v[k] - colours[best][k]);
       index[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(best);
       if (spread == 0) continue;
       const float k_spread = bd > DAMP_ABOVE ? spread * DAMP : spread;
