@@ -1,6 +1,7 @@
-// Sixteen colours by libimagequant: fifteen chosen, black fixed, every
-// component posterised to the palette's 4 bits; then the colours in the
-// order the game wants (0 black, by brightness up to 15).
+// Sixteen colours: fifteen chosen by libimagequant with black fixed and
+// every component posterised to the palette's 4 bits, refined in CIELAB,
+// and put in the order the game wants (0 black, by brightness up to 15);
+// then every pixel given one of them, dithered or not.
 #include <libimagequant.h>
 
 #include <algorithm>
@@ -41,7 +42,6 @@ std::vector<float> floats_of(const Image& im) {
 }
 
 int to_4bit(unsigned char v) { return (v + 8) / 17; }
-
 
 float dist2(const float* a, const float* b) {
   const float d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
@@ -131,9 +131,9 @@ Quantised quantise(const Image& fitted, Dither dither, float level) {
   liq_set_min_posterization(attr.get(), 4);
   liq_set_speed(attr.get(), 8);
   Liq<liq_image> img(liq_image_create_rgba(attr.get(), rgba.data(), sample.w, sample.h, 0));
-  liq_image_add_fixed_color(img.get(), liq_color{0, 0, 0, 255});
   liq_result* raw = nullptr;
-  if (img == nullptr || liq_image_quantize(img.get(), attr.get(), &raw) != LIQ_OK) {
+  if (img == nullptr || liq_image_add_fixed_color(img.get(), liq_color{0, 0, 0, 255}) != LIQ_OK ||
+      liq_image_quantize(img.get(), attr.get(), &raw) != LIQ_OK) {
     // Nothing to choose from (cannot happen with a real image): all black.
     q.index.assign(static_cast<size_t>(fitted.w) * fitted.h, 0);
     return q;

@@ -29,6 +29,17 @@ check "check: status" 0 "$?"
 check "preview: status" 0 "$?"
 check "preview: five rows of six" "3896x2048" "$(identify -format %wx%h sheet.png)"
 
+# The other ways: letterboxed (the tall image on black at its sides, its
+# middle shown), ordered or no dithering at part strength.
+for dither in ordered none; do
+  "$pack" make --fit --dither=$dither --dither-level=0.5 "fit_$dither" "tall one.png" 2> /dev/null
+  check "--fit --dither=$dither: check" "" "$("$pack" check "fit_$dither")"
+  "$pack" preview "fit_$dither" fit.png
+  check "--fit --dither=$dither: black beside the picture" "000000" "$(convert fit.png -format '%[hex:u.p{18,208}]' info:)"
+  check "--fit --dither=$dither: the picture in the middle" "no" \
+    "$([ "$(convert fit.png -format '%[hex:u.p{328,208}]' info:)" = 000000 ] && echo yes || echo no)"
+done
+
 # The viewer over the pack, and over the same images given with --pictures.
 viewer_script() {  # N pictures, shots named $1_i.png
   echo 'until "CG MODE."'
@@ -67,7 +78,7 @@ done
 mask mem_0.png a.png
 mask mem_2.png b.png
 check "--pictures: stage 3 repeats the first" 0 "$(compare -metric AE a.png b.png null: 2>&1)"
-check "--pictures: no files written" "" "$(ls -A | grep -v -e '\.png$' -e '\.jpg$' -e '\.txt$' -e '^five$' -e '^two$')"
+check "--pictures: no files written" "" "$(ls -A | grep -v -e '\.png$' -e '\.jpg$' -e '\.txt$' -e '^five$' -e '^two$' -e '^fit_')"
 check "nothing on standard error" "" "$(cat err.txt)"
 
 # --pictures with what it cannot use: one line, status 1, nothing started.
