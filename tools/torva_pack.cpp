@@ -108,7 +108,18 @@ int make(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s: %dx%d -> %s, %.0f ms, mean \u0394E %.2f (95%%: %.2f)\n", p.source.c_str(), p.source_w,
                  p.source_h, p.name.c_str(), p.ms, p.quality.mean, p.quality.p95);
   });
-  if (!made || !write_pack(dir, pack_files(pictures), &why)) {
+  if (!made) {
+    std::fprintf(stderr, "torva-pack: %s\n", why.c_str());
+    return 1;
+  }
+  // A break while the pack is written takes effect once it is whole or gone.
+  sigset_t breaks, before;
+  sigemptyset(&breaks);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&breaks, s);
+  sigprocmask(SIG_BLOCK, &breaks, &before);
+  const bool written = write_pack(dir, pack_files(pictures), &why);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (!written) {
     std::fprintf(stderr, "torva-pack: %s\n", why.c_str());
     return 1;
   }
