@@ -7,12 +7,15 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
-              libfreetype-dev libpng-dev xfonts-shinonome libsdl2-dev
+              libfreetype-dev libpng-dev xfonts-shinonome libsdl2-dev \
+              libimagequant-dev libjpeg62-turbo-dev
 TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox clang libclang-rt-14-dev
 PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream \
                 man-db bash-completion git
+# Real photographs and drawings for the picture-pack quality bench.
+BENCH_PKGS := imagemagick mate-backgrounds desktop-base
 
-.PHONY: all play test test-asan bench deps-build deps-test build clean fuzz fuzz-build test-fuzz soak
+.PHONY: all play test test-asan bench deps-build deps-test deps-bench build clean fuzz fuzz-build test-fuzz soak
 
 all: build
 
@@ -79,6 +82,11 @@ test-fuzz: fuzz-build
 SOAK_SEEDS ?= 2000
 soak: build
 	./$(BUILD)/fuzz/torva_soak $(SOAK_SEEDS)
+
+# The bench also needs the pictures of BENCH_PKGS.
+bench: deps-bench
+deps-bench: deps-build
+	$(call install_missing,$(BENCH_PKGS))
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_DIR)

@@ -20,6 +20,9 @@
 #include "frontend/signals.h"
 #include "frontend/state_json.h"
 #include "machine/machine.h"
+#include "pack/pack.h"
+#include "picture/data_files.h"
+#include "picture/picture_pack.h"
 
 // The version comes from project() in CMakeLists.txt, the one place it is
 // written.
@@ -30,7 +33,22 @@
 namespace {
 constexpr const char* FAREWELL_UTF8 = "じゃ　また、ＴＯＲＶＡ。(^^)";
 constexpr const char* VERSION = TORVA_VERSION;
+
+// --pictures: the pack made in memory, served as the built-in one is.
+std::vector<torva::pack::PackFile> own_pack;
+std::vector<torva::PackFile> own_pack_table;
+
+bool make_own_pack(const std::vector<std::string>& images, std::string* why) {
+  torva::pack::Options options;
+  options.measure = false;
+  std::vector<torva::pack::Picture> pictures;
+  if (!torva::pack::make_pictures(images, options, &pictures, why)) return false;
+  own_pack = torva::pack::pack_files(pictures);
+  for (const auto& f : own_pack) own_pack_table.push_back({f.name.c_str(), f.bytes.data(), f.bytes.size()});
+  torva::use_picture_pack(own_pack_table.data(), own_pack_table.size());
+  return true;
 }
+}  // namespace
 
 int main(int argc, char** argv) {
   // The settings file first; the command line overrides it.
@@ -60,6 +78,11 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::cout << "torva " TORVA_VERSION "\n";
     return 0;
+  }
+
+  if (!options.pictures.empty() && !make_own_pack(options.pictures, &error)) {
+    std::cerr << "torva: " << error << "\n";
+    return 1;
   }
 
   // A replay is a script played at real speed with the person's keys kept out.

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "pack/pack_core.h"
+
 namespace {
 
 // ---------------------------------------------------------------- colour
@@ -619,13 +621,12 @@ Image paint_yuko() {
 
 // ---------------------------------------------------------------- to 16 colours
 
-using Pal = std::array<std::array<int, 3>, 16>;  // 4-bit components
+using Pal = torva::pack::Palette;  // 4-bit components
 
 float weight_dist(Col a, Col b) {
   float dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
   return 0.30f * dr * dr + 0.59f * dg * dg + 0.11f * db * db;
 }
-Col pal_col(const Pal& p, int i) { return {p[i][0] / 15.0f, p[i][1] / 15.0f, p[i][2] / 15.0f}; }
 float luma(Col c) { return 0.30f * c.r + 0.59f * c.g + 0.11f * c.b; }
 
 // Fifteen colours for the picture (entry 0 stays black): k-means on a grid of
@@ -666,44 +667,13 @@ Pal choose_palette(const Image& im, const std::vector<Col>& fixed) {
   return p;
 }
 
-// Ordered dithering between the best pair of palette colours: each pixel
-// takes one of the two by the 4 x 4 Bayer threshold of its place.
+// Ordered dithering between the best pair of palette colours, as
+// torva-pack's --dither=ordered.
 std::vector<uint8_t> dither(const Image& im, const Pal& pal) {
-  static const int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  struct Choice { uint8_t a, b, level; };
-  std::vector<int> cache(1 << 18, -1);
-  std::vector<Choice> choices;
-  std::vector<uint8_t> out(static_cast<size_t>(im.w) * im.h);
-  for (int y = 0; y < im.h; ++y)
-    for (int x = 0; x < im.w; ++x) {
-      Col c = im.get(x, y);
-      int qr = static_cast<int>(clamp01(c.r) * 63.0f + 0.5f), qg = static_cast<int>(clamp01(c.g) * 63.0f + 0.5f),
-          qb = static_cast<int>(clamp01(c.b) * 63.0f + 0.5f);
-      int key = (qr << 12) | (qg << 6) | qb;
-      if (cache[key] < 0) {
-        Col t{qr / 63.0f, qg / 63.0f, qb / 63.0f};
-        float best = 1e9f;
-        Choice ch{0, 0, 0};
-        for (int a = 0; a < 16; ++a)
-          for (int b = a; b < 16; ++b) {
-            Col ca = pal_col(pal, a), cb = pal_col(pal, b);
-            Col d = cb - ca;
-            float len2 = 0.30f * d.r * d.r + 0.59f * d.g * d.g + 0.11f * d.b * d.b;
-            Col td = t - ca;
-            float u = len2 > 0 ? clamp01((0.30f * td.r * d.r + 0.59f * td.g * d.g + 0.11f * td.b * d.b) / len2) : 0;
-            int level = static_cast<int>(std::lround(u * 16));
-            Col m = mix(ca, cb, level / 16.0f);
-            // mixing far-apart colours makes a coarse pattern: a small penalty
-            float e = weight_dist(t, m) + 0.08f * len2 * (level > 0 && level < 16 ? 1.0f : 0.0f);
-            if (e < best) best = e, ch = {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(level)};
-          }
-        cache[key] = static_cast<int>(choices.size());
-        choices.push_back(ch);
-      }
-      const Choice& ch = choices[cache[key]];
-      out[static_cast<size_t>(y) * im.w + x] = BAYER[y & 3][x & 3] < ch.level ? ch.b : ch.a;
-    }
-  return out;
+  std::vector<float> rgb;
+  rgb.reserve(im.px.size() * 3);
+  for (const Col& c : im.px) rgb.insert(rgb.end(), {c.r, c.g, c.b});
+  return torva::pack::dither_ordered(rgb, im.w, im.h, pal);
 }
 
 // ---------------------------------------------------------------- text places
@@ -786,31 +756,15 @@ struct Picture {
   std::vector<uint8_t> index;  // w x h colour numbers
 };
 
-// "%3d,%3d,%3d,%3d" header, then blue, red, green, intensity bytes per byte column.
 std::vector<uint8_t> picture_file(const Picture& p) {
-  char header[32];
-  std::snprintf(header, sizeof header, "%03d,%03d,%03d,%03d", p.left, p.top, p.left + p.w - 1, p.top + p.h - 1);
-  std::vector<uint8_t> out(header, header + std::strlen(header));
-  for (int y = 0; y < p.h; ++y)
-    for (int c = 0; c < p.w / 8; ++c)
-      for (int plane = 0; plane < 4; ++plane) {
-        uint8_t byte = 0;
-        for (int bit = 0; bit < 8; ++bit)
-          if (p.index[static_cast<size_t>(y) * p.w + c * 8 + bit] >> plane & 1) byte |= static_cast<uint8_t>(0x80 >> bit);
-        out.push_back(byte);
-      }
-  return out;
+  return torva::pack::picture_file_bytes(p.left, p.top, p.w, p.h, p.index);
 }
 
 std::vector<uint8_t> list_file(const std::vector<Picture>& pics) {
-  std::vector<uint8_t> out;
-  out.push_back(static_cast<uint8_t>(pics.size() - 1));
-  for (const auto& p : pics) {
-    for (int i = 0; i < 8; ++i) out.push_back(i < static_cast<int>(p.name.size()) ? static_cast<uint8_t>(p.name[i]) : 0);
-    for (int j = 0; j < 16; ++j)
-      for (int k = 0; k < 3; ++k) out.push_back(static_cast<uint8_t>(p.pal[j][k]));
-  }
-  return out;
+  std::vector<std::string> names;
+  std::vector<Pal> palettes;
+  for (const auto& p : pics) names.push_back(p.name), palettes.push_back(p.pal);
+  return torva::pack::list_file_bytes(names, palettes);
 }
 
 std::vector<Picture> make_pack() {

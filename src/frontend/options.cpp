@@ -51,6 +51,17 @@ bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* er
     } else if (name == "--data") {
       if (!has_value || value.empty()) return bad("--data needs a directory");
       out->data_dir = value;
+    } else if (name == "--pictures") {
+      if (!has_value || value.empty()) return bad("--pictures needs images, separated by commas");
+      out->pictures.clear();
+      for (size_t at = 0;;) {
+        const size_t comma = value.find(',', at);
+        out->pictures.push_back(value.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (out->pictures.back().empty()) return bad("--pictures has an empty image name");
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+      }
+      if (out->pictures.size() > 6) return bad("--pictures takes six images at most");
     } else if (name == "--seed") {
       if (!number(value, 0xFFFFFFFFu, &v)) return bad("--seed takes a number 0..4294967295");
       out->seed = static_cast<uint32_t>(v);
@@ -97,6 +108,10 @@ bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* er
       return false;
     }
   }
+  if (out->data_dir && !out->pictures.empty()) {
+    *error = "--data and --pictures cannot be used together";
+    return false;
+  }
   return true;
 }
 
@@ -116,6 +131,10 @@ std::string usage_text() {
          "  --data=DIR      directory of rgb.dat and the pictures (default: the\n"
          "                  current directory if it holds rgb.dat, else the\n"
          "                  built-in pictures)\n"
+         "  --pictures=IMAGE,...\n"
+         "                  play your own PNG or JPEG images (1 to 6), made into a\n"
+         "                  pack in memory as torva-pack make would; fewer than four\n"
+         "                  repeat in order\n"
          "  --seed=N        seed of the board deals (default: the clock)\n"
          "  --script=FILE   scripted input, - for standard input\n"
          "  --max-ticks=N   headless: stop with status 4 after N ticks (default 1000000)\n"

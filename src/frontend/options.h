@@ -13,6 +13,7 @@ namespace frontend {
 struct HostOptions {
   std::string frontend;  // "", "window", "terminal", "headless"
   std::optional<std::string> data_dir;
+  std::vector<std::string> pictures;  // --pictures=IMAGE,...: a pack made in memory
   std::optional<uint32_t> seed;
   std::optional<std::string> script;
   uint64_t max_ticks = 1'000'000;

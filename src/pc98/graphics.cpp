@@ -70,6 +70,12 @@ void put_plane_bytes(int offset, const uint8_t bytes[4]) {
   m.touch();
 }
 
+void put_planes(const uint8_t* const planes[4]) {
+  auto& m = machine::the_machine();
+  for (int p = 0; p < machine::PLANE_COUNT; ++p) std::memcpy(m.plane[p], planes[p], PLANE_SHOWN_BYTES);
+  m.touch();
+}
+
 const uint8_t* plane_memory(int plane) { return machine::the_machine().plane[plane & 3]; }
 
 }  // namespace torva

@@ -8,6 +8,7 @@ namespace torva {
 inline constexpr int GRAPHICS_W = 640;
 inline constexpr int GRAPHICS_H = 400;
 inline constexpr int PLANE_BYTE_COLUMNS = GRAPHICS_W / 8;
+inline constexpr int PLANE_SHOWN_BYTES = PLANE_BYTE_COLUMNS * GRAPHICS_H;  // of each plane, on screen
 
 // Analog palette (port 6Ah <- 01h) and the 640 x 400 colour display
 // (INT 18h AH=42h CH=C0h), once at start-up.
@@ -27,6 +28,8 @@ void set_palette(int8_t index, int8_t red, int8_t green, int8_t blue);
 // One byte of each plane at a byte offset (0 blue, 1 red, 2 green,
 // 3 intensity); offsets outside the planes are dropped.
 void put_plane_bytes(int offset, const uint8_t bytes[4]);
+// The shown bytes of all four planes at once (a picture loaded whole).
+void put_planes(const uint8_t* const planes[4]);
 // Plane memory to read: plane 0 blue, 1 red, 2 green, 3 intensity.
 const uint8_t* plane_memory(int plane);
 

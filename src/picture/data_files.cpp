@@ -9,6 +9,7 @@
 #include "machine/textcodes.h"
 #include "pc98/console.h"
 #include "pc98/process.h"
+#include "picture/picture_io.h"
 #include "picture/picture_pack.h"
 
 namespace torva {
@@ -17,16 +18,16 @@ bool builtin_pack_in_use = false;
 
 namespace {
 
-const PackFile* find_in_pack(const char* name) {
-  for (std::size_t i = 0; i < PICTURE_PACK_COUNT; ++i)
-    if (std::strcmp(PICTURE_PACK[i].name, name) == 0) return &PICTURE_PACK[i];
-  return nullptr;
-}
+// A pack made at start-up (--pictures) takes the place of the built-in one.
+const PackFile* memory_pack = nullptr;
+std::size_t memory_pack_count = 0;
 
-// The list file names pictures in its own directory and nothing else.
-bool name_stays_inside(const char* name) {
-  if (std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr) return false;
-  return std::strcmp(name, "..") != 0;
+const PackFile* find_in_pack(const char* name) {
+  const PackFile* files = memory_pack != nullptr ? memory_pack : PICTURE_PACK;
+  const std::size_t count = memory_pack != nullptr ? memory_pack_count : PICTURE_PACK_COUNT;
+  for (std::size_t i = 0; i < count; ++i)
+    if (std::strcmp(files[i].name, name) == 0) return &files[i];
+  return nullptr;
 }
 
 bool is_regular_file(const std::string& path) {
@@ -36,8 +37,14 @@ bool is_regular_file(const std::string& path) {
 
 }  // namespace
 
+void use_picture_pack(const PackFile* files, std::size_t count) {
+  memory_pack = files;
+  memory_pack_count = count;
+}
+
 void choose_picture_source(bool directory_given) {
-  builtin_pack_in_use = !directory_given && !is_regular_file(gs.data_dir + "rgb.dat");
+  builtin_pack_in_use =
+      memory_pack != nullptr || (!directory_given && !is_regular_file(gs.data_dir + "rgb.dat"));
 }
 
 namespace {
@@ -54,7 +61,7 @@ std::string data_path(const char* name) {
 }
 
 std::FILE* open_data_file(const char* name) {
-  if (!name_stays_inside(name)) return nullptr;
+  if (!picture_name_allowed(name)) return nullptr;
   if (builtin_pack_in_use) {
     const PackFile* f = find_in_pack(name);
     if (f == nullptr) return nullptr;

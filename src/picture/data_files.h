@@ -2,6 +2,7 @@
 // picture pack when no rgb.dat is at hand.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +19,12 @@ void choose_picture_source(bool directory_given);
 // The host's current directory, which messages show a relative data
 // directory against (set at start-up).
 void set_current_directory(const std::string& dir);
+
+struct PackFile;
+// A pack made in memory at start-up, served in place of the built-in one
+// and of any directory; the files must outlive the game.
+void use_picture_pack(const PackFile* files, std::size_t count);
+
 // The full path of a data file, as the messages show it.
 std::string data_path(const char* name);
 

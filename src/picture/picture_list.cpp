@@ -3,32 +3,10 @@
 #include "flow/game_state.h"
 #include "picture/data_files.h"
 #include "picture/picture.h"
+#include "picture/picture_io.h"
 #include "picture/picture_texts.h"
 
 namespace torva {
-
-namespace {
-
-// One text line of at most 8 bytes; a line feed read ends it and belongs to
-// it. Nothing read (end of file): the slot keeps what it held.
-void read_name_field(std::FILE* f, char* slot) {
-  char field[9];
-  int n = 0;
-  while (n < 8) {
-    const int c = std::fgetc(f);
-    if (c == EOF) break;
-    field[n++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  if (n == 0) return;
-  field[n] = '\0';
-  // The name is the field up to its first NUL byte.
-  int i = 0;
-  for (; i < n && field[i] != '\0'; ++i) slot[i] = field[i];
-  slot[i] = '\0';
-}
-
-}  // namespace
 
 void load_picture_list() {
   if (gs.training_mode) return;

@@ -1,0 +1,38 @@
+// A pack as a directory: written whole or not at all, read back the way the
+// game reads it (the game's own reading code), and shown as a contact sheet.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pack/pack.h"
+
+namespace torva::pack {
+
+// Writes the files into a temporary directory beside dir, then renames it
+// to dir. dir may be absent, empty, or hold a pack (rgb.dat and the files it
+// names), which is replaced. false with *why naming the file.
+// Whether write_pack may write dir (its parent a directory; dir absent, empty
+// or a pack); false with *why naming it.
+bool pack_target_usable(const std::string& dir, std::string* why);
+bool write_pack(const std::string& dir, const std::vector<PackFile>& files, std::string* why);
+
+// One picture as the game loads it.
+struct LoadedPicture {
+  std::string name;
+  Palette pal{};  // as the game's tables hold them (signed bytes)
+  std::vector<uint8_t> planes[4];
+};
+
+// Every problem the game would meet with the pack in dir, one line each
+// (empty: the game plays it as intended). The pictures it could load go to
+// *pictures when given.
+std::vector<std::string> check_pack(const std::string& dir, std::vector<LoadedPicture>* pictures = nullptr);
+
+// Each picture a row: at its true colours, then at reveal steps 0, 2, 4, 6
+// and 8 as the game shows them, full size, with a gap around each.
+inline constexpr int SHEET_GAP = 8;
+inline constexpr int SHEET_STEPS[] = {8, 0, 2, 4, 6, 8};
+Image contact_sheet(const std::vector<LoadedPicture>& pictures);
+
+}  // namespace torva::pack

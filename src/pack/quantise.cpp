@@ -1,0 +1,240 @@
+// Sixteen colours: fifteen chosen by libimagequant with black fixed and
+// every component posterised to the palette's 4 bits, refined in CIELAB,
+// and put in the order the game wants (0 black, by brightness up to 15);
+// then every pixel given one of them, dithered or not.
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "pack/pack.h"
+
+namespace torva::pack {
+
+namespace {
+
+struct LiqDelete {
+  void operator()(liq_attr* a) const { liq_attr_destroy(a); }
+  void operator()(liq_image* i) const { liq_image_destroy(i); }
+  void operator()(liq_result* r) const { liq_result_destroy(r); }
+};
+template <class T>
+using Liq = std::unique_ptr<T, LiqDelete>;
+
+int luma(const std::array<int, 3>& c) { return 30 * c[0] + 59 * c[1] + 11 * c[2]; }
+
+std::vector<uint8_t> rgba_of(const Image& im) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(im.w) * im.h * 4);
+  for (size_t i = 0, n = static_cast<size_t>(im.w) * im.h; i < n; ++i) {
+    rgba[i * 4] = im.rgb[i * 3];
+    rgba[i * 4 + 1] = im.rgb[i * 3 + 1];
+    rgba[i * 4 + 2] = im.rgb[i * 3 + 2];
+    rgba[i * 4 + 3] = 255;
+  }
+  return rgba;
+}
+
+std::vector<float> floats_of(const Image& im) {
+  std::vector<float> f(im.rgb.size());
+  for (size_t i = 0; i < f.size(); ++i) f[i] = im.rgb[i] / 255.0f;
+  return f;
+}
+
+int to_4bit(unsigned char v) { return (v + 8) / 17; }
+
+float dist2(const float* a, const float* b) {
+  const float d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
+  return d0 * d0 + d1 * d1 + d2 * d2;
+}
+
+void lab_of_4bit(const std::array<int, 3>& c, float lab[3]) {
+  const uint8_t v[3] = {static_cast<uint8_t>(c[0] * 17), static_cast<uint8_t>(c[1] * 17), static_cast<uint8_t>(c[2] * 17)};
+  lab_of_srgb(v, lab);
+}
+
+// libimagequant chooses in its own space and posterises after; a few rounds
+// of k-means in CIELAB, each colour moved to the 4-bit neighbour of its
+// samples' mean that lies nearest them, bring the palette closer to what a
+// person sees. Colour 0 stays black.
+void refine(const Image& im, Palette* pal, int used_from) {
+  std::vector<float> samples;
+  std::vector<float> srgb;
+  const size_t n = static_cast<size_t>(im.w) * im.h;
+  for (size_t i = 0; i < n; i += 2) {
+    float lab[3];
+    lab_of_srgb(&im.rgb[i * 3], lab);
+    samples.insert(samples.end(), lab, lab + 3);
+    for (int k = 0; k < 3; ++k) srgb.push_back(im.rgb[i * 3 + k] / 17.0f);
+  }
+  const size_t m = samples.size() / 3;
+  float pal_lab[16][3];
+  for (int c = 0; c < 16; ++c) lab_of_4bit((*pal)[c], pal_lab[c]);
+  for (int round = 0; round < 4; ++round) {
+    double sum_lab[16][3] = {}, sum_rgb[16][3] = {};
+    int count[16] = {};
+    for (size_t i = 0; i < m; ++i) {
+      const float* s = &samples[i * 3];
+      int best = 0;
+      float bd = dist2(s, pal_lab[0]);
+      for (int c = used_from; c < 16; ++c) {
+        const float d = dist2(s, pal_lab[c]);
+        if (d < bd) bd = d, best = c;
+      }
+      ++count[best];
+      for (int k = 0; k < 3; ++k) sum_lab[best][k] += s[k], sum_rgb[best][k] += srgb[i * 3 + k];
+    }
+    bool moved = false;
+    for (int c = std::max(used_from, 1); c < 16; ++c) {
+      if (count[c] == 0) continue;
+      float mean[3], mean_rgb[3];
+      for (int k = 0; k < 3; ++k) mean[k] = static_cast<float>(sum_lab[c][k] / count[c]), mean_rgb[k] = static_cast<float>(sum_rgb[c][k] / count[c]);
+      std::array<int, 3> best = (*pal)[c];
+      float bd = dist2(mean, pal_lab[c]);
+      for (int corner = 0; corner < 8; ++corner) {
+        std::array<int, 3> cand;
+        for (int k = 0; k < 3; ++k)
+          cand[k] = std::clamp(static_cast<int>(mean_rgb[k]) + (corner >> k & 1), 0, 15);
+        float lab[3];
+        lab_of_4bit(cand, lab);
+        const float d = dist2(mean, lab);
+        if (d < bd) bd = d, best = cand;
+      }
+      if (best != (*pal)[c]) {
+        (*pal)[c] = best;
+        lab_of_4bit(best, pal_lab[c]);
+        moved = true;
+      }
+    }
+    if (!moved) break;
+  }
+}
+
+}  // namespace
+
+Quantised quantise(const Image& fitted, Dither dither, float level) {
+  Quantised q;
+  // Sixteen colours are chosen as well from every other pixel of every
+  // other line (no averaging: the extremes stay), in a quarter of the time.
+  const int step = fitted.w >= 128 && fitted.h >= 128 ? 2 : 1;
+  Image sample;
+  sample.w = (fitted.w + step - 1) / step;
+  sample.h = (fitted.h + step - 1) / step;
+  for (int y = 0; y < fitted.h; y += step)
+    for (int x = 0; x < fitted.w; x += step) {
+      const uint8_t* p = &fitted.rgb[(static_cast<size_t>(y) * fitted.w + x) * 3];
+      sample.rgb.insert(sample.rgb.end(), p, p + 3);
+    }
+  std::vector<uint8_t> rgba = rgba_of(sample);
+  Liq<liq_attr> attr(liq_attr_create());
+  liq_set_max_colors(attr.get(), 16);
+  liq_set_min_posterization(attr.get(), 4);
+  liq_set_speed(attr.get(), 8);
+  Liq<liq_image> img(liq_image_create_rgba(attr.get(), rgba.data(), sample.w, sample.h, 0));
+  liq_result* raw = nullptr;
+  if (img == nullptr || liq_image_add_fixed_color(img.get(), liq_color{0, 0, 0, 255}) != LIQ_OK ||
+      liq_image_quantize(img.get(), attr.get(), &raw) != LIQ_OK) {
+    // Nothing to choose from (cannot happen with a real image): all black.
+    q.index.assign(static_cast<size_t>(fitted.w) * fitted.h, 0);
+    return q;
+  }
+  Liq<liq_result> res(raw);
+  const liq_palette* lp = liq_get_palette(res.get());
+  const int count = static_cast<int>(std::min(lp->count, 16u));
+  std::vector<std::array<int, 3>> colours;
+  for (int i = 0; i < count; ++i)
+    colours.push_back({to_4bit(lp->entries[i].r), to_4bit(lp->entries[i].g), to_4bit(lp->entries[i].b)});
+  // Black goes to 0 (the first black libimagequant gives, the fixed one);
+  // unused entries sit black after it, so the brightest is colour 15 (the
+  // mat of the fourth stage).
+  std::vector<std::array<int, 3>> others;
+  bool black_seen = false;
+  for (const auto& c : colours) {
+    if (luma(c) == 0 && !black_seen) black_seen = true;
+    else others.push_back(c);
+  }
+  if (others.size() > 15) others.erase(others.begin());
+  const int first_used = 16 - static_cast<int>(others.size());
+  std::copy(others.begin(), others.end(), q.pal.begin() + first_used);
+  refine(sample, &q.pal, first_used);
+  // The refined colours in the game's order again.
+  std::stable_sort(q.pal.begin() + 1, q.pal.end(),
+                   [](const std::array<int, 3>& a, const std::array<int, 3>& b) { return luma(a) < luma(b); });
+  q.index = remap_to(fitted, q.pal, dither, std::clamp(level, 0.0f, 1.0f));
+  return q;
+}
+
+std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither dither, float level) {
+  if (dither == Dither::ordered) return dither_ordered(floats_of(fitted), fitted.w, fitted.h, pal, level);
+  // Floyd-Steinberg in serpentine order on sRGB values, the nearest colour
+  // in CIELAB; an error large by a distance weighted for the eye is passed
+  // on damped, so a colour the palette lacks does not spread as noise.
+  const float spread = dither == Dither::diffusion ? level : 0.0f;
+  constexpr float DAMP_ABOVE = 0.003f, DAMP = 0.5f;
+  const int w = fitted.w, h = fitted.h;
+  constexpr float WEIGHT[3] = {0.5f, 1.0f, 0.45f};
+  constexpr int KEY_BITS = 6, KEY_MAX = (1 << KEY_BITS) - 1;
+  float colours[16][3];
+  for (int c = 0; c < 16; ++c)
+    for (int k = 0; k < 3; ++k) colours[c][k] = pal[c][k] / 15.0f;
+  // CIELAB of a key, in float from a table of its levels' linear light:
+  // this runs for every new key, which a noisy photo has many of.
+  float level_linear[KEY_MAX + 1];
+  for (int i = 0; i <= KEY_MAX; ++i) {
+    const double c = (i * 255 / KEY_MAX) / 255.0;
+    level_linear[i] = static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  auto key_lab = [&](int r, int g, int b, float lab[3]) {
+    const float lr = level_linear[r], lg = level_linear[g], lb = level_linear[b];
+    auto f = [](float t) { return t > 216.0f / 24389 ? std::cbrt(t) : (24389.0f / 27 * t + 16) / 116; };
+    const float fx = f((0.4124564f * lr + 0.3575761f * lg + 0.1804375f * lb) / 0.95047f);
+    const float fy = f(0.2126729f * lr + 0.7151522f * lg + 0.0721750f * lb);
+    const float fz = f((0.0193339f * lr + 0.1191920f * lg + 0.9503041f * lb) / 1.08883f);
+    lab[0] = 116 * fy - 16, lab[1] = 500 * (fx - fy), lab[2] = 200 * (fy - fz);
+  };
+  std::vector<int8_t> nearest(1 << (3 * KEY_BITS), -1);
+  float pal_lab[16][3];
+  for (int c = 0; c < 16; ++c) lab_of_4bit(pal[c], pal_lab[c]);
+  std::vector<float> err_this(static_cast<size_t>(w + 2) * 3), err_next(static_cast<size_t>(w + 2) * 3);
+  std::vector<uint8_t> index(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const bool rtl = y & 1;
+    std::fill(err_next.begin(), err_next.end(), 0.0f);
+    for (int i = 0; i < w; ++i) {
+      const int x = rtl ? w - 1 - i : i;
+      const uint8_t* p = &fitted.rgb[(static_cast<size_t>(y) * w + x) * 3];
+      float v[3];
+      for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] / 255.0f + err_this[(x + 1) * 3 + k], -0.1f, 1.1f);
+      // The nearest colour in CIELAB, looked up by the value to KEY_BITS a
+      // component and worked out the first time it is met.
+      int key = 0;
+      for (int k = 0; k < 3; ++k) key = key << KEY_BITS | std::clamp(static_cast<int>(v[k] * KEY_MAX + 0.5f), 0, KEY_MAX);
+      if (nearest[key] < 0) {
+        float lab[3];
+        key_lab(key >> 2 * KEY_BITS, key >> KEY_BITS & KEY_MAX, key & KEY_MAX, lab);
+        int nb = 0;
+        for (int c = 1; c < 16; ++c)
+          if (dist2(lab, pal_lab[c]) < dist2(lab, pal_lab[nb])) nb = c;
+        nearest[key] = static_cast<int8_t>(nb);
+      }
+      const int best = nearest[key];
+      float bd = 0;
+      for (int k = 0; k < 3; ++k) bd += WEIGHT[k] * (v[k] - colours[best][k]) * (v[k] - colours[best][k]);
+      index[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(best);
+      if (spread == 0) continue;
+      const float k_spread = bd > DAMP_ABOVE ? spread * DAMP : spread;
+      const int ahead = rtl ? -1 : 1;
+      for (int k = 0; k < 3; ++k) {
+        const float e = (v[k] - colours[best][k]) * k_spread;
+        err_this[(x + 1 + ahead) * 3 + k] += e * (7.0f / 16);
+        err_next[(x + 1 - ahead) * 3 + k] += e * (3.0f / 16);
+        err_next[(x + 1) * 3 + k] += e * (5.0f / 16);
+        err_next[(x + 1 + ahead) * 3 + k] += e * (1.0f / 16);
+      }
+    }
+    std::swap(err_this, err_next);
+  }
+  return index;
+}
+
+}  // namespace torva::pack

@@ -1,0 +1,252 @@
+// Picture packs: the names made from file names, the fitting, the colours,
+// the reveal as the game computes it, and check's report of broken packs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "flow/game_state.h"
+#include "pack/pack.h"
+#include "pack/pack_dir.h"
+#include "picture/picture.h"
+#include "test_support.h"
+
+using namespace torva::pack;
+namespace fs = std::filesystem;
+
+namespace {
+
+Image solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  Image im{w, h, {}};
+  for (int i = 0; i < w * h; ++i) im.rgb.insert(im.rgb.end(), {r, g, b});
+  return im;
+}
+
+const uint8_t* px(const Image& im, int x, int y) { return &im.rgb[(static_cast<size_t>(y) * im.w + x) * 3]; }
+
+std::string tmp_dir(const char* what) {
+  fs::path p = fs::temp_directory_path() / ("torva-pack-test-" + std::to_string(getpid()) + "-" + what);
+  fs::remove_all(p);
+  return p.string();
+}
+
+}  // namespace
+
+TEST(PackNames, StemsMadeSafeShortAndUnique) {
+  struct Case {
+    std::vector<std::string> paths;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {{"/home/me/photos/beach.jpg"}, {"beach"}},
+      {{"~/a b  c.png"}, {"a_b_c"}},                     // runs of other bytes: one '_'
+      {{"holiday-2024_summer.jpeg"}, {"holiday-"}},      // at most 8 bytes
+      {{"写真.jpg", "..png", ".hidden"}, {"picture", "pictur-2", "hidden"}},
+      {{"x/cat.png", "y/cat.jpg", "CAT.gif"}, {"cat", "cat-2", "CAT-3"}},  // unique whatever the case
+      {{"verylongname.png", "verylongname.jpg"}, {"verylong", "verylo-2"}},
+      {{"a.tar.gz"}, {"a_tar"}},
+      {{"dir.d/noext"}, {"noext"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(make_names(c.paths), c.names) << c.paths[0];
+}
+
+TEST(PackFit, CoverCropsTheMiddleAndLetterboxKeepsItAllOnBlack) {
+  // Left half red, right half blue, 200 x 100.
+  Image im = solid(200, 100, 255, 0, 0);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 100; x < 200; ++x) std::copy_n(std::array<uint8_t, 3>{0, 0, 255}.data(), 3, &im.rgb[(y * 200 + x) * 3]);
+  const Image cover = fit_image(im, 100, 100, false);
+  ASSERT_EQ(cover.w, 100);
+  EXPECT_EQ(px(cover, 10, 50)[0], 255);  // columns 50..149 of the image
+  EXPECT_EQ(px(cover, 90, 50)[2], 255);
+  EXPECT_EQ(px(cover, 90, 50)[0], 0);
+  const Image box = fit_image(im, 100, 100, true);  // 100 x 50 at line 25
+  for (int y : {0, 24, 75, 99}) EXPECT_EQ(px(box, 10, y)[0] + px(box, 90, y)[2], 0) << y;
+  for (int y : {25, 50, 74}) EXPECT_EQ(px(box, 10, y)[0], 255) << y;
+}
+
+TEST(PackFit, AreaAveragingMixesLightNotCodeValues) {
+  // A pixel checkerboard of black and white halved: half the light, sRGB 188.
+  Image im = solid(64, 64, 0, 0, 0);
+  for (int y = 0; y < 64; ++y)
+    for (int x = (y & 1); x < 64; x += 2) std::fill_n(&im.rgb[(y * 64 + x) * 3], 3, 255);
+  const Image half = fit_image(im, 32, 32, false);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(px(half, 16, 16)[k], 188, 1);
+  // A third of a source pixel's width: still the whole image's one colour.
+  const Image up = fit_image(solid(3, 2, 10, 200, 30), 640, 400, false);
+  EXPECT_EQ(px(up, 639, 399)[1], 200);
+}
+
+TEST(PackColours, BlackAtZeroFourBitComponentsBrightestLast) {
+  // Sixteen colours of the 4-bit grid, black among them: shown exactly.
+  Image im = solid(640, 400, 0, 0, 0);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const int c = (x / 40) % 16;  // colour 0 black
+      const uint8_t v[3] = {static_cast<uint8_t>((c * 7 % 16) * 17), static_cast<uint8_t>((c * 3 % 16) * 17),
+                            static_cast<uint8_t>(c == 0 ? 0 : (15 - c) * 17)};
+      std::copy_n(v, 3, &im.rgb[(y * 640 + x) * 3]);
+    }
+  for (Dither d : {Dither::none, Dither::ordered, Dither::diffusion}) {
+    const Quantised q = quantise(im, d, 1.0f);
+    EXPECT_EQ(q.pal[0], (std::array<int, 3>{0, 0, 0}));
+    for (const auto& c : q.pal)
+      for (int v : c) EXPECT_TRUE(v >= 0 && v <= 15);
+    auto luma = [](const std::array<int, 3>& c) { return 30 * c[0] + 59 * c[1] + 11 * c[2]; };
+    for (int i = 2; i < 16; ++i) EXPECT_LE(luma(q.pal[i - 1]), luma(q.pal[i]));
+    ASSERT_EQ(q.index.size(), 640u * 400u);
+    const Quality m = measure(im, q.pal, q.index);
+    EXPECT_LT(m.mean, 0.01) << static_cast<int>(d);
+  }
+}
+
+TEST(PackColours, Ciede2000) {
+  const uint8_t black[3] = {0, 0, 0}, white[3] = {255, 255, 255}, red[3] = {255, 0, 0}, grey[3] = {119, 119, 119};
+  EXPECT_DOUBLE_EQ(ciede2000(red, red), 0);
+  EXPECT_NEAR(ciede2000(black, white), 100, 0.01);
+  EXPECT_NEAR(ciede2000(red, grey), ciede2000(grey, red), 1e-9);
+  // Reference pair of Sharma, Wu and Dalal through sRGB is out of reach of 8
+  // bits; a pair of greys differs by lightness alone.
+  const uint8_t g1[3] = {100, 100, 100}, g2[3] = {110, 110, 110};
+  EXPECT_GT(ciede2000(g1, g2), 2.5);
+  EXPECT_LT(ciede2000(g1, g2), 4.5);
+}
+
+TEST(PackReveal, TheGamesOwnPaletteSteps) {
+  test::TestMachine tm;
+  torva::gs.stage = 0;
+  for (int t = 0; t < 16; ++t) torva::gs.pal_target_r[0][t + 0 * 0] = 0;
+  for (int i = 1; i < 16; ++i) {
+    torva::gs.pal_target_r[0][i] = static_cast<int8_t>(i);
+    torva::gs.pal_target_g[0][i] = static_cast<int8_t>(15 - i);
+    torva::gs.pal_target_b[0][i] = static_cast<int8_t>(i & 1 ? 15 : 0);
+  }
+  torva::palette_dim();
+  for (int steps = 0; steps <= 9; ++steps) {
+    for (int i = 1; i < 16; ++i) {
+      EXPECT_EQ(tm.m().palette[i][0], reveal_component(torva::gs.pal_target_r[0][i], steps)) << steps;
+      EXPECT_EQ(tm.m().palette[i][1], reveal_component(torva::gs.pal_target_g[0][i], steps)) << steps;
+      EXPECT_EQ(tm.m().palette[i][2], reveal_component(torva::gs.pal_target_b[0][i], steps)) << steps;
+    }
+    torva::palette_step_up();
+  }
+}
+
+namespace {
+
+// A good pack of four small pictures, written as files.
+std::vector<PackFile> good_pack() {
+  std::vector<Picture> pics;
+  for (int e = 0; e < 4; ++e) {
+    Picture p;
+    p.name = "pic" + std::to_string(e);
+    p.rect = e == FOURTH_STAGE ? FOURTH_RECT : FULL_SCREEN;
+    for (int j = 1; j < 16; ++j) p.q.pal[j] = {j, 15 - j, e};
+    p.q.index.assign(static_cast<size_t>(p.rect.width()) * p.rect.height(), static_cast<uint8_t>(e + 1));
+    pics.push_back(p);
+  }
+  return pack_files(pics);
+}
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& b) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+}
+
+}  // namespace
+
+TEST(PackCheck, OneLinePerProblemTheGameWouldMeet) {
+  using Edit = std::function<void(std::vector<PackFile>&)>;
+  auto list = [](std::vector<PackFile>& f) -> std::vector<uint8_t>& { return f[0].bytes; };
+  struct Case {
+    const char* what;
+    Edit edit;
+    std::vector<std::string> problems;  // each line ends with one of these
+  };
+  const Case cases[] = {
+      {"a good pack", [](auto&) {}, {}},
+      {"a picture missing", [](auto& f) { f.erase(f.begin() + 2); }, {"/pic1: missing or unreadable"}},
+      {"no rgb.dat", [](auto& f) { f.erase(f.begin()); }, {"/rgb.dat: missing or unreadable"}},
+      {"empty rgb.dat", [&](auto& f) { list(f).clear(); }, {"/rgb.dat: empty (no count byte)"}},
+      {"count byte above 5",
+       [&](auto& f) { list(f)[0] = 6; },
+       {"count byte 6 is above 5 (six entries at most)", "entry 4: the file ends before its name (short file)"}},
+      {"count byte too small", [&](auto& f) { list(f)[0] = 1; }, {"count byte 1 lists 2 entries; stage 3 would have no picture"}},
+      {"rgb.dat cut short", [&](auto& f) { list(f).resize(1 + 56 * 3 + 20); }, {"entry 3: the file ends in its colours (short file)"}},
+      {"intensities above 15",
+       [&](auto& f) { list(f)[1 + 8 + 3 * 2] = 16, list(f)[1 + 8 + 3 * 5 + 2] = 200; },
+       {"entry 0: intensities above 15 in colour 2, 5"}},
+      {"colour 0 is never shown", [&](auto& f) { list(f)[1 + 8] = 99; }, {}},
+      {"a name with a separator",
+       [&](auto& f) { list(f)[1 + 56 + 1] = '/'; },
+       {"entry 1: the game refuses the name \"p/c1\""}},
+      {"a name with a line feed",
+       [&](auto& f) { list(f)[1 + 56 * 2 + 3] = '\n'; },
+       // the rest of the file read one byte early: entry 3's name is two colour bytes
+       {"entry 2: the game refuses the name \"pic\\x0A\"", "/\\x02\\x0F: missing or unreadable"}},
+      {"a header outside the screen",
+       [](auto& f) { std::copy_n("000,000,639,400", 15, f[1].bytes.begin()); },
+       {"/pic0: header 0,0,639,400 is outside the screen or empty"}},
+      {"no header", [](auto& f) { std::copy_n("abc", 3, f[2].bytes.begin()); }, {"/pic1: no header left,top,right,bottom"}},
+      {"a short picture", [](auto& f) { f[4].bytes.resize(15 + 1000); }, {"/pic3: short: 1000 of 81920 bytes of pixel data"}},
+      {"bytes after the pixel data", [](auto& f) { f[1].bytes.push_back(7); }, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = tmp_dir("check");
+    fs::create_directory(dir);
+    std::vector<PackFile> files = good_pack();
+    c.edit(files);
+    for (const PackFile& f : files) write_bytes(dir + "/" + f.name, f.bytes);
+    const std::vector<std::string> got = check_pack(dir);
+    ASSERT_EQ(got.size(), c.problems.size()) << c.what << (got.empty() ? "" : ": " + got[0]);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].rfind(dir, 0), 0u) << c.what << ": names the file";
+      EXPECT_TRUE(got[i].size() >= c.problems[i].size() &&
+                  got[i].compare(got[i].size() - c.problems[i].size(), std::string::npos, c.problems[i]) == 0)
+          << c.what << ": " << got[i];
+    }
+    fs::remove_all(dir);
+  }
+}
+
+TEST(PackCheck, LoadsThePicturesAsTheGameDoes) {
+  const std::string dir = tmp_dir("load");
+  std::string why;
+  ASSERT_TRUE(write_pack(dir, good_pack(), &why)) << why;
+  std::vector<LoadedPicture> pics;
+  EXPECT_TRUE(check_pack(dir, &pics).empty());
+  ASSERT_EQ(pics.size(), 4u);
+  // Picture 3 (colour 4) stands on colour 15 outside its rectangle.
+  const uint8_t* const planes[4] = {pics[3].planes[0].data(), pics[3].planes[1].data(), pics[3].planes[2].data(),
+                                    pics[3].planes[3].data()};
+  const Image screen = render_screen(planes, pics[3].pal, 8);
+  EXPECT_EQ(px(screen, 0, 0)[0], 15 * 17);
+  EXPECT_EQ(px(screen, 64, 40)[0], 4 * 17);
+  EXPECT_EQ(px(screen, 64, 40)[2], 3 * 17);
+  EXPECT_EQ(render_screen(planes, pics[3].pal, 0).rgb, std::vector<uint8_t>(640 * 400 * 3, 0));
+  fs::remove_all(dir);
+}
+
+TEST(PackWrite, ReplacesAnEarlierPackRefusesOtherFiles) {
+  const std::string dir = tmp_dir("write");
+  std::string why;
+  ASSERT_TRUE(write_pack(dir, good_pack(), &why)) << why;
+  std::vector<PackFile> smaller = good_pack();
+  smaller[1].bytes.resize(100);
+  ASSERT_TRUE(write_pack(dir + "/", smaller, &why)) << why;
+  EXPECT_EQ(fs::file_size(dir + "/pic0"), 100u);
+  std::ofstream(dir + "/notes.txt") << "mine";
+  EXPECT_FALSE(write_pack(dir, good_pack(), &why));
+  EXPECT_EQ(why, dir + ": holds other files (notes.txt); give a new or empty directory");
+  EXPECT_EQ(fs::file_size(dir + "/pic0"), 100u);
+  // A name the list gives that is not a file is not the pack's either.
+  fs::remove(dir + "/notes.txt");
+  fs::remove(dir + "/pic1");
+  fs::create_directory(dir + "/pic1");
+  EXPECT_FALSE(write_pack(dir, good_pack(), &why));
+  EXPECT_EQ(why, dir + ": holds other files (pic1); give a new or empty directory");
+  for (const auto& e : fs::directory_iterator(fs::path(dir).parent_path()))
+    EXPECT_EQ(e.path().filename().string().rfind(".torva-pack", 0), std::string::npos) << e.path();
+  fs::remove_all(dir);
+}
