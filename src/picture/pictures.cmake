@@ -7,3 +7,6 @@ add_custom_command(OUTPUT ${pack_out}
   DEPENDS mkpictures
   COMMENT "Drawing the built-in picture pack")
 target_sources(torva_picture PRIVATE ${pack_out})
+# The pack is one long literal per file, longer than the 64 KiB the
+# standard promises; both compilers take it, Clang says so under -Wpedantic.
+set_source_files_properties(${pack_out} PROPERTIES COMPILE_OPTIONS -Wno-overlength-strings)

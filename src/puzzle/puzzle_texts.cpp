@@ -1,5 +1,5 @@
-// Compiled to Shift-JIS; box drawing is NEC row 86h, which CP932 lacks, so
-// it is written as bytes.
+// Made Shift-JIS at build time (tools/mksjis); box drawing is NEC row 86h,
+// which CP932 lacks, so it is written as bytes.
 #include "puzzle/puzzle_texts.h"
 
 namespace torva {
