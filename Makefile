@@ -9,8 +9,13 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
               libfreetype-dev libpng-dev xfonts-shinonome libsdl2-dev
 TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox
+# The page: Debian's Emscripten (it links with Debian's acorn), and the
+# browser and npm its tests use.
+WEB_PKGS   := emscripten node-acorn nodejs npm chromium python3 libfreetype-dev xfonts-shinonome
+WEB_BUILD  ?= build-web
+WEB_PORT   ?= 8098
 
-.PHONY: all play test test-asan bench deps-build deps-test build clean
+.PHONY: all play test test-asan bench deps-build deps-test build clean web web-serve test-web bench-web deps-web
 
 all: build
 
@@ -41,6 +46,7 @@ play: build
 
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	$(MAKE) test-web
 	$(MAKE) test-asan
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -53,6 +59,29 @@ test-asan: deps-test
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; \
 	for s in bench/*.sh; do [ -f "$$s" ] && echo "== $$s" && bash "$$s" $(BUILD)/torva; done; true
+	$(MAKE) bench-web
+
+# ---- the page: one static folder, $(WEB_BUILD)/ (index.html, the script, the wasm)
+deps-web:
+	$(call install_missing,$(WEB_PKGS))
+
+web: deps-web
+	$(MAKE) -f web/web.mk WEB=$(WEB_BUILD) -j$(JOBS)
+
+web-serve: web
+	@echo "TORVA is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+
+# puppeteer-core as the lock file pins it; it drives Debian's chromium.
+tests/web/node_modules: tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund
+	@touch $@
+
+test-web: web build tests/web/node_modules
+	node tests/web/browser_test.mjs $(BUILD)/torva $(WEB_BUILD)
+
+bench-web: web tests/web/node_modules
+	node tests/web/bench.mjs $(WEB_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

@@ -247,6 +247,10 @@
       if (!run || !run.module) return null;
       return JSON.parse(run.module.UTF8ToString(run.module._torva_state()));
     },
+    screen() {
+      if (!run || !run.module) return null;
+      return run.module.UTF8ToString(run.module._torva_screen());
+    },
     frame() {
       if (!run || !run.module) return null;
       const p = run.module._torva_frame();

@@ -27,7 +27,7 @@ OBJS := $(patsubst %.cpp,$(OBJ)/%.o,$(filter-out $(TEXT_SRCS),$(GAME_SRCS)) $(WE
 CXXFLAGS := -std=c++20 -O2 -Wall -Wextra -fexceptions -Isrc -I. -DTORVA_HAVE_WINDOW=1
 LDFLAGS  := -O2 -fexceptions -sASYNCIFY -sMODULARIZE=1 -sEXPORT_NAME=TorvaModule \
             -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sINVOKE_RUN=1 \
-            -sEXPORTED_FUNCTIONS=_main,_torva_pad,_torva_release_keys,_torva_stop,_torva_state,_torva_frame \
+            -sEXPORTED_FUNCTIONS=_main,_torva_pad,_torva_release_keys,_torva_stop,_torva_state,_torva_screen,_torva_frame \
             -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString
 
 PAGE := $(WEB)/index.html $(WEB)/torva-page.js $(WEB)/torva.js
@@ -46,6 +46,9 @@ $(WEB)/torva-page.js: web/torva-page.js
 $(WEB)/torva.js: $(OBJS)
 	$(EMXX) $(LDFLAGS) -o $@ $(OBJS)
 
+# The program's entry is web/web_main.cpp's, which calls this one.
+$(OBJ)/src/main.o: CXXFLAGS += -Dmain=torva_host_main
+
 $(OBJ)/%.o: %.cpp
 	@mkdir -p $(@D)
 	$(EMXX) $(CXXFLAGS) -MMD -MP -c $< -o $@
@@ -56,9 +59,13 @@ $(OBJ)/gen/%.o: $(GEN)/%.cpp
 
 # ---- host tools, run natively
 
-$(GEN)/src/%_texts.cpp: src/%_texts.cpp web/sjis_texts.py
+$(GEN)/src/%_texts.cpp: src/%_texts.cpp $(HOST)/mksjis
 	@mkdir -p $(@D)
-	python3 web/sjis_texts.py $< $@
+	$(HOST)/mksjis $< $@
+
+$(HOST)/mksjis: tools/mksjis.cpp
+	@mkdir -p $(@D)
+	$(HOSTCXX) -std=c++20 -O2 $< -o $@
 
 $(HOST)/mkfont: tools/mkfont.cpp
 	@mkdir -p $(@D)
@@ -75,5 +82,11 @@ $(GEN)/font_data.cpp: $(HOST)/mkfont
 $(GEN)/picture_pack_data.cpp: $(HOST)/mkpictures
 	@mkdir -p $(@D)
 	$(HOST)/mkpictures --source $@
+
+# The generated sources are kept, so that a second make rebuilds nothing.
+.SECONDARY:
+
+# A change of flags here builds everything again.
+$(OBJS): web/web.mk
 
 -include $(OBJS:.o=.d)

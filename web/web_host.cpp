@@ -12,6 +12,7 @@
 #include "frontend/frontends.h"
 #include "frontend/state_json.h"
 #include "machine/compose.h"
+#include "machine/textcodes.h"
 
 namespace frontend {
 
@@ -200,6 +201,7 @@ uint64_t WebHost::elapsed_ticks() { return now_us() / US_PER_TICK; }
 void WebHost::pump(machine::Machine& m) {
   machine_ = &m;
   if (stop_requested) throw machine::ProgramExit{0};
+  take_keys(m);
   settle_keys(m);
   present_if_due(m, false);
 }
@@ -224,6 +226,17 @@ void WebHost::show_wipe_step(machine::Machine& m) {
 
 void WebHost::bell() { js_bell(); }
 
+void WebHost::take_keys(machine::Machine& m) {
+  if (pending_.empty()) return;
+  const uint64_t now = now_us();
+  for (const KeyChange& k : pending_) {
+    if (k.what == KeyChange::DOWN) held_.down(m, k.scancode, k.code, now);
+    else if (k.what == KeyChange::UP) held_.up(m, k.scancode, now);
+    else held_.release_all(m);
+  }
+  pending_.clear();
+}
+
 void WebHost::settle_keys(machine::Machine& m) {
   if (held_.next_due() > now_us()) return;
   held_.settle(m, now_us());
@@ -247,9 +260,9 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
   const int pc98 = sc >= 0 ? window::pc98_key(sc) : -1;
   bool typed = false;
   if (!down) {
-    held_.up(m, sc, now_us());
+    pending_.push_back({KeyChange::UP, sc, pc98});
   } else {
-    held_.down(m, sc, pc98, now_us());
+    if (pc98 >= 0) pending_.push_back({KeyChange::DOWN, sc, pc98});
     int c = window::control_char(keycode_of(key), pc98, shift, ctrl);
     if (c >= 0) {
       m.type_char(static_cast<uint8_t>(c));
@@ -273,19 +286,14 @@ void WebHost::pad_event(int pc98_code, bool down) {
   if (machine_ == nullptr || pc98_code < 0 || pc98_code > 0x7F) return;
   machine::Machine& m = *machine_;
   const int sc = PAD_SCANCODE_BASE + pc98_code;
-  if (!down) {
-    held_.up(m, sc, now_us());
-    return;
-  }
-  held_.down(m, sc, pc98_code, now_us());
+  pending_.push_back({down ? KeyChange::DOWN : KeyChange::UP, sc, pc98_code});
+  if (!down) return;
   // The pad's keys type what the keyboard's do (RETURN, ESC, the arrows).
   int c = machine::key::typed_char(pc98_code, false, false);
   if (c >= 0) m.type_char(static_cast<uint8_t>(c));
 }
 
-void WebHost::release_all() {
-  if (machine_ != nullptr) held_.release_all(*machine_);
-}
+void WebHost::release_all() { pending_.push_back({KeyChange::ALL_UP, -1, -1}); }
 
 }  // namespace frontend::web
 
@@ -310,6 +318,13 @@ EMSCRIPTEN_KEEPALIVE const char* torva_state() {
   static std::string json;
   json = frontend::state_json();
   return json.c_str();
+}
+
+// The text screen as the headless `screen` writes it.
+EMSCRIPTEN_KEEPALIVE const char* torva_screen() {
+  static std::string text;
+  text = machine::dump_text_screen(machine::the_machine());
+  return text.c_str();
 }
 
 // The composed frame as it stands, RGBA, 640 x 400.

@@ -50,6 +50,16 @@ class WebHost : public machine::Host {
   uint64_t now_us() const;
   void present_if_due(machine::Machine& m, bool force);
   void settle_keys(machine::Machine& m);
+  void take_keys(machine::Machine& m);
+
+  // Key changes wait for the game's next look: a tap that came and went
+  // during one sleep is then still held MIN_HOLD_US from when the game can
+  // first see it, as it would be from the moment of the press in the window.
+  struct KeyChange {
+    enum { DOWN, UP, ALL_UP } what;
+    int scancode, code;
+  };
+  std::vector<KeyChange> pending_;
 
   std::chrono::steady_clock::time_point start_;
   window::HeldKeys held_;
