@@ -67,6 +67,11 @@
   window.addEventListener('keydown', unlock_sound, true);
   window.addEventListener('pointerdown', unlock_sound, true);
 
+  // The program's way out is an exception that ends its last task; it is no error.
+  const exit_status = (e) => { if (e.reason && e.reason.name === 'ExitStatus') e.preventDefault(); };
+  window.addEventListener('unhandledrejection', exit_status);
+  window.addEventListener('error', (e) => exit_status({ reason: e.error, preventDefault: () => e.preventDefault() }));
+
   // ---- one run of the program
   let compiled = null;  // the WebAssembly module, fetched once
   let run = null;       // { module, exited, stopping, ended }

@@ -115,6 +115,17 @@ EM_JS(void, js_show_frame, (const uint8_t* rgba), {
   if (Module.torvaFrame) Module.torvaFrame(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4));
 });
 EM_JS(void, js_bell, (), { if (Module.torvaBell) Module.torvaBell(); });
+// A sleep that the page's next input event ends early.
+EM_ASYNC_JS(void, js_sleep, (int ms), {
+  await new Promise((resolve) => {
+    const timer = setTimeout(() => { Module.torvaWake = null; resolve(); }, ms);
+    Module.torvaWake = () => { clearTimeout(timer); Module.torvaWake = null; resolve(); };
+  });
+});
+EM_JS(void, js_wake, (), { if (Module.torvaWake) Module.torvaWake(); });
+// Longest sleep while the game waits for a character: only kept taps and
+// frames are due meanwhile, and each is a wake of its own.
+constexpr uint64_t INPUT_WAIT_US = 1'000'000;
 
 // 0x00RRGGBB into the canvas's bytes R, G, B, A, in place.
 void to_rgba(std::vector<uint32_t>& px) {
@@ -214,7 +225,24 @@ void WebHost::rest(machine::Machine& m) {
   uint64_t wake = (now / US_PER_TICK + 1) * US_PER_TICK;
   if (m.generation != shown_generation_) wake = std::min(wake, last_present_us_ + REFRESH_US);
   wake = std::min(wake, held_.next_due());
+  // The clock is watched: a plain sleep to the next tick (a sleep that
+  // input can end costs the browser twice as much, a hundred times a second).
   if (wake > now) emscripten_sleep(static_cast<unsigned>((wake - now + 999) / 1000));
+  pump(m);
+}
+
+void WebHost::rest_for_input(machine::Machine& m) {
+  pump(m);
+  uint64_t now = now_us();
+  uint64_t wake = now + INPUT_WAIT_US;
+  if (m.generation != shown_generation_) wake = std::min(wake, last_present_us_ + REFRESH_US);
+  sleep_until(m, wake);
+}
+
+void WebHost::sleep_until(machine::Machine& m, uint64_t wake) {
+  const uint64_t now = now_us();
+  wake = std::min(wake, held_.next_due());
+  if (wake > now && pending_.empty() && !stop_requested) js_sleep(static_cast<int>((wake - now + 999) / 1000));
   pump(m);
 }
 
@@ -261,6 +289,7 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
   bool typed = false;
   if (!down) {
     pending_.push_back({KeyChange::UP, sc, pc98});
+    js_wake();
   } else {
     if (pc98 >= 0) pending_.push_back({KeyChange::DOWN, sc, pc98});
     int c = window::control_char(keycode_of(key), pc98, shift, ctrl);
@@ -274,6 +303,7 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
       }
     }
   }
+  js_wake();
   // The browser keeps its shortcuts (with Ctrl, Alt or Meta) and F2..F12
   // (reload, fullscreen, tools); every other key of the game is ours, so
   // Space does not scroll, Backspace does not go back, F1 opens no help.
@@ -287,13 +317,17 @@ void WebHost::pad_event(int pc98_code, bool down) {
   machine::Machine& m = *machine_;
   const int sc = PAD_SCANCODE_BASE + pc98_code;
   pending_.push_back({down ? KeyChange::DOWN : KeyChange::UP, sc, pc98_code});
+  js_wake();
   if (!down) return;
   // The pad's keys type what the keyboard's do (RETURN, ESC, the arrows).
   int c = machine::key::typed_char(pc98_code, false, false);
   if (c >= 0) m.type_char(static_cast<uint8_t>(c));
 }
 
-void WebHost::release_all() { pending_.push_back({KeyChange::ALL_UP, -1, -1}); }
+void WebHost::release_all() {
+  pending_.push_back({KeyChange::ALL_UP, -1, -1});
+  js_wake();
+}
 
 }  // namespace frontend::web
 
@@ -311,7 +345,10 @@ EMSCRIPTEN_KEEPALIVE void torva_release_keys() {
 
 // Ends the running game at its next look at the clock or keys, without its
 // farewell (the page starts another).
-EMSCRIPTEN_KEEPALIVE void torva_stop() { frontend::web::stop_requested = true; }
+EMSCRIPTEN_KEEPALIVE void torva_stop() {
+  frontend::web::stop_requested = true;
+  frontend::web::js_wake();
+}
 
 // The headless `state` JSON of the game as it stands.
 EMSCRIPTEN_KEEPALIVE const char* torva_state() {

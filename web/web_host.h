@@ -35,6 +35,7 @@ class WebHost : public machine::Host {
   uint64_t elapsed_ticks() override;
   void pump(machine::Machine& m) override;
   void rest(machine::Machine& m) override;
+  void rest_for_input(machine::Machine& m) override;
   void show_wipe_step(machine::Machine& m) override;
   void bell() override;
 
@@ -51,6 +52,8 @@ class WebHost : public machine::Host {
   void present_if_due(machine::Machine& m, bool force);
   void settle_keys(machine::Machine& m);
   void take_keys(machine::Machine& m);
+  // Sleeps until wake_us, or until an input event comes first.
+  void sleep_until(machine::Machine& m, uint64_t wake_us);
 
   // Key changes wait for the game's next look: a tap that came and went
   // during one sleep is then still held MIN_HOLD_US from when the game can

@@ -60,6 +60,9 @@ class Host {
   // Nothing changed since the last read: the game is waiting. Sleep until
   // the next tick or input event (headless: one virtual tick passes).
   virtual void rest(Machine& m) = 0;
+  // The game waits for a typed character and watches nothing else: a host
+  // may sleep until the next input event (headless: rest, one tick).
+  virtual void rest_for_input(Machine& m) { rest(m); }
   // One step of a downward wipe was drawn: let the person see it.
   virtual void show_wipe_step(Machine& m) { (void)m; }
   // The bell (BEL to the console).
