@@ -10,8 +10,10 @@ BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
               libfreetype-dev libpng-dev xfonts-shinonome libsdl2-dev
 TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox
 # The page: Debian's Emscripten (it links with Debian's acorn), and the
-# browser and npm its tests use.
-WEB_PKGS   := emscripten node-acorn nodejs npm chromium python3 libfreetype-dev xfonts-shinonome
+# browser and npm its tests use (npm from Debian unless a Node.js that
+# brings its own is installed).
+WEB_PKGS   := emscripten node-acorn nodejs chromium python3 libfreetype-dev xfonts-shinonome \
+              $(if $(shell command -v npm 2>/dev/null),,npm)
 WEB_BUILD  ?= build-web
 WEB_PORT   ?= 8098
 
