@@ -15,7 +15,16 @@ PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
 # Real photographs and drawings for the picture-pack quality bench.
 BENCH_PKGS := imagemagick mate-backgrounds desktop-base
 
-.PHONY: all play test test-asan bench deps-build deps-test deps-bench build clean fuzz fuzz-build test-fuzz soak
+# The page: Debian's Emscripten (it links with Debian's acorn), and the
+# browser and npm its tests use (npm from Debian unless a Node.js that
+# brings its own is installed).
+WEB_PKGS   := emscripten node-acorn nodejs chromium python3 libfreetype-dev xfonts-shinonome \
+              $(if $(shell command -v npm 2>/dev/null),,npm)
+WEB_BUILD  ?= build-web
+WEB_PORT   ?= 8098
+
+.PHONY: all play test test-asan bench deps-build deps-test deps-bench build clean fuzz fuzz-build test-fuzz soak \
+        web web-serve test-web bench-web deps-web
 
 all: build
 
@@ -46,6 +55,7 @@ play: build
 
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	$(MAKE) test-web
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 	$(MAKE) test-package
@@ -61,6 +71,29 @@ test-asan: deps-test
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; \
 	for s in bench/*.sh; do [ -f "$$s" ] && echo "== $$s" && bash "$$s" $(BUILD)/torva; done; true
+	$(MAKE) bench-web
+
+# ---- the page: one static folder, $(WEB_BUILD)/ (index.html, the script, the wasm)
+deps-web:
+	$(call install_missing,$(WEB_PKGS))
+
+web: deps-web
+	$(MAKE) -f web/web.mk WEB=$(WEB_BUILD) -j$(JOBS)
+
+web-serve: web
+	@echo "TORVA is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+
+# puppeteer-core as the lock file pins it; it drives Debian's chromium.
+tests/web/node_modules: tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund
+	@touch $@
+
+test-web: web build tests/web/node_modules
+	node tests/web/browser_test.mjs $(BUILD)/torva $(WEB_BUILD)
+
+bench-web: web tests/web/node_modules
+	node tests/web/bench.mjs $(WEB_BUILD)
 
 # The libFuzzer targets of fuzz/, built by Clang with ASan + UBSan. `make
 # fuzz` runs each for FUZZ_SECONDS on every core; `make test` for 10 s each.
@@ -89,7 +122,7 @@ deps-bench: deps-build
 	$(call install_missing,$(BENCH_PKGS))
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_DIR)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_DIR) $(WEB_BUILD)
 
 # ---- Installing (README: "Installing") and the Debian package.
 PREFIX  ?= /usr/local

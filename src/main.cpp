@@ -20,7 +20,9 @@
 #include "frontend/signals.h"
 #include "frontend/state_json.h"
 #include "machine/machine.h"
+#ifdef TORVA_HAVE_PACK
 #include "pack/pack.h"
+#endif
 #include "picture/data_files.h"
 #include "picture/picture_pack.h"
 
@@ -35,6 +37,7 @@ constexpr const char* FAREWELL_UTF8 = "じゃ　また、ＴＯＲＶＡ。(^^)"
 constexpr const char* VERSION = TORVA_VERSION;
 
 // --pictures: the pack made in memory, served as the built-in one is.
+#ifdef TORVA_HAVE_PACK
 std::vector<torva::pack::PackFile> own_pack;
 std::vector<torva::PackFile> own_pack_table;
 
@@ -48,6 +51,13 @@ bool make_own_pack(const std::vector<std::string>& images, std::string* why) {
   torva::use_picture_pack(own_pack_table.data(), own_pack_table.size());
   return true;
 }
+#else
+// The page takes a pack made by torva-pack, dropped on it, instead.
+bool make_own_pack(const std::vector<std::string>&, std::string* why) {
+  *why = "--pictures: this torva was built without the image readers; play a pack made by torva-pack";
+  return false;
+}
+#endif
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -34,6 +34,9 @@ class Host {
   // the next tick or input event (headless: one virtual tick passes). May
   // take input as pump does.
   virtual void rest(Machine& m) = 0;
+  // The game waits for a typed character and watches nothing else: a host
+  // may sleep until the next input event (headless: rest, one tick).
+  virtual void rest_for_input(Machine& m) { rest(m); }
   // One step of a downward wipe was drawn: let the person see it (show the
   // frame now, and pause if the front-end paces wipes).
   virtual void show_wipe_step(Machine& m) { (void)m; }

@@ -85,7 +85,7 @@ int Machine::getch() {
   sync();
   while (typed.empty()) {
     if (host_ == nullptr) throw ProgramExit{0};  // nothing can ever be typed
-    host_->rest(*this);
+    host_->rest_for_input(*this);
     sync();
   }
   last_read_ = -2;

@@ -1,0 +1,119 @@
+// make bench, for the page: its transfer size, navigation to the first
+// frame, the main thread's busy time while the game waits, key to frame.
+// Each figure is printed as min/median/max and as a ratio to a yardstick
+// measured in the same run on the same server: for navigation a page that
+// fills a canvas, for busy time that page waking every 10 ms (one tick) and
+// doing nothing, the least any page that follows a 10 ms clock costs.
+//   node bench.mjs WEB_DIR
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import * as L from './lib.mjs';
+
+const web_dir = path.resolve(process.argv[2]);
+if (!fs.existsSync(L.CHROMIUM)) {
+  console.log(`SKIP: no chromium at ${L.CHROMIUM}`);
+  process.exit(0);
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const stats = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return { min: s[0], median: s[Math.floor(s.length / 2)], max: s[s.length - 1] };
+};
+const fmt = (x, unit) => `${x.toFixed(unit === '%' ? 2 : 1)} ${unit}`;
+function line(name, xs, unit, aim, yard) {
+  const s = stats(xs);
+  let out = `${name}: min ${fmt(s.min, unit)}  median ${fmt(s.median, unit)}  max ${fmt(s.max, unit)}  (aim ${aim})`;
+  if (yard) out += `  = ${(s.median / yard).toFixed(2)} x the yardstick's median ${fmt(yard, unit)}`;
+  console.log(out);
+}
+
+// ---- transfer size: every file of the folder, gzip -9
+let total = 0;
+const parts = [];
+for (const f of ['index.html', 'torva-page.js', 'torva.js', 'torva.wasm']) {
+  const n = zlib.gzipSync(fs.readFileSync(path.join(web_dir, f)), { level: 9 }).length;
+  total += n;
+  parts.push(`${f} ${(n / 1024).toFixed(0)} KiB`);
+}
+console.log(`page transfer size (gzip): ${(total / 1024).toFixed(0)} KiB = ${(total / 1048576).toFixed(2)} MiB ` +
+            `(aim <= 1 MiB): ${parts.join(', ')}`);
+
+const yard_dir = fs.mkdtempSync(path.join(os.tmpdir(), 'torva-yardstick-'));
+fs.writeFileSync(path.join(yard_dir, 'index.html'),
+                 '<!doctype html><canvas id=c width=640 height=400></canvas>' +
+                 '<script>const x=c.getContext("2d");x.fillRect(0,0,640,400);' +
+                 'requestAnimationFrame(()=>{window.first_frame_ms=performance.now()});' +
+                 'if(location.search==="?tick"){const t=()=>setTimeout(t,10);t()}</script>');
+const server = await L.serve(web_dir), yard_server = await L.serve(yard_dir);
+const chrome = await L.browser();
+try {
+  // ---- navigation to the first frame, cold (a fresh profile context each time)
+  const first = [], yard_first = [];
+  for (let i = 0; i < 5; i++) {
+    for (const [url, out, expr] of [[server.url, first, 'window.torva && window.torva.first_frame_ms'],
+                                    [yard_server.url, yard_first, 'window.first_frame_ms']]) {
+      const ctx = await chrome.b.createBrowserContext();
+      const page = await ctx.newPage();
+      await page.goto(url);
+      out.push(await L.wait_for('the first frame', () => page.evaluate(expr), 20000, 10));
+      await ctx.close();
+    }
+  }
+  const yard_nav = stats(yard_first).median;
+  line('navigation to first frame', first, 'ms', '<= 500 ms', yard_nav);
+
+  // ---- main-thread busy time per second, from the browser's own metrics
+  const busy = async (page, seconds) => {
+    const a = await page.metrics();
+    await sleep(seconds * 1000);
+    const b = await page.metrics();
+    return (100 * (b.TaskDuration - a.TaskDuration)) / (b.Timestamp - a.Timestamp);
+  };
+  const yard_page = await chrome.b.newPage();
+  await yard_page.goto(`${yard_server.url}?tick`);
+  await sleep(500);
+  const yard_busy = [];
+  for (let i = 0; i < 3; i++) yard_busy.push(await busy(yard_page, 2));
+  await yard_page.close();
+
+  const page = await chrome.b.newPage();
+  await page.setViewport({ width: 1300, height: 900 });
+  await page.goto(`${server.url}?seed=7`);
+  const screen_has = (t) => L.wait_for(t, () => page.evaluate((t) => (window.torva.screen() || '').includes(t), t));
+  await screen_has('game start.');
+  await sleep(300);
+  const at_prompt = [];
+  for (let i = 0; i < 3; i++) at_prompt.push(await busy(page, 2));
+  const yb = Math.max(stats(yard_busy).median, 0.001);
+  line('main-thread busy at the prompt', at_prompt, '%', '<= 1 %', yb);
+  await page.keyboard.press('KeyX');
+  await screen_has('TIME=');
+  await sleep(300);
+  const idle_round = [];
+  for (let i = 0; i < 3; i++) idle_round.push(await busy(page, 2));
+  line('main-thread busy in an idle round', idle_round, '%', '<= 1 %', yb);
+
+  // ---- key to frame: the first frame drawn after the key reached the page
+  await page.evaluate(() => {
+    window.addEventListener('keydown', () => { window.key_at = performance.now(); }, true);
+  });
+  const key_to_frame = [];
+  for (let i = 0; i < 12; i++) {
+    await page.keyboard.press(i % 2 ? 'ArrowLeft' : 'ArrowRight');
+    const dt = await L.wait_for('a frame after the key', () => page.evaluate(() => {
+      const f = window.torva.frames.find((t) => t >= window.key_at);
+      return f === undefined ? null : f - window.key_at;
+    }), 5000, 5);
+    key_to_frame.push(dt);
+    await sleep(250);
+  }
+  line('key to frame', key_to_frame, 'ms', 'one tick + one frame = 26.7 ms');
+  await page.close();
+} finally {
+  await chrome.stop();
+  server.stop();
+  yard_server.stop();
+  fs.rmSync(yard_dir, { recursive: true, force: true });
+}

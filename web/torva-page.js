@@ -1,0 +1,272 @@
+// The page around the game: the canvas and its scale, the touch pad, the
+// bell, the player's own pack, and the way back when the game has ended.
+// Each start is a fresh instance of the program (same compiled module), so
+// a new game begins from nothing, as a new run of the program does.
+'use strict';
+(() => {
+  const W = 640, H = 400, FRAME_BYTES = W * H * 4;
+  // PC-98 key codes of the pad (machine/machine.h).
+  const PAD = { UP: 0x3A, DOWN: 0x3D, LEFT: 0x3B, RIGHT: 0x3C, SPACE: 0x34, KP0: 0x4E,
+                RETURN: 0x1C, ESC: 0x00, HELP: 0x3F, SHIFT: 0x70 };
+  const BELL_HZ = 2000, BELL_TONE_S = 0.070, BELL_GAP_S = 0.050, BELL_QUEUE_MAX = 8;
+
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('canvas'), stage = $('stage'), message = $('message');
+  const ctx = canvas.getContext('2d', { alpha: false });
+  const image = ctx.createImageData(W, H);
+
+  // ---- what the URL asks: ?args= game arguments, anything else a host option
+  function program_arguments(with_pack) {
+    const args = [], game = [];
+    for (const [name, value] of new URLSearchParams(location.search)) {
+      if (name === 'args') game.push(...value.split(/\s+/).filter((a) => a !== ''));
+      else if (name === 'pad') continue;  // the page's own
+      else if (/^[a-z][a-z0-9-]*$/.test(name)) args.push(value === '' ? `--${name}` : `--${name}=${value}`);
+    }
+    if (with_pack) args.push('--data=/pack');
+    return args.concat(game);
+  }
+
+  // ---- the canvas: whole factors, crisp, centred; 4:3 stretches rows
+  let aspect43 = false;
+  function layout() {
+    const full = document.fullscreenElement === stage;
+    const aw = full ? window.innerWidth : stage.clientWidth;
+    const ah = full ? window.innerHeight : stage.clientHeight;
+    const shape_h = aspect43 ? 480 : H;
+    let f = Math.floor(Math.min(aw / W, ah / shape_h));
+    if (f < 1) f = Math.min(aw / W, ah / shape_h);  // smaller than the machine: shrink
+    canvas.style.width = `${Math.max(1, Math.floor(W * f))}px`;
+    canvas.style.height = `${Math.max(1, Math.floor(shape_h * f))}px`;
+  }
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+
+  // ---- the bell: queued beeps; the browser lets sound start only after a gesture
+  let audio = null, bell_free_at = 0;
+  function unlock_sound() {
+    try {
+      if (audio === null) audio = new AudioContext();
+      if (audio.state === 'suspended') audio.resume();
+    } catch (e) { audio = null; }
+  }
+  function bell() {
+    page.bells++;
+    if (audio === null || audio.state !== 'running') return;
+    const now = audio.currentTime, start = Math.max(now, bell_free_at);
+    if (start - now > BELL_QUEUE_MAX * (BELL_TONE_S + BELL_GAP_S)) return;
+    const tone = audio.createOscillator(), level = audio.createGain();
+    tone.type = 'square';
+    tone.frequency.value = BELL_HZ;
+    level.gain.value = 0.12;
+    tone.connect(level).connect(audio.destination);
+    tone.start(start);
+    tone.stop(start + BELL_TONE_S);
+    bell_free_at = start + BELL_TONE_S + BELL_GAP_S;
+  }
+  window.addEventListener('keydown', unlock_sound, true);
+  window.addEventListener('pointerdown', unlock_sound, true);
+
+  // The program's way out is an exception that ends its last task; it is no error.
+  const exit_status = (e) => { if (e.reason && e.reason.name === 'ExitStatus') e.preventDefault(); };
+  window.addEventListener('unhandledrejection', exit_status);
+  window.addEventListener('error', (e) => exit_status({ reason: e.error, preventDefault: () => e.preventDefault() }));
+
+  // ---- one run of the program
+  let compiled = null;  // the WebAssembly module, fetched once
+  let run = null;       // { module, exited, stopping, ended }
+  async function wasm_module() {
+    if (compiled) return compiled;
+    try {
+      compiled = await WebAssembly.compileStreaming(fetch('torva.wasm'));
+    } catch (e) {  // a host that serves .wasm without its type
+      compiled = await WebAssembly.compile(await (await fetch('torva.wasm')).arrayBuffer());
+    }
+    return compiled;
+  }
+
+  function show_message(text, fatal) {
+    $('message-text').textContent = text;
+    message.classList.toggle('fatal', fatal);
+    message.hidden = false;
+    page.message = text;
+    $('again').focus();
+  }
+
+  async function start(pack) {
+    if (run !== null && !run.ended) {
+      run.stopping = true;
+      if (run.module) run.module._torva_stop();
+      await run.exited;
+    }
+    message.hidden = true;
+    page.message = null;
+    page.status = null;
+    page.running = false;
+    const out = [], err = [];
+    let exit_now;
+    const this_run = { module: null, stopping: false, ended: false,
+                       exited: new Promise((r) => { exit_now = r; }) };
+    run = this_run;
+    const module = await wasm_module();
+    const ended = (status, why) => {
+      if (this_run.ended) return;
+      this_run.ended = true;
+      page.running = false;
+      page.status = status;
+      exit_now(status);
+      if (this_run.stopping) return;
+      if (status === 0 && why === undefined) {
+        // The farewell line, as the program leaves it on its terminal.
+        show_message(out.length ? out[out.length - 1] : 'TORVA has ended.', false);
+      } else {
+        page.pack = undefined;  // play again with the built-in pictures
+        show_message(err.concat(why ? [why] : []).join('\n') || `TORVA stopped (status ${status}).`, true);
+      }
+    };
+    TorvaModule({
+      canvas,
+      arguments: program_arguments(pack !== undefined),
+      print: (line) => { out.push(line); },
+      printErr: (line) => { err.push(line); console.warn(line); },
+      preRun: [(m) => {
+        if (pack === undefined) return;
+        m.FS.mkdir('/pack');
+        for (const f of pack) m.FS.writeFile(`/pack/${f.name}`, f.data);
+      }],
+      instantiateWasm: (imports, done) => {
+        WebAssembly.instantiate(module, imports).then((instance) => done(instance, module));
+        return {};
+      },
+      onExit: (status) => ended(status),
+      onAbort: (what) => ended(1, String(what || 'the program stopped')),
+      torvaFrame: (rgba) => {
+        image.data.set(rgba);
+        ctx.putImageData(image, 0, 0);
+        page.frames.push(performance.now());
+        if (page.frames.length > 1000) page.frames.splice(0, 500);
+        if (page.first_frame_ms === null) page.first_frame_ms = performance.now();
+      },
+      torvaBell: bell,
+    }).then((m) => { this_run.module = m; if (!this_run.ended) page.running = true; },
+            (e) => ended(1, String(e)));
+    canvas.focus();
+  }
+
+  // ---- the player's own pack: a folder or files, dropped or picked
+  const SAFE_NAME = /^[^/\\\0]+$/;
+  async function read_pack(files) {
+    const pack = [];
+    for (const f of files) {
+      if (!SAFE_NAME.test(f.name) || f.name === '.' || f.name === '..') continue;
+      pack.push({ name: f.name, data: new Uint8Array(await f.arrayBuffer()) });
+    }
+    return pack;
+  }
+  function entry_files(entry) {  // the files directly in a dropped folder
+    return new Promise((resolve) => {
+      const reader = entry.createReader(), all = [];
+      const more = () => reader.readEntries((list) => {
+        if (list.length === 0) {
+          Promise.all(all.filter((e) => e.isFile).map((e) => new Promise((r) => e.file(r, () => r(null)))))
+            .then((fs) => resolve(fs.filter((x) => x)));
+          return;
+        }
+        all.push(...list);
+        more();
+      }, () => resolve([]));
+      more();
+    });
+  }
+  async function dropped_files(dt) {
+    const files = [];
+    const entries = [...dt.items].map((i) => (i.webkitGetAsEntry ? i.webkitGetAsEntry() : null));
+    if (entries.some((e) => e && e.isDirectory)) {
+      for (const e of entries) {
+        if (e && e.isDirectory) files.push(...await entry_files(e));
+        else if (e && e.isFile) files.push(await new Promise((r) => e.file(r, () => r(null))));
+      }
+      return files.filter((x) => x);
+    }
+    return [...dt.files];
+  }
+  document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  document.addEventListener('drop', async (e) => {
+    e.preventDefault();
+    document.body.classList.remove('dragging');
+    const pack = await read_pack(await dropped_files(e.dataTransfer));
+    if (pack.length) start_pack(pack);
+  });
+  $('pick').addEventListener('click', () => $('files').click());
+  $('files').addEventListener('change', async (e) => {
+    const pack = await read_pack([...e.target.files]);
+    e.target.value = '';
+    if (pack.length) start_pack(pack);
+  });
+
+  // ---- buttons
+  $('again').addEventListener('click', () => start(page.pack));
+  $('aspect').addEventListener('click', (e) => {
+    aspect43 = !aspect43;
+    e.currentTarget.setAttribute('aria-pressed', String(aspect43));
+    layout();
+    canvas.focus();
+  });
+  $('full').addEventListener('click', () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+    canvas.focus();
+  });
+  canvas.addEventListener('pointerdown', () => canvas.focus());
+
+  // ---- the touch pad
+  const pad_key = (code, down) => { if (run && run.module && !run.ended) run.module._torva_pad(code, down ? 1 : 0); };
+  for (const b of document.querySelectorAll('#pad [data-key]')) {
+    const code = PAD[b.dataset.key];
+    let held = false;
+    const up = () => { if (held) { held = false; pad_key(code, false); } };
+    b.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      if (b.setPointerCapture) try { b.setPointerCapture(e.pointerId); } catch (x) { /* gone already */ }
+      held = true;
+      pad_key(code, true);
+    });
+    for (const t of ['pointerup', 'pointercancel', 'lostpointercapture']) b.addEventListener(t, up);
+    b.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+  $('quit').addEventListener('click', () => {
+    if (!confirm('Quit TORVA? (SHIFT+ESC)')) return;
+    pad_key(PAD.SHIFT, true);
+    pad_key(PAD.ESC, true);
+    setTimeout(() => { pad_key(PAD.ESC, false); pad_key(PAD.SHIFT, false); }, 100);
+  });
+  const params = new URLSearchParams(location.search);
+  if (params.get('pad') === '1' || navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches)
+    document.body.classList.add('touch');
+
+  // ---- for tests and the curious: the game's state and its frame
+  const page = window.torva = {
+    frames: [], first_frame_ms: null, bells: 0, status: null, message: null, running: false, pack: undefined,
+    state() {
+      if (!run || !run.module) return null;
+      return JSON.parse(run.module.UTF8ToString(run.module._torva_state()));
+    },
+    screen() {
+      if (!run || !run.module) return null;
+      return run.module.UTF8ToString(run.module._torva_screen());
+    },
+    frame() {
+      if (!run || !run.module) return null;
+      const p = run.module._torva_frame();
+      return run.module.HEAPU8.slice(p, p + FRAME_BYTES);
+    },
+    canvas_pixels() { return ctx.getImageData(0, 0, W, H).data; },
+    // files: [{ name, data: Uint8Array }], as a drop gives them.
+    play_pack(files) { return start_pack(files); },
+    restart() { return start(page.pack); },
+  };
+  const start_pack = (p) => { page.pack = p; return start(p); };
+  start_pack(undefined);
+  layout();
+})();

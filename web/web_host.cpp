@@ -1,0 +1,376 @@
+#include "web/web_host.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <SDL_keycode.h>
+#include <SDL_scancode.h>
+
+#include <cstring>
+#include <string>
+
+#include "frontend/frontends.h"
+#include "frontend/state_json.h"
+#include "machine/compose.h"
+#include "machine/screen_dump.h"
+#include "machine/textcodes.h"
+
+namespace frontend {
+
+// In the browser the canvas is the game's window.
+std::unique_ptr<machine::Host> make_window_host(const HostOptions& options, ScriptRunner* script,
+                                                std::string* error) {
+  if (script != nullptr) {
+    *error = "the page takes no --script (use the headless program)";
+    return nullptr;
+  }
+  return std::make_unique<web::WebHost>(options);
+}
+
+}  // namespace frontend
+
+namespace frontend::web {
+
+namespace {
+
+constexpr int W = machine::SCREEN_W;
+constexpr int H = machine::SCREEN_H;
+constexpr uint64_t US_PER_TICK = 10'000;
+constexpr uint64_t REFRESH_US = 16'667;
+constexpr int WIPE_STEP_MS = 16;
+// Pad buttons hold keys under scancodes of their own, so that a pad press
+// and a key press of the same PC-98 key hold it together.
+constexpr int PAD_SCANCODE_BASE = 0x1000;
+
+WebHost* the_host = nullptr;
+bool stop_requested = false;
+
+struct Code {
+  const char* dom;
+  int scancode;
+};
+
+// KeyboardEvent.code names (UI Events) of the keys the window's table knows.
+constexpr Code CODES[] = {
+    {"Enter", SDL_SCANCODE_RETURN},
+    {"Escape", SDL_SCANCODE_ESCAPE},
+    {"Backspace", SDL_SCANCODE_BACKSPACE},
+    {"Tab", SDL_SCANCODE_TAB},
+    {"Space", SDL_SCANCODE_SPACE},
+    {"Minus", SDL_SCANCODE_MINUS},
+    {"Equal", SDL_SCANCODE_EQUALS},
+    {"BracketLeft", SDL_SCANCODE_LEFTBRACKET},
+    {"BracketRight", SDL_SCANCODE_RIGHTBRACKET},
+    {"Backslash", SDL_SCANCODE_BACKSLASH},
+    {"Semicolon", SDL_SCANCODE_SEMICOLON},
+    {"Quote", SDL_SCANCODE_APOSTROPHE},
+    {"Comma", SDL_SCANCODE_COMMA},
+    {"Period", SDL_SCANCODE_PERIOD},
+    {"Slash", SDL_SCANCODE_SLASH},
+    {"CapsLock", SDL_SCANCODE_CAPSLOCK},
+    {"PrintScreen", SDL_SCANCODE_PRINTSCREEN},
+    {"Pause", SDL_SCANCODE_PAUSE},
+    {"Insert", SDL_SCANCODE_INSERT},
+    {"Home", SDL_SCANCODE_HOME},
+    {"PageUp", SDL_SCANCODE_PAGEUP},
+    {"Delete", SDL_SCANCODE_DELETE},
+    {"End", SDL_SCANCODE_END},
+    {"PageDown", SDL_SCANCODE_PAGEDOWN},
+    {"ArrowRight", SDL_SCANCODE_RIGHT},
+    {"ArrowLeft", SDL_SCANCODE_LEFT},
+    {"ArrowDown", SDL_SCANCODE_DOWN},
+    {"ArrowUp", SDL_SCANCODE_UP},
+    {"NumpadDivide", SDL_SCANCODE_KP_DIVIDE},
+    {"NumpadMultiply", SDL_SCANCODE_KP_MULTIPLY},
+    {"NumpadSubtract", SDL_SCANCODE_KP_MINUS},
+    {"NumpadAdd", SDL_SCANCODE_KP_PLUS},
+    {"NumpadEnter", SDL_SCANCODE_KP_ENTER},
+    {"Numpad1", SDL_SCANCODE_KP_1},
+    {"Numpad2", SDL_SCANCODE_KP_2},
+    {"Numpad3", SDL_SCANCODE_KP_3},
+    {"Numpad4", SDL_SCANCODE_KP_4},
+    {"Numpad5", SDL_SCANCODE_KP_5},
+    {"Numpad6", SDL_SCANCODE_KP_6},
+    {"Numpad7", SDL_SCANCODE_KP_7},
+    {"Numpad8", SDL_SCANCODE_KP_8},
+    {"Numpad9", SDL_SCANCODE_KP_9},
+    {"Numpad0", SDL_SCANCODE_KP_0},
+    {"NumpadDecimal", SDL_SCANCODE_KP_PERIOD},
+    {"NumpadEqual", SDL_SCANCODE_KP_EQUALS},
+    {"NumpadComma", SDL_SCANCODE_KP_COMMA},
+    {"IntlRo", SDL_SCANCODE_INTERNATIONAL1},
+    {"KanaMode", SDL_SCANCODE_INTERNATIONAL2},
+    {"IntlYen", SDL_SCANCODE_INTERNATIONAL3},
+    {"Convert", SDL_SCANCODE_INTERNATIONAL4},
+    {"NonConvert", SDL_SCANCODE_INTERNATIONAL5},
+    {"ControlLeft", SDL_SCANCODE_LCTRL},
+    {"ShiftLeft", SDL_SCANCODE_LSHIFT},
+    {"AltLeft", SDL_SCANCODE_LALT},
+    {"ControlRight", SDL_SCANCODE_RCTRL},
+    {"ShiftRight", SDL_SCANCODE_RSHIFT},
+    {"AltRight", SDL_SCANCODE_RALT},
+};
+
+// The page draws the frame (RGBA bytes) and sounds the bell.
+EM_JS(void, js_show_frame, (const uint8_t* rgba), {
+  if (Module.torvaFrame) Module.torvaFrame(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4));
+});
+EM_JS(void, js_bell, (), { if (Module.torvaBell) Module.torvaBell(); });
+// A sleep that the page's next input event ends early.
+EM_ASYNC_JS(void, js_sleep, (int ms), {
+  await new Promise((resolve) => {
+    const timer = setTimeout(() => { Module.torvaWake = null; resolve(); }, ms);
+    Module.torvaWake = () => { clearTimeout(timer); Module.torvaWake = null; resolve(); };
+  });
+});
+EM_JS(void, js_wake, (), { if (Module.torvaWake) Module.torvaWake(); });
+// Longest sleep while the game waits for a character: only kept taps and
+// frames are due meanwhile, and each is a wake of its own.
+constexpr uint64_t INPUT_WAIT_US = 1'000'000;
+
+// 0x00RRGGBB into the canvas's bytes R, G, B, A, in place.
+void to_rgba(std::vector<uint32_t>& px) {
+  for (uint32_t& p : px) {
+    uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    p = 0xFF000000u | (b << 16) | (g << 8) | r;
+  }
+}
+
+EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void*) {
+  if (the_host == nullptr) return EM_FALSE;
+  return the_host->key_event(type == EMSCRIPTEN_EVENT_KEYDOWN, e->code, e->key, e->shiftKey, e->ctrlKey,
+                             e->altKey, e->metaKey)
+             ? EM_TRUE
+             : EM_FALSE;
+}
+
+EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
+  if (the_host != nullptr) the_host->release_all();
+  return EM_FALSE;
+}
+
+EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+  if (the_host != nullptr && e->hidden) the_host->release_all();
+  return EM_FALSE;
+}
+
+}  // namespace
+
+int scancode_of(const char* dom_code) {
+  size_t n = std::strlen(dom_code);
+  // KeyA..KeyZ, Digit0..Digit9, F1..F12 by their pattern.
+  if (n == 4 && std::strncmp(dom_code, "Key", 3) == 0 && dom_code[3] >= 'A' && dom_code[3] <= 'Z')
+    return SDL_SCANCODE_A + (dom_code[3] - 'A');
+  if (n == 6 && std::strncmp(dom_code, "Digit", 5) == 0 && dom_code[5] >= '0' && dom_code[5] <= '9')
+    return dom_code[5] == '0' ? SDL_SCANCODE_0 : SDL_SCANCODE_1 + (dom_code[5] - '1');
+  if ((n == 2 || n == 3) && dom_code[0] == 'F' && dom_code[1] >= '1' && dom_code[1] <= '9') {
+    int f = dom_code[1] - '0';
+    if (n == 3) f = dom_code[2] >= '0' && dom_code[2] <= '9' ? f * 10 + (dom_code[2] - '0') : 0;
+    if (f >= 1 && f <= 12) return SDL_SCANCODE_F1 + (f - 1);
+    return -1;
+  }
+  for (const Code& c : CODES)
+    if (std::strcmp(c.dom, dom_code) == 0) return c.scancode;
+  return -1;
+}
+
+int keycode_of(const char* dom_key) {
+  if (dom_key[0] > 0x20 && dom_key[0] < 0x7F && dom_key[1] == '\0') {
+    char c = dom_key[0];
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+  }
+  if (std::strcmp(dom_key, " ") == 0) return SDLK_SPACE;
+  if (std::strcmp(dom_key, "Escape") == 0) return SDLK_ESCAPE;
+  if (std::strcmp(dom_key, "Enter") == 0) return SDLK_RETURN;
+  if (std::strcmp(dom_key, "Backspace") == 0) return SDLK_BACKSPACE;
+  if (std::strcmp(dom_key, "Tab") == 0) return SDLK_TAB;
+  if (std::strcmp(dom_key, "Delete") == 0) return SDLK_DELETE;
+  return 0;
+}
+
+WebHost::WebHost(const HostOptions& options) : start_(std::chrono::steady_clock::now()), pixels_(W * H) {
+  (void)options;
+  the_host = this;
+  emscripten_set_keydown_callback("#canvas", nullptr, EM_TRUE, on_key);
+  emscripten_set_keyup_callback("#canvas", nullptr, EM_TRUE, on_key);
+  emscripten_set_blur_callback("#canvas", nullptr, EM_TRUE, on_blur);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_blur);
+  emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, on_visibility);
+}
+
+WebHost::~WebHost() {
+  emscripten_html5_remove_all_event_listeners();
+  the_host = nullptr;
+}
+
+uint64_t WebHost::now_us() const {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
+}
+
+uint64_t WebHost::elapsed_ticks() { return now_us() / US_PER_TICK; }
+
+void WebHost::pump(machine::Machine& m) {
+  machine_ = &m;
+  if (stop_requested) throw machine::ProgramExit{0};
+  take_keys(m);
+  settle_keys(m);
+  present_if_due(m, false);
+}
+
+void WebHost::rest(machine::Machine& m) {
+  pump(m);
+  // Sleep until the next tick or the next due frame; keys that come
+  // meanwhile are taken by the page's handlers and seen on waking.
+  uint64_t now = now_us();
+  uint64_t wake = (now / US_PER_TICK + 1) * US_PER_TICK;
+  if (m.generation != shown_generation_) wake = std::min(wake, last_present_us_ + REFRESH_US);
+  wake = std::min(wake, held_.next_due());
+  // The clock is watched: a plain sleep to the next tick (a sleep that
+  // input can end costs the browser twice as much, a hundred times a second).
+  if (wake > now) emscripten_sleep(static_cast<unsigned>((wake - now + 999) / 1000));
+  pump(m);
+}
+
+void WebHost::rest_for_input(machine::Machine& m) {
+  pump(m);
+  uint64_t now = now_us();
+  uint64_t wake = now + INPUT_WAIT_US;
+  if (m.generation != shown_generation_) wake = std::min(wake, last_present_us_ + REFRESH_US);
+  sleep_until(m, wake);
+}
+
+void WebHost::sleep_until(machine::Machine& m, uint64_t wake) {
+  const uint64_t now = now_us();
+  wake = std::min(wake, held_.next_due());
+  if (wake > now && pending_.empty() && !stop_requested) js_sleep(static_cast<int>((wake - now + 999) / 1000));
+  pump(m);
+}
+
+void WebHost::show_wipe_step(machine::Machine& m) {
+  present_if_due(m, true);
+  emscripten_sleep(WIPE_STEP_MS);
+  pump(m);
+}
+
+void WebHost::bell() { js_bell(); }
+
+void WebHost::take_keys(machine::Machine& m) {
+  if (pending_.empty()) return;
+  const uint64_t now = now_us();
+  for (const KeyChange& k : pending_) {
+    if (k.what == KeyChange::DOWN) held_.down(m, k.scancode, k.code, now);
+    else if (k.what == KeyChange::UP) held_.up(m, k.scancode, now);
+    else held_.release_all(m);
+  }
+  pending_.clear();
+}
+
+void WebHost::settle_keys(machine::Machine& m) {
+  if (held_.next_due() > now_us()) return;
+  held_.settle(m, now_us());
+}
+
+void WebHost::present_if_due(machine::Machine& m, bool force) {
+  if (m.generation == shown_generation_) return;
+  uint64_t now = now_us();
+  if (!force && now - last_present_us_ < REFRESH_US) return;
+  machine::compose_frame(m, pixels_.data());
+  to_rgba(pixels_);
+  js_show_frame(reinterpret_cast<const uint8_t*>(pixels_.data()));
+  shown_generation_ = m.generation;
+  last_present_us_ = now;
+}
+
+bool WebHost::key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta) {
+  if (machine_ == nullptr) return false;
+  machine::Machine& m = *machine_;
+  const int sc = scancode_of(code);
+  const int pc98 = sc >= 0 ? window::pc98_key(sc) : -1;
+  bool typed = false;
+  if (!down) {
+    pending_.push_back({KeyChange::UP, sc, pc98});
+    js_wake();
+  } else {
+    if (pc98 >= 0) pending_.push_back({KeyChange::DOWN, sc, pc98});
+    int c = window::control_char(keycode_of(key), pc98, shift, ctrl);
+    if (c >= 0) {
+      m.type_char(static_cast<uint8_t>(c));
+      typed = true;
+    } else if (!ctrl && !alt && !meta) {
+      for (uint8_t b : window::console_bytes(key)) {
+        m.type_char(b);
+        typed = true;
+      }
+    }
+  }
+  js_wake();
+  // The browser keeps its shortcuts (with Ctrl, Alt or Meta) and F2..F12
+  // (reload, fullscreen, tools); every other key of the game is ours, so
+  // Space does not scroll, Backspace does not go back, F1 opens no help.
+  if (ctrl || alt || meta) return false;
+  if (sc >= SDL_SCANCODE_F2 && sc <= SDL_SCANCODE_F12) return false;
+  return pc98 >= 0 || typed;
+}
+
+void WebHost::pad_event(int pc98_code, bool down) {
+  if (machine_ == nullptr || pc98_code < 0 || pc98_code > 0x7F) return;
+  machine::Machine& m = *machine_;
+  const int sc = PAD_SCANCODE_BASE + pc98_code;
+  pending_.push_back({down ? KeyChange::DOWN : KeyChange::UP, sc, pc98_code});
+  js_wake();
+  if (!down) return;
+  // The pad's keys type what the keyboard's do (RETURN, ESC, the arrows).
+  int c = machine::key::typed_char(pc98_code, false, false);
+  if (c >= 0) m.type_char(static_cast<uint8_t>(c));
+}
+
+void WebHost::release_all() {
+  pending_.push_back({KeyChange::ALL_UP, -1, -1});
+  js_wake();
+}
+
+}  // namespace frontend::web
+
+// ---- what the page calls
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void torva_pad(int pc98_code, int down) {
+  if (frontend::web::the_host != nullptr) frontend::web::the_host->pad_event(pc98_code, down != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void torva_release_keys() {
+  if (frontend::web::the_host != nullptr) frontend::web::the_host->release_all();
+}
+
+// Ends the running game at its next look at the clock or keys, without its
+// farewell (the page starts another).
+EMSCRIPTEN_KEEPALIVE void torva_stop() {
+  frontend::web::stop_requested = true;
+  frontend::web::js_wake();
+}
+
+// The headless `state` JSON of the game as it stands.
+EMSCRIPTEN_KEEPALIVE const char* torva_state() {
+  static std::string json;
+  json = frontend::state_json();
+  return json.c_str();
+}
+
+// The text screen as the headless `screen` writes it.
+EMSCRIPTEN_KEEPALIVE const char* torva_screen() {
+  static std::string text;
+  text = machine::dump_text_screen(machine::the_machine());
+  return text.c_str();
+}
+
+// The composed frame as it stands, RGBA, 640 x 400.
+EMSCRIPTEN_KEEPALIVE const uint8_t* torva_frame() {
+  static std::vector<uint32_t> px(machine::SCREEN_W * machine::SCREEN_H);
+  machine::compose_frame(machine::the_machine(), px.data());
+  frontend::web::to_rgba(px);
+  return reinterpret_cast<const uint8_t*>(px.data());
+}
+
+}  // extern "C"

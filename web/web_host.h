@@ -1,0 +1,75 @@
+// The web front-end: the game compiled to WebAssembly in a page, on
+// Emscripten's HTML5 API. The page (index.html, torva-page.js) owns the
+// canvas, the touch pad, the packs and the way back after the game ends.
+//
+// Implements: a 640 x 400 canvas written with putImageData from the composed
+// frame (at most once per display refresh), held keys by KeyboardEvent.code
+// through the window's own key table, typed characters by KeyboardEvent.key,
+// every key let go when the page loses focus, the bell through Web Audio,
+// the game's waiting as a real sleep (Asyncify), a stop request from the page.
+// Does not: run child programs (no shell in a browser), take scripts.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "frontend/options.h"
+#include "frontend/window/keymap.h"
+#include "machine/machine.h"
+
+namespace frontend::web {
+
+// DOM KeyboardEvent.code to the USB usage (= SDL scancode) of that key, -1
+// for a code the table lacks.
+int scancode_of(const char* dom_code);
+// The SDL keycode the layout gives a KeyboardEvent.key: its lower-case
+// character when it is one ASCII character, else the named key's, else 0.
+int keycode_of(const char* dom_key);
+
+class WebHost : public machine::Host {
+ public:
+  explicit WebHost(const HostOptions& options);
+  ~WebHost() override;
+  uint64_t elapsed_ticks() override;
+  void pump(machine::Machine& m) override;
+  void rest(machine::Machine& m) override;
+  void rest_for_input(machine::Machine& m) override;
+  void show_wipe_step(machine::Machine& m) override;
+  void bell() override;
+
+  // From the page's event handlers (which run while the game sleeps).
+  bool key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta);
+  void pad_event(int pc98_code, bool down);
+  void release_all();
+
+  // The page composes the frame for tests into this.
+  std::vector<uint32_t>& pixels() { return pixels_; }
+
+ private:
+  uint64_t now_us() const;
+  void present_if_due(machine::Machine& m, bool force);
+  void settle_keys(machine::Machine& m);
+  void take_keys(machine::Machine& m);
+  // Sleeps until wake_us, or until an input event comes first.
+  void sleep_until(machine::Machine& m, uint64_t wake_us);
+
+  // Key changes wait for the game's next look: a tap that came and went
+  // during one sleep is then still held MIN_HOLD_US from when the game can
+  // first see it, as it would be from the moment of the press in the window.
+  struct KeyChange {
+    enum { DOWN, UP, ALL_UP } what;
+    int scancode, code;
+  };
+  std::vector<KeyChange> pending_;
+
+  std::chrono::steady_clock::time_point start_;
+  window::HeldKeys held_;
+  machine::Machine* machine_ = nullptr;  // the one the events go to
+  std::vector<uint32_t> pixels_;
+  uint64_t shown_generation_ = ~0ull;
+  uint64_t last_present_us_ = 0;
+};
+
+}  // namespace frontend::web
