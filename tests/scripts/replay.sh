@@ -85,12 +85,12 @@ if command -v tmux > /dev/null; then
   fi
   check_recording terminal "$tmp/term.rec"
 
-  # Played back in the terminal at real speed; typed keys change nothing.
+  # Played back in the terminal at real speed; typed keys change nothing
+  # (the replay's own check of the score still passes).
   tm new-session -d -s back -x 80 -y 25 "'$bin' --frontend=terminal --replay='$tmp/term.rec'; echo EXIT=\$?; exec sleep 600"
-  if wait_for back "game start."; then
-    tm send-keys -t back Left Left Space
-    wait_for back "EXIT=0" 300
-  fi
+  sleep 1
+  tm send-keys -t back Left Left Space
+  wait_for back "EXIT=0" 300
   tm kill-server 2>/dev/null
 else
   echo "skip: tmux is missing, no terminal recording"
@@ -116,7 +116,10 @@ for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill "$pid" 2>/dev/null
 wait "$pid"
 EOF
-  xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/inside.sh" "$bin" "$tmp/window.rec"
+  # What libdbus (reached through SDL) keeps for the process's life is not ours.
+  echo "leak:libdbus-1.so" > "$tmp/lsan.supp"
+  LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+    xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/inside.sh" "$bin" "$tmp/window.rec"
   check "window recording ends with the game" 0 $?
   check_recording window "$tmp/window.rec"
 else
