@@ -160,6 +160,13 @@ class Machine {
   // Anything that changes what is shown bumps this; front-ends compare.
   uint64_t generation = 0;
   void touch() { ++generation; }
+  // A change of text memory only (the console's writes): composition then
+  // redoes just the text rows that differ and keeps the graphics it has.
+  uint64_t text_touches = 0;
+  void touch_text() {
+    ++generation;
+    ++text_touches;
+  }
 
   // Every read of the clock or keys: input, frames, close requests.
   void sync();

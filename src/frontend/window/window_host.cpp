@@ -307,6 +307,7 @@ void WindowHost::handle(machine::Machine& m, const SDL_Event& e) {
     case SDL_RENDER_DEVICE_RESET:
       needs_redraw_ = true;
       shown_generation_ = ~0ull;
+      composer_.invalidate();  // the texture's pixels are lost
       break;
     default:
       break;
@@ -358,18 +359,11 @@ void WindowHost::present_if_due(machine::Machine& m, bool force) {
   uint64_t now = now_us();
   if (!force && now - last_present_us_ < refresh_us_) return;
   if (m.generation != shown_generation_) {
-    // Written straight into the texture when its rows are ours in length.
-    void* p = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(frame_, nullptr, &p, &pitch) == 0) {
-      if (pitch == W * 4) {
-        machine::compose_frame(m, static_cast<uint32_t*>(p));
-      } else {
-        machine::compose_frame(m, pixels_.data());
-        for (int y = 0; y < H; ++y)
-          std::memcpy(static_cast<uint8_t*>(p) + static_cast<size_t>(y) * pitch, pixels_.data() + y * W, W * 4);
-      }
-      SDL_UnlockTexture(frame_);
+    // Only the rows that changed since the last frame go to the texture.
+    const machine::Composer::Rows rows = composer_.update(m);
+    if (!rows.empty()) {
+      const SDL_Rect band{0, rows.first, W, rows.last - rows.first};
+      SDL_UpdateTexture(frame_, &band, composer_.frame() + static_cast<size_t>(rows.first) * W, W * 4);
     }
     shown_generation_ = m.generation;
   }

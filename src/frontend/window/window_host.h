@@ -23,6 +23,7 @@
 #include "frontend/window/keymap.h"
 #include "frontend/window/scaling.h"
 #include "frontend/window/sound.h"
+#include "machine/compose.h"
 #include "machine/machine.h"
 
 namespace frontend::window {
@@ -82,6 +83,7 @@ class WindowHost : public machine::Host {
   uint64_t last_events_us_ = 0;
   uint64_t presents_ = 0;
   std::vector<uint32_t> pixels_;
+  machine::Composer composer_;
 };
 
 }  // namespace frontend::window
