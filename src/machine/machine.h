@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace machine {
 
@@ -146,7 +147,12 @@ class Machine {
   uint64_t elapsed_ticks() const;  // host ticks, for scripts and limits
 
   // ---- bell, child programs
+  // Rings the host's bell and notes the tick counter at it.
   void bell();
+  static constexpr int BELL_LOG = 64;
+  uint64_t bells() const { return bells_; }
+  // The tick counter at each of the last BELL_LOG bells (at most), oldest first.
+  std::vector<uint16_t> bell_ticks() const;
   bool run_child(const std::string& program);
   void show_wipe_step();
 
@@ -194,6 +200,8 @@ class Machine {
   bool have_tick_read_ = false;
   uint64_t generation_at_tick_read_ = 0;
   bool worked_through_tick_ = false;
+  uint64_t bells_ = 0;
+  uint16_t bell_log_[BELL_LOG] = {};  // ring: bell n at n % BELL_LOG
 };
 
 // Address our tick routine stands at; the vector table holds it while the
