@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <vector>
 
 #include "flow/game_state.h"
 #include "machine/machine.h"
@@ -17,18 +18,21 @@ constexpr int BYTE_COLUMNS = machine::SCREEN_W / 8;
 
 // Reads the pixel data of the rectangle into the planes, four bytes (blue,
 // red, green, intensity) per byte column. Bytes that would fall outside the
-// screen are read and dropped; the end of the file ends the data.
+// screen are read and dropped; the end of the file ends the data. The data
+// comes in one read: the rectangle's size bounds it (three digits a side).
 void read_planes(std::FILE* f, int left, int top, int right, int bottom) {
   uint8_t* planes[4] = {plane_memory(0), plane_memory(1), plane_memory(2), plane_memory(3)};
+  const int n = (right - left) / 8 + 1;
+  if (n <= 0 || bottom < top) return;
+  std::vector<uint8_t> data(static_cast<size_t>(bottom - top + 1) * static_cast<size_t>(n) * 4);
+  const size_t groups = std::fread(data.data(), 1, data.size(), f) / 4;
+  size_t g = 0;
   for (int y = top; y <= bottom; ++y) {
-    const int n = (right - left) / 8 + 1;
     int c = left / 8;
-    for (int k = 0; k < n; ++k, ++c) {
-      int b[4];
-      for (int p = 0; p < 4; ++p) b[p] = std::fgetc(f);
-      if (b[3] == EOF) return;
+    for (int k = 0; k < n; ++k, ++c, ++g) {
+      if (g >= groups) return;
       if (y < 0 || y >= LINES || c < 0 || c >= BYTE_COLUMNS) continue;
-      for (int p = 0; p < 4; ++p) planes[p][y * BYTE_COLUMNS + c] = static_cast<uint8_t>(b[p]);
+      for (int p = 0; p < 4; ++p) planes[p][y * BYTE_COLUMNS + c] = data[g * 4 + static_cast<size_t>(p)];
     }
   }
 }
