@@ -72,7 +72,7 @@ int Machine::getch() {
   sync();
   while (typed.empty()) {
     if (host_ == nullptr) throw ProgramExit{0};  // nothing can ever be typed
-    host_->rest(*this);
+    host_->wait_typed(*this);
     sync();
   }
   last_read_ = -2;

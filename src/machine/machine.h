@@ -61,6 +61,10 @@ class Host {
   // Nothing changed since the last read: the game is waiting. Sleep until
   // the next tick or input event (headless: one virtual tick passes).
   virtual void rest(Machine& m) = 0;
+  // The game waits for a typed character and nothing it shows can change
+  // meanwhile (its prompts): a host may sleep until input or a close
+  // request instead of waking every tick.
+  virtual void wait_typed(Machine& m) { rest(m); }
   // One step of a downward wipe was drawn: let the person see it.
   virtual void show_wipe_step(Machine& m) { (void)m; }
   // The bell (BEL to the console).

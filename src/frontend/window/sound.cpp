@@ -67,8 +67,7 @@ bool Bell::open(std::string* error) {
     return false;
   }
   beep_ = bell_samples(have.freq);
-  SDL_PauseAudioDevice(device_, 0);
-  return true;
+  return true;  // paused until the first beep
 }
 
 void Bell::close() {
@@ -86,6 +85,15 @@ void Bell::ring() {
   const Uint32 one = static_cast<Uint32>(beep_.size() * sizeof(int16_t));
   if (SDL_GetQueuedAudioSize(device_) >= one * BELL_QUEUE_MAX) return;
   SDL_QueueAudio(device_, beep_.data(), one);
+  if (!playing_) SDL_PauseAudioDevice(device_, 0);
+  playing_ = true;
+}
+
+void Bell::settle() {
+  // Only ring() starts playing, after the device was opened.
+  if (!playing_ || SDL_GetQueuedAudioSize(device_) != 0) return;
+  SDL_PauseAudioDevice(device_, 1);
+  playing_ = false;
 }
 
 double Bell::queued_beeps() {

@@ -29,11 +29,15 @@ class Bell {
   void ring();
   // Beeps waiting to be heard (a fraction for the one playing); 0 silent.
   double queued_beeps();
+  // Pauses the device once every queued beep was played: it stays paused
+  // while no beep is queued.
+  void settle();
 
  private:
   bool open(std::string* error);
   std::thread opener_;
   uint32_t device_ = 0;
+  bool playing_ = false;  // unpaused by ring(), paused by settle()
   std::vector<int16_t> beep_;
 };
 

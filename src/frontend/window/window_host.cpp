@@ -36,6 +36,9 @@ constexpr int H = machine::SCREEN_H;
 constexpr uint64_t US_PER_TICK = 10'000;
 constexpr uint64_t EVENT_POLL_US = 1'000;  // a busy game polls X at most this often
 constexpr int WIPE_STEP_MS = 16;          // one display frame
+// Waiting on a typed key, the window sleeps on its events, waking this often
+// at most to notice a break signal that came just before it slept.
+constexpr int TYPED_WAIT_MS = 1000;
 
 bool env_flag(const char* name) {
   const char* v = std::getenv(name);
@@ -229,8 +232,10 @@ void WindowHost::pump(machine::Machine& m) {
 }
 
 void WindowHost::rest(machine::Machine& m) {
-  take_events(m, 0);
+  // One look at the events a tick: pump() may have just taken them.
+  if (now_us() - last_events_us_ >= EVENT_POLL_US) take_events(m, 0);
   present_if_due(m, false);
+  bell_.settle();
   // Sleep until the next tick, or the next due frame, or the next event.
   uint64_t now = now_us();
   uint64_t wake = (now / US_PER_TICK + 1) * US_PER_TICK;
@@ -242,6 +247,20 @@ void WindowHost::rest(machine::Machine& m) {
   for (; now < wake; now = now_us())
     if (take_events(m, static_cast<int>((wake - now + 999) / 1000))) break;
   present_if_due(m, false);
+}
+
+void WindowHost::wait_typed(machine::Machine& m) {
+  present_if_due(m, false);
+  // Anything due on time (a frame, a tap to let go of, a script's next
+  // step) keeps the ticks coming.
+  bool timed = script_ != nullptr || m.generation != shown_generation_ || needs_redraw_ ||
+               held_.next_due() != UINT64_MAX || m.close_requested();
+  if (timed) {
+    rest(m);
+    return;
+  }
+  bell_.settle();
+  take_events(m, TYPED_WAIT_MS);
 }
 
 void WindowHost::show_wipe_step(machine::Machine& m) {
@@ -256,7 +275,13 @@ void WindowHost::show_wipe_step(machine::Machine& m) {
 bool WindowHost::take_events(machine::Machine& m, int wait_ms) {
   SDL_Event e;
   bool any = false;
-  if (wait_ms > 0 && SDL_WaitEventTimeout(&e, wait_ms) == 1) {
+  if (wait_ms > 0) {
+    // A wait that timed out has just looked: no second look.
+    if (SDL_WaitEventTimeout(&e, wait_ms) != 1) {
+      settle_keys(m);
+      last_events_us_ = now_us();
+      return false;
+    }
     handle(m, e);
     any = true;
   }

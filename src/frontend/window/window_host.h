@@ -37,6 +37,7 @@ class WindowHost : public machine::Host {
   uint64_t elapsed_ticks() override;
   void pump(machine::Machine& m) override;
   void rest(machine::Machine& m) override;
+  void wait_typed(machine::Machine& m) override;
   void show_wipe_step(machine::Machine& m) override;
   void bell() override { bell_.ring(); }
   bool run_child(machine::Machine& m, const std::string& program) override;
