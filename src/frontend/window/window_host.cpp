@@ -1,7 +1,10 @@
 #include "frontend/window/window_host.h"
 
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +39,8 @@ constexpr int H = machine::SCREEN_H;
 constexpr uint64_t US_PER_TICK = 10'000;
 constexpr uint64_t EVENT_POLL_US = 1'000;  // a busy game polls X at most this often
 constexpr int WIPE_STEP_MS = 16;          // one display frame
+// Sleeping on the display's connection, the events are still swept this often.
+constexpr uint64_t EVENT_SWEEP_US = 100'000;
 // Waiting on a typed key, the window sleeps on its events, waking this often
 // at most to notice a break signal that came just before it slept.
 constexpr int TYPED_WAIT_MS = 1000;
@@ -190,6 +195,11 @@ bool WindowHost::create(std::string* error) {
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
   SDL_ShowWindow(window_);
+  // On X the wait sleeps on the connection itself: an idle tick then costs
+  // one poll, not a round of SDL's event pumping.
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(window_, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) x_display_ = wm.info.x11.display;
 
   // Finding the sound device can take longer than the first frame.
   bell_.open_in_background();
@@ -226,16 +236,14 @@ uint64_t WindowHost::elapsed_ticks() { return now_us() / US_PER_TICK; }
 void WindowHost::pump(machine::Machine& m) {
   if (take_break()) m.request_close();
   uint64_t now = now_us();
-  if (now - last_events_us_ >= EVENT_POLL_US) take_events(m, 0);
+  if (now - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
   if (script_ != nullptr) script_->step(m);
   present_if_due(m, false);
 }
 
 void WindowHost::rest(machine::Machine& m) {
-  // One look at the events a tick: pump() may have just taken them.
-  if (now_us() - last_events_us_ >= EVENT_POLL_US) take_events(m, 0);
   present_if_due(m, false);
-  bell_.settle();
+  bell_.settle(now_us(), false);
   // Sleep until the next tick, or the next due frame, or the next event.
   uint64_t now = now_us();
   uint64_t wake = (now / US_PER_TICK + 1) * US_PER_TICK;
@@ -245,7 +253,7 @@ void WindowHost::rest(machine::Machine& m) {
   // SDL counts its timeout in whole milliseconds of its own clock, so it
   // may wake a little early: sleep on until the moment, unless input came.
   for (; now < wake; now = now_us())
-    if (take_events(m, static_cast<int>((wake - now + 999) / 1000))) break;
+    if (wait_events(m, static_cast<int>((wake - now + 999) / 1000))) break;
   present_if_due(m, false);
 }
 
@@ -259,8 +267,22 @@ void WindowHost::wait_typed(machine::Machine& m) {
     rest(m);
     return;
   }
-  bell_.settle();
-  take_events(m, TYPED_WAIT_MS);
+  bell_.settle(now_us(), true);
+  wait_events(m, TYPED_WAIT_MS);
+}
+
+bool WindowHost::wait_events(machine::Machine& m, int wait_ms) {
+  if (x_display_ == nullptr) return take_events(m, wait_ms);
+  // Events Xlib has already read wait in its queue, not on the connection.
+  bool ready = QLength(x_display_) > 0;
+  if (!ready) {
+    struct pollfd p = {ConnectionNumber(x_display_), POLLIN, 0};
+    ready = ::poll(&p, 1, wait_ms) > 0;
+  }
+  last_look_us_ = now_us();
+  if (ready || last_look_us_ - last_events_us_ >= EVENT_SWEEP_US) return take_events(m, 0);
+  settle_keys(m);
+  return false;
 }
 
 void WindowHost::show_wipe_step(machine::Machine& m) {
@@ -393,6 +415,7 @@ void WindowHost::present_if_due(machine::Machine& m, bool force) {
     shown_generation_ = m.generation;
   }
   draw(m);
+  last_look_us_ = 0;  // presenting reads from the display: look again soon
   ++presents_;
   last_present_us_ = now;
   needs_redraw_ = false;
