@@ -501,6 +501,7 @@ void TerminalHost::wait_input(int timeout_ms) {
   struct pollfd pfd = {term_in, POLLIN, 0};
   const int r = ::poll(&pfd, 1, timeout_ms);
   if (r > 0 && (pfd.revents & POLLIN)) input_ready_ = true;
+  else if (r == 0) last_read_ms_ = now_ms();  // it looked: nothing to read, no read needed
   // A terminal that is there never hangs up.
   if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) hung_up_ = true;
 }
