@@ -9,8 +9,9 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
               libfreetype-dev libpng-dev xfonts-shinonome libsdl2-dev
 TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox
+BENCH_PKGS := hyperfine
 
-.PHONY: all play test test-asan bench deps-build deps-test build clean
+.PHONY: all play test test-asan bench deps-build deps-test deps-bench build clean
 
 all: build
 
@@ -50,7 +51,11 @@ test-asan: deps-test
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j$(JOBS)
 
-bench: build
+# The benchmarks time runs with hyperfine and the front-ends under Xvfb and tmux.
+deps-bench: deps-test
+	$(call install_missing,$(BENCH_PKGS))
+
+bench: deps-bench build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; \
 	for s in bench/*.sh; do [ -f "$$s" ] && echo "== $$s" && bash "$$s" $(BUILD)/torva; done; true
 
