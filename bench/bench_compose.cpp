@@ -70,19 +70,36 @@ void copy_frame(const machine::Machine&, uint32_t* out) {
 }
 BENCHMARK_CAPTURE(BM_compose, memcpy, copy_frame);
 
-// A front-end's frames: the graphics changed (a picture step), so every
-// line is composed, over text rows prepared before.
+// A front-end's frames: a step of the picture (the palette changed), so
+// every line is composed, over text rows and colour numbers made before.
 void BM_full_frame(benchmark::State& state) {
   machine::Machine& m = busy_machine();
   machine::Composer c;
   c.update(m);
   for (auto _ : state) {
+    m.palette[5][1] ^= 1;
     m.touch();
     benchmark::DoNotOptimize(c.update(m));
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_full_frame);
+
+// A new picture: every plane byte changed, so the colour numbers are made
+// again too.
+void BM_new_picture(benchmark::State& state) {
+  machine::Machine& m = busy_machine();
+  machine::Composer c;
+  c.update(m);
+  for (auto _ : state) {
+    for (auto& plane : m.plane) plane[0] ^= 1;
+    for (int band = 1; band < machine::TEXT_ROWS; ++band) m.plane[3][band * 16 * 80] ^= 1;
+    m.touch();
+    benchmark::DoNotOptimize(c.update(m));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_new_picture);
 
 // One text row changed (the clock of an idle round, once a second).
 void BM_one_row(benchmark::State& state) {
@@ -127,7 +144,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const char* what;
       double aim;  // x memcpy; 0: no aim
     } figures[] = {
-        {"BM_full_frame", "full frame (graphics changed)", 2.0},
+        {"BM_full_frame", "full frame (a picture step)", 2.0},
+        {"BM_new_picture", "full frame, every band's planes new", 0},
         {"BM_one_row", "one text row changed", 0.2},
         {"BM_compose/cold_frame", "cold frame (text prepared too)", 0},
         {"BM_compose/cold_frame_portable", "cold frame, portable path", 0},

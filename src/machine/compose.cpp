@@ -135,24 +135,43 @@ constexpr Spread<0xFF> MASK_BYTES;
 constexpr uint64_t TEXT_INDEX = 0x1010101010101010;
 
 using LineFn = void (*)(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out);
+// The same from the line's colour numbers, one byte a pixel (r: the line
+// within its text row).
+using IndexedFn = void (*)(const uint8_t* index, int r, const TextRow& row, const uint32_t pal[16], uint32_t* out);
 
-void compose_line_portable(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out) {
-  const int r = y & 15;
-  const int base = y * 80;
+constexpr int LINE_BYTES = SCREEN_W / 8;  // of one plane
+
+// The colour numbers of line y's pixels, from the four planes.
+void line_indices(const Machine& m, int y, uint8_t* out) {
+  const uint8_t* p0 = m.plane[0] + y * LINE_BYTES;
+  const uint8_t* p1 = m.plane[1] + y * LINE_BYTES;
+  const uint8_t* p2 = m.plane[2] + y * LINE_BYTES;
+  const uint8_t* p3 = m.plane[3] + y * LINE_BYTES;
+  for (int c = 0; c < LINE_BYTES; ++c) {
+    const uint64_t index = SPREAD.v[p0[c]] | SPREAD.v[p1[c]] << 1 | SPREAD.v[p2[c]] << 2 | SPREAD.v[p3[c]] << 3;
+    std::memcpy(out + c * 8, &index, 8);
+  }
+}
+
+void compose_indexed_portable(const uint8_t* index_bytes, int r, const TextRow& row, const uint32_t pal[16],
+                              uint32_t* out) {
   uint32_t colors[17];
   std::memcpy(colors, pal, 16 * sizeof *pal);
   for (int c = 0; c < TEXT_COLS; ++c, out += 8) {
-    uint64_t index = 0;
-    if (m.graphics_display) {
-      index = SPREAD.v[m.plane[0][base + c]] | SPREAD.v[m.plane[1][base + c]] << 1 |
-              SPREAD.v[m.plane[2][base + c]] << 2 | SPREAD.v[m.plane[3][base + c]] << 3;
-    }
+    uint64_t index;
+    std::memcpy(&index, index_bytes + c * 8, 8);
     const uint64_t text = MASK_BYTES.v[row.mask[c][r]];
     index = (index & ~text) | (TEXT_INDEX & text);
     colors[16] = row.color[c];
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) out[i] = colors[(index >> (8 * i)) & 31];
   }
+}
+
+void compose_line_portable(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out) {
+  uint8_t index[SCREEN_W] = {};  // colour 0 while the graphics are off
+  if (m.graphics_display) line_indices(m, y, index);
+  compose_indexed_portable(index, y & 15, row, pal, out);
 }
 
 #ifdef TORVA_COMPOSE_AVX2
@@ -165,6 +184,18 @@ struct TextLanes {
   }
 };
 constexpr TextLanes TEXT_LANES;
+
+// Eight pixels of colour numbers 0..15 (one a lane): two 8-entry permutes
+// look the colours up, the cell's text colour goes over them.
+__attribute__((target("avx2"), always_inline)) inline void put_eight(__m256i index, __m256i pal_lo, __m256i pal_hi,
+                                                                   const TextRow& row, int c, int r, uint32_t* out) {
+    const __m256 lo = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal_lo, index));
+    const __m256 hi = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal_hi, index));
+    const __m256 shown = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_slli_epi32(index, 28)));
+    const __m256 text = _mm256_load_ps(reinterpret_cast<const float*>(TEXT_LANES.v[row.mask[c][r]]));
+    const __m256 color = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(row.color[c])));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_castps_si256(_mm256_blendv_ps(shown, color, text)));
+}
 
 // Eight pixels a step: a column's four plane bytes go to every lane, each
 // lane picks its bit, and two 8-entry permutes look the colours up.
@@ -198,12 +229,18 @@ __attribute__((target("avx2"))) void compose_line_avx2(const Machine& m, int y, 
   for (int c = 0; c < TEXT_COLS; ++c, out += 8) {
     const __m256i bits = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(columns[c])), shr), ones);
     const __m256i index = _mm256_srli_epi32(_mm256_mullo_epi32(bits, gather), 24);
-    const __m256 lo = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal_lo, index));
-    const __m256 hi = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal_hi, index));
-    const __m256 shown = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_slli_epi32(index, 28)));
-    const __m256 text = _mm256_load_ps(reinterpret_cast<const float*>(TEXT_LANES.v[row.mask[c][r]]));
-    const __m256 color = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(row.color[c])));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_castps_si256(_mm256_blendv_ps(shown, color, text)));
+    put_eight(index, pal_lo, pal_hi, row, c, r, out);
+  }
+}
+
+// Eight pixels a step from their colour numbers.
+__attribute__((target("avx2"))) void compose_indexed_avx2(const uint8_t* index_bytes, int r, const TextRow& row,
+                                                         const uint32_t pal[16], uint32_t* out) {
+  const __m256i pal_lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal));
+  const __m256i pal_hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal + 8));
+  for (int c = 0; c < TEXT_COLS; ++c, out += 8) {
+    const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(index_bytes + c * 8)));
+    put_eight(index, pal_lo, pal_hi, row, c, r, out);
   }
 }
 #endif
@@ -213,14 +250,15 @@ using PrepareFn = void (*)(const Machine& m, int cy, TextRow& row);
 struct Paths {
   LineFn line;
   PrepareFn prepare;
+  IndexedFn indexed;
 };
 
 Paths best_paths() {
 #ifdef TORVA_COMPOSE_AVX2
-  if (__builtin_cpu_supports("avx2")) return {compose_line_avx2, prepare_text_row_ssse3};
-  if (__builtin_cpu_supports("ssse3")) return {compose_line_portable, prepare_text_row_ssse3};
+  if (__builtin_cpu_supports("avx2")) return {compose_line_avx2, prepare_text_row_ssse3, compose_indexed_avx2};
+  if (__builtin_cpu_supports("ssse3")) return {compose_line_portable, prepare_text_row_ssse3, compose_indexed_portable};
 #endif
-  return {compose_line_portable, prepare_text_row_portable};
+  return {compose_line_portable, prepare_text_row_portable, compose_indexed_portable};
 }
 
 const Paths& fast_paths() {
@@ -228,7 +266,7 @@ const Paths& fast_paths() {
   return paths;
 }
 
-constexpr Paths PORTABLE{compose_line_portable, prepare_text_row_portable};
+constexpr Paths PORTABLE{compose_line_portable, prepare_text_row_portable, compose_indexed_portable};
 
 void compose_rows(const Paths& p, const Machine& m, const TextRow& row, int cy, const uint32_t pal[16], uint32_t* out) {
   for (int y = cy * 16; y < cy * 16 + 16; ++y) p.line(m, y, row, pal, out + y * SCREEN_W);
@@ -252,9 +290,13 @@ void compose_frame(const Machine& m, uint32_t* out) { compose_with(fast_paths(),
 
 void compose_frame_portable(const Machine& m, uint32_t* out) { compose_with(PORTABLE, m, out); }
 
+constexpr size_t BAND_PLANE_BYTES = 16 * LINE_BYTES;  // one text row's lines of one plane
+
 Composer::Composer(bool portable)
     : portable_(portable),
       text_(new uint8_t[2 * TEXT_ROWS * ROW_TEXT_BYTES]),
+      planes_(new uint8_t[PLANE_COUNT * SCREEN_H * LINE_BYTES]),
+      index_(new uint8_t[SCREEN_W * SCREEN_H]),
       rows_(new TextRow[TEXT_ROWS]),
       frame_(new uint32_t[SCREEN_W * SCREEN_H]()) {}
 
@@ -264,9 +306,11 @@ Composer::Rows Composer::update(const Machine& m) {
   const Paths& p = portable_ ? PORTABLE : fast_paths();
   uint32_t pal[16];
   shown_palette(m, pal);
+  // Beyond the console's text writes, something changed: the planes are
+  // compared band by band with what the colour numbers were made from.
   const uint64_t other = m.generation - m.text_touches;
-  const bool all = !valid_ || other != other_touches_ || m.graphics_display != display_ ||
-                   std::memcmp(pal, pal_, sizeof pal) != 0;
+  const bool look_at_planes = !valid_ || other != other_touches_;
+  const bool all = !valid_ || m.graphics_display != display_ || std::memcmp(pal, pal_, sizeof pal) != 0;
   Rows changed{SCREEN_H, 0};
   for (int cy = 0; cy < TEXT_ROWS; ++cy) {
     // Text memory is compared, not trusted to have been announced.
@@ -281,8 +325,21 @@ Composer::Rows Composer::update(const Machine& m) {
       std::memcpy(attr, now_attr, ROW_TEXT_BYTES);
       p.prepare(m, cy, rows_[cy]);
     }
-    if (!all && !text_changed) continue;
-    compose_rows(p, m, rows_[cy], cy, pal, frame_.get());
+    bool planes_changed = false;
+    if (look_at_planes) {
+      const size_t at = static_cast<size_t>(cy) * BAND_PLANE_BYTES;
+      for (int k = 0; k < PLANE_COUNT; ++k) {
+        uint8_t* kept = planes_.get() + k * SCREEN_H * LINE_BYTES + at;
+        if (valid_ && std::memcmp(kept, m.plane[k] + at, BAND_PLANE_BYTES) == 0) continue;
+        std::memcpy(kept, m.plane[k] + at, BAND_PLANE_BYTES);
+        planes_changed = true;
+      }
+      if (planes_changed)
+        for (int y = cy * 16; y < cy * 16 + 16; ++y) line_indices(m, y, index_.get() + y * SCREEN_W);
+    }
+    if (!all && !text_changed && !planes_changed) continue;
+    for (int y = cy * 16; y < cy * 16 + 16; ++y)
+      p.indexed(index_.get() + y * SCREEN_W, y & 15, rows_[cy], pal, frame_.get() + y * SCREEN_W);
     changed.first = std::min(changed.first, cy * 16);
     changed.last = cy * 16 + 16;
   }

@@ -24,9 +24,11 @@ void compose_frame_portable(const Machine& m, uint32_t* out);
 struct TextRow;
 
 // A front-end's frame kept from one call to the next: the text rows are
-// prepared again only when their text memory changed, and only the rows
-// that changed are composed again, unless the graphics or palette changed
-// (anything but the console's text writes), which recomposes every line.
+// prepared again only when their text memory changed, the pixels' colour
+// numbers only when their planes changed (looked at only after a change
+// other than the console's text writes), and only the rows where either
+// changed are composed again; a new palette or display flag recomposes
+// every row.
 class Composer {
  public:
   // portable: no vector paths (tests compare).
@@ -53,7 +55,9 @@ class Composer {
   uint64_t other_touches_ = 0;  // generation - text_touches when last composed
   bool display_ = false;
   uint32_t pal_[16] = {};
-  std::unique_ptr<uint8_t[]> text_;   // text memory the rows were prepared from
+  std::unique_ptr<uint8_t[]> text_;    // text memory the rows were prepared from
+  std::unique_ptr<uint8_t[]> planes_;  // the planes the colour numbers were made from
+  std::unique_ptr<uint8_t[]> index_;   // each pixel's colour number
   std::unique_ptr<TextRow[]> rows_;
   std::unique_ptr<uint32_t[]> frame_;
 };

@@ -272,9 +272,17 @@ TEST(Compose, ChangedRowsOnlyMatchEverything) {
          m.console_write("\r\n\r\n\r\n");
        },
        -2, -2},
-      {"palette", [](Machine& m) { m.palette[5][1] ^= 7, m.touch(); }, -1, -1},
-      {"plane bytes", [](Machine& m) { m.plane[2][12345] ^= 0x5A, m.touch(); }, -1, -1},
+      {"palette", [](Machine& m) { m.palette[5][1] = m.palette[5][1] >= 8 ? 0 : 15, m.touch(); }, -1, -1},
+      {"palette written as it was", [](Machine& m) { m.touch(); }, 0, 0},
+      {"plane bytes on line 154", [](Machine& m) { m.plane[2][154 * 80 + 25] ^= 0x5A, m.touch(); }, 9 * 16, 10 * 16},
       {"graphics off", [](Machine& m) { m.graphics_display = false, m.touch(); }, -1, -1},
+      {"a new picture in every plane",
+       [](Machine& m) {
+         for (auto& p : m.plane)
+           for (auto& b : p) b = static_cast<uint8_t>(b * 7 + 1);
+         m.touch();
+       },
+       -1, -1},
   };
   for (const Case& c : cases)
     for (bool portable_path : {false, true}) {
