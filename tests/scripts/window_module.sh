@@ -21,6 +21,9 @@ for layout in games bin; do
   cp "$module" root/lib/torva/
 done
 if command -v xvfb-run > /dev/null; then
+  # The system's D-Bus library (under SDL) keeps a buffer to the end.
+  echo "leak:libdbus-1.so" > lsan.supp
+  export LSAN_OPTIONS="suppressions=$PWD/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   for layout in games bin; do
     rm -f state.json
     timeout 60 xvfb-run -a "root/$layout/torva" --frontend=window --script=quit.txt > /dev/null 2> err.txt
