@@ -1,5 +1,6 @@
 #include "frontend/state_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -11,29 +12,34 @@ namespace frontend {
 
 namespace {
 
-// The JSON goes into one buffer reserved for it: numbers by to_chars, no
-// stream.
+// The JSON goes into one buffer reserved for it, numbers by to_chars, with
+// no stream and no check of room but where it may grow.
 class Out {
  public:
-  Out() { s_.reserve(8192); }
+  Out() : s_(8192, '\0') {}
   Out& raw(const char* text) {
-    s_.append(text);
+    const size_t len = std::strlen(text);
+    std::memcpy(room(len), text, len);
+    n_ += len;
     return *this;
   }
   Out& num(long long v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    s_.append(buf, r.ptr);
+    char* at = room(MAX_DIGITS);
+    n_ += static_cast<size_t>(std::to_chars(at, at + MAX_DIGITS, v).ptr - at);
     return *this;
   }
   template <typename T>
   Out& array(const T* a, size_t n) {
-    s_.push_back('[');
+    // Room for the whole array at once: the longest numbers, commas, brackets.
+    char* at = room(n * (MAX_DIGITS + 1) + 2);
+    char* const start = at;
+    *at++ = '[';
     for (size_t i = 0; i < n; ++i) {
-      if (i) s_.push_back(',');
-      num(static_cast<long long>(a[i]));
+      if (i) *at++ = ',';
+      at = std::to_chars(at, at + MAX_DIGITS, static_cast<long long>(a[i])).ptr;
     }
-    s_.push_back(']');
+    *at++ = ']';
+    n_ += static_cast<size_t>(at - start);
     return *this;
   }
   template <typename T, size_t N>
@@ -42,18 +48,30 @@ class Out {
   }
   template <typename T, size_t R, size_t C>
   Out& matrix(const T (&a)[R][C]) {
-    s_.push_back('[');
+    *room(1) = '[';
+    ++n_;
     for (size_t r = 0; r < R; ++r) {
-      if (r) s_.push_back(',');
+      if (r) *room(1) = ',', ++n_;
       array(a[r]);
     }
-    s_.push_back(']');
+    *room(1) = ']';
+    ++n_;
     return *this;
   }
-  std::string take() { return std::move(s_); }
+  std::string take() {
+    s_.resize(n_);
+    return std::move(s_);
+  }
 
  private:
+  static constexpr size_t MAX_DIGITS = 24;  // any long long, with its sign
+  // Where the next k bytes go.
+  char* room(size_t k) {
+    if (n_ + k > s_.size()) s_.resize(std::max(s_.size() * 2, n_ + k));
+    return s_.data() + n_;
+  }
   std::string s_;
+  size_t n_ = 0;
 };
 
 }  // namespace
