@@ -30,6 +30,7 @@
 #include "frontend/child.h"
 #include "frontend/frontends.h"
 #include "frontend/signals.h"
+#include "frontend/sleep_on.h"
 #include "frontend/terminal/term_cells.h"
 #include "frontend/terminal/term_keys.h"
 #include "frontend/terminal/terminal.h"
@@ -45,7 +46,7 @@ constexpr int64_t REFRESH_MS = 16;        // one display refresh
 constexpr int64_t DOUBLE_ESC_MS = 300;    // ESC ESC within this is SHIFT+ESC
 constexpr int64_t DETECT_WAIT_MS = 700;   // how long the terminal may take to answer
 constexpr int64_t READ_EVERY_MS = 4;      // input latency while the game never waits
-constexpr int TYPED_WAIT_MS = 1000;        // waiting on a typed key: a break may have just come
+constexpr int TYPED_WAIT_MS = 1000;        // waiting on a typed key: a look a second at most
 // Kitty keyboard flags: disambiguate, event types, every key as a report,
 // the text a key types.
 constexpr int KITTY_FLAGS = 1 | 2 | 8 | 16;
@@ -510,15 +511,21 @@ void TerminalHost::wait_typed(machine::Machine& m) {
   maybe_frame(m, false);
   // Anything due on time (a frame, a lone ESC, a tap to let go of, a
   // script's next step) keeps the ticks coming; otherwise sleep until the
-  // terminal has bytes or a signal comes (and once a second at most, for a
-  // signal that came just before the sleep).
+  // terminal has bytes or a signal comes.
   const bool frame_due = !too_small_ && (redraw_ || m.generation != sent_generation_);
   if (script_ != nullptr || frame_due || decoder_.wait_deadline() >= 0 || esc_pending_since_ >= 0 ||
       holds_.any_down() || m.close_requested()) {
     rest(m);
     return;
   }
-  wait_input(TYPED_WAIT_MS);
+  bool broke = false;
+  const short r = sleep_on(term_in, TYPED_WAIT_MS, [&] {
+    broke = take_break();
+    return broke || resized != 0 || continued != 0 || suspend_asked != 0;
+  });
+  if (broke) m.request_close();
+  if (r & POLLIN) input_ready_ = true;
+  if (r & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
 }
 
 void TerminalHost::show_wipe_step(machine::Machine& m) {

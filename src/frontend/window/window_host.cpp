@@ -18,6 +18,7 @@
 #include "frontend/child.h"
 #include "frontend/frontends.h"
 #include "frontend/signals.h"
+#include "frontend/sleep_on.h"
 #include "machine/compose.h"
 #include "machine/png.h"
 
@@ -41,8 +42,8 @@ constexpr uint64_t EVENT_POLL_US = 1'000;  // a busy game polls X at most this o
 constexpr int WIPE_STEP_MS = 16;          // one display frame
 // Sleeping on the display's connection, the events are still swept this often.
 constexpr uint64_t EVENT_SWEEP_US = 100'000;
-// Waiting on a typed key, the window sleeps on its events, waking this often
-// at most to notice a break signal that came just before it slept.
+// Waiting on a typed key, the window sleeps on its events, looking this often
+// at most (SDL's own wait, off X, may sleep through a break).
 constexpr int TYPED_WAIT_MS = 1000;
 
 bool env_flag(const char* name) {
@@ -242,6 +243,8 @@ void WindowHost::pump(machine::Machine& m) {
 }
 
 void WindowHost::rest(machine::Machine& m) {
+  // Input first, unless the last look was just now (one look a tick).
+  if (now_us() - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
   present_if_due(m, false);
   bell_.settle(now_us(), false);
   // Sleep until the next tick, or the next due frame, or the next event.
@@ -268,7 +271,17 @@ void WindowHost::wait_typed(machine::Machine& m) {
     return;
   }
   bell_.settle(now_us(), true);
-  wait_events(m, TYPED_WAIT_MS);
+  if (x_display_ == nullptr) {
+    take_events(m, TYPED_WAIT_MS);
+    return;
+  }
+  // Asleep on the connection, and never through a break that came just before.
+  bool broke = false;
+  const bool ready = QLength(x_display_) > 0 ||
+                     sleep_on(ConnectionNumber(x_display_), TYPED_WAIT_MS, [&] { return broke = take_break(); }) != 0;
+  if (broke) m.request_close();
+  last_look_us_ = now_us();
+  if (ready || last_look_us_ - last_events_us_ >= EVENT_SWEEP_US) take_events(m, 0);
 }
 
 bool WindowHost::wait_events(machine::Machine& m, int wait_ms) {
