@@ -13,7 +13,7 @@ TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox clang libclang
 PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream \
                 man-db bash-completion git
 # Real photographs and drawings for the picture-pack quality bench.
-BENCH_PKGS := imagemagick mate-backgrounds desktop-base
+BENCH_PKGS := imagemagick mate-backgrounds desktop-base hyperfine
 
 # The page: Debian's Emscripten (it links with Debian's acorn), and the
 # browser and npm its tests use (npm from Debian unless a Node.js that
@@ -68,7 +68,12 @@ test-asan: deps-test
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j$(JOBS)
 
-bench: build
+# The benchmarks time runs with hyperfine and the front-ends under Xvfb and
+# tmux, and measure torva-pack on real photographs and drawings.
+deps-bench: deps-test
+	$(call install_missing,$(BENCH_PKGS))
+
+bench: deps-bench build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; \
 	for s in bench/*.sh; do [ -f "$$s" ] && echo "== $$s" && bash "$$s" $(BUILD)/torva; done; true
 	$(MAKE) bench-web
@@ -116,10 +121,6 @@ SOAK_SEEDS ?= 2000
 soak: build
 	./$(BUILD)/fuzz/torva_soak $(SOAK_SEEDS)
 
-# The bench also needs the pictures of BENCH_PKGS.
-bench: deps-bench
-deps-bench: deps-build
-	$(call install_missing,$(BENCH_PKGS))
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_DIR) $(WEB_BUILD)

@@ -5,6 +5,8 @@
 // picture with the graphics on.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -57,8 +59,9 @@ void BM_compose(benchmark::State& state, void (*compose)(const machine::Machine&
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FRAME_PIXELS * 4));
 }
-BENCHMARK_CAPTURE(BM_compose, frame, machine::compose_frame);
-BENCHMARK_CAPTURE(BM_compose, frame_portable, machine::compose_frame_portable);
+// Every text row prepared and every line composed: a frame from nothing.
+BENCHMARK_CAPTURE(BM_compose, cold_frame, machine::compose_frame);
+BENCHMARK_CAPTURE(BM_compose, cold_frame_portable, machine::compose_frame_portable);
 
 // The yardstick: the same number of bytes copied from a finished frame.
 void copy_frame(const machine::Machine&, uint32_t* out) {
@@ -67,39 +70,112 @@ void copy_frame(const machine::Machine&, uint32_t* out) {
 }
 BENCHMARK_CAPTURE(BM_compose, memcpy, copy_frame);
 
-// The console report, then each composition against the copy.
-// Run with --benchmark_repetitions=N for steadier figures.
+// A front-end's frames: a step of the picture (the palette changed), so
+// every line is composed, over text rows and colour numbers made before.
+void BM_full_frame(benchmark::State& state) {
+  machine::Machine& m = busy_machine();
+  machine::Composer c;
+  c.update(m);
+  for (auto _ : state) {
+    m.palette[5][1] ^= 1;
+    m.touch();
+    benchmark::DoNotOptimize(c.update(m));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_full_frame);
+
+// A new picture: every plane byte changed, so the colour numbers are made
+// again too.
+void BM_new_picture(benchmark::State& state) {
+  machine::Machine& m = busy_machine();
+  machine::Composer c;
+  c.update(m);
+  for (auto _ : state) {
+    for (auto& plane : m.plane) plane[0] ^= 1;
+    for (int band = 1; band < machine::TEXT_ROWS; ++band) m.plane[3][band * 16 * 80] ^= 1;
+    m.touch();
+    benchmark::DoNotOptimize(c.update(m));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_new_picture);
+
+// One text row changed (the clock of an idle round, once a second).
+void BM_one_row(benchmark::State& state) {
+  machine::Machine& m = busy_machine();
+  machine::Composer c;
+  c.update(m);
+  const int o = machine::cell_offset(10, 3);
+  for (auto _ : state) {
+    m.text_attr[o] ^= machine::ATTR_REVERSE;
+    m.touch_text();
+    benchmark::DoNotOptimize(c.update(m));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_one_row);
+
+// The console report, then each figure against the copy: minimum, median
+// and maximum over the repetitions (a shared machine only ever adds time).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    // The best of the repetitions: a shared machine only ever adds time.
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-      auto [it, fresh] = ns_.emplace(r.benchmark_name(), ns);
-      if (!fresh && ns < it->second) it->second = ns;
+      ns_[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)].push_back(
+          r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9);
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     const auto copy = ns_.find("BM_compose/memcpy");
     if (copy == ns_.end()) return;
-    for (const char* name : {"BM_compose/frame", "BM_compose/frame_portable"}) {
-      const auto it = ns_.find(name);
+    const auto stats = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return std::array<double, 3>{v.front(), v[v.size() / 2], v.back()};
+    };
+    const auto yard = stats(copy->second);
+    std::printf("yardstick memcpy of a frame (1 MB): min %.1f / median %.1f / max %.1f us\n", yard[0] / 1e3, yard[1] / 1e3,
+                yard[2] / 1e3);
+    const struct {
+      const char* name;
+      const char* what;
+      double aim;  // x memcpy; 0: no aim
+    } figures[] = {
+        {"BM_full_frame", "full frame (a picture step)", 2.0},
+        {"BM_new_picture", "full frame, every band's planes new", 0},
+        {"BM_one_row", "one text row changed", 0.2},
+        {"BM_compose/cold_frame", "cold frame (text prepared too)", 0},
+        {"BM_compose/cold_frame_portable", "cold frame, portable path", 0},
+    };
+    for (const auto& f : figures) {
+      const auto it = ns_.find(f.name);
       if (it == ns_.end()) continue;
-      std::printf("%-28s %8.1f us a frame, %5.2f x memcpy (%.1f us)\n", name, it->second / 1e3, it->second / copy->second,
-                  copy->second / 1e3);
+      const auto t = stats(it->second);
+      std::printf("%-32s min %8.2f / median %8.2f / max %8.2f us = %5.3f / %5.3f / %5.3f x memcpy", f.what, t[0] / 1e3,
+                  t[1] / 1e3, t[2] / 1e3, t[0] / yard[0], t[1] / yard[1], t[2] / yard[2]);
+      if (f.aim > 0) std::printf("  (aim <= %.1f x)", f.aim);
+      std::printf("\n");
     }
   }
 
  private:
-  std::map<std::string, double> ns_;
+  std::map<std::string, std::vector<double>> ns_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Repeated by default: a shared machine is noisy.
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=7";
+  bool given = false;
+  for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+  if (!given) args.push_back(reps.data());
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;

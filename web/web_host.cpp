@@ -232,7 +232,7 @@ void WebHost::rest(machine::Machine& m) {
   pump(m);
 }
 
-void WebHost::rest_for_input(machine::Machine& m) {
+void WebHost::wait_typed(machine::Machine& m) {
   pump(m);
   uint64_t now = now_us();
   uint64_t wake = now + INPUT_WAIT_US;

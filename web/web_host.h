@@ -35,7 +35,7 @@ class WebHost : public machine::Host {
   uint64_t elapsed_ticks() override;
   void pump(machine::Machine& m) override;
   void rest(machine::Machine& m) override;
-  void rest_for_input(machine::Machine& m) override;
+  void wait_typed(machine::Machine& m) override;
   void show_wipe_step(machine::Machine& m) override;
   void bell() override;
 

@@ -354,6 +354,7 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
   using K = ScriptCommand;
   current_ = cmd;
   started_ = m.elapsed_ticks();
+  searched_ = false;
   auto shift = [&] { return m.key_held(machine::key::SHIFT); };
   auto ctrl = [&] { return m.key_held(machine::key::CTRL); };
   auto down = [&](int key) {
@@ -421,7 +422,11 @@ bool ScriptRunner::poll_current(machine::Machine& m) {
       m.key_up(current_.key);
       return true;
     case K::UNTIL:
-      if (machine::find_text(m, current_.cells)) return true;
+      if (!searched_ || m.generation != searched_generation_) {
+        searched_ = true;
+        searched_generation_ = m.generation;
+        if (machine::find_text(m, current_.cells)) return true;
+      }
       if (now - started_ >= static_cast<uint64_t>(current_.n))
         fail(current_, "until \"" + current_.text + "\": not on the screen after " + std::to_string(current_.n) + " ticks",
              machine::dump_text_screen(m));

@@ -71,6 +71,10 @@ class ScriptRunner {
   bool in_step_ = false;
   ScriptCommand current_;
   uint64_t started_ = 0;
+  // The screen an until last searched: it is searched again only after a
+  // change, so waiting on it costs what a wait costs.
+  bool searched_ = false;
+  uint64_t searched_generation_ = 0;
 };
 
 }  // namespace frontend

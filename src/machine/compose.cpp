@@ -2,6 +2,7 @@
 // Blink is not shown: the game never sets it and a still frame has no phase.
 #include "machine/compose.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "machine/font.h"
@@ -27,50 +28,95 @@ uint32_t palette_rgb(const Machine& m, int i) {
   return rgb;
 }
 
-namespace {
-
 // One text row, prepared once for its 16 pixel lines: per cell and line the
 // pixels that show the text colour (MSB leftmost), and that colour.
 struct TextRow {
-  uint8_t mask[TEXT_COLS][16];
+  alignas(16) uint8_t mask[TEXT_COLS][16];
   uint32_t color[TEXT_COLS];
 };
+
+namespace {
+
+// Where a cell's 16 glyph lines come from: every stride-th byte from glyph.
+struct CellGlyph {
+  const uint8_t* glyph;  // null: a secret cell, shows no text
+  int stride;
+  bool right;  // full-width right half: glyph + 1 (the pair's base is glyph)
+  uint8_t vline, invert, underline;
+};
+
+CellGlyph cell_glyph(const Machine& m, int cx, int cy) {
+  const int o = cell_offset(cx, cy);
+  const uint8_t lo = m.text_code[o], hi = m.text_code[o + 1], attr = m.text_attr[o];
+  CellGlyph g{nullptr, 1, false, 0, 0, 0};
+  if (!(attr & ATTR_VISIBLE)) return g;  // secret
+  // Each half of a full-width character comes from its own cell's word, so
+  // a character split by a later write shows only the half that is left.
+  if (hi == 0) {
+    g.glyph = font::halfwidth(lo);
+  } else {
+    g.stride = 2;
+    g.right = (lo & 0x80) != 0;
+    g.glyph = font::fullwidth(static_cast<uint8_t>(g.right ? (lo & 0x7F) + 0x20 : lo + 0x20), hi);
+  }
+  g.vline = (attr & ATTR_VLINE) ? 0x80 : 0;
+  g.invert = (attr & ATTR_REVERSE) ? 0xFF : 0;
+  g.underline = (attr & ATTR_UNDERLINE) ? 0xFF : 0;
+  return g;
+}
 
 }  // namespace
 
 void cell_mask(const Machine& m, int x, int y, uint8_t mask[16]) {
-  const int o = cell_offset(x, y);
-  const uint8_t lo = m.text_code[o], hi = m.text_code[o + 1], attr = m.text_attr[o];
-  if (!(attr & ATTR_VISIBLE)) {  // secret
+  const CellGlyph g = cell_glyph(m, x, y);
+  if (g.glyph == nullptr) {
     std::memset(mask, 0, 16);
     return;
   }
-  // Each half of a full-width character comes from its own cell's word, so
-  // a character split by a later write shows only the half that is left.
-  const uint8_t* glyph;
-  int stride = 2;
-  if (hi == 0) {
-    glyph = font::halfwidth(lo);
-    stride = 1;
-  } else if (lo & 0x80) {
-    glyph = font::fullwidth(static_cast<uint8_t>((lo & 0x7F) + 0x20), hi) + 1;
-  } else {
-    glyph = font::fullwidth(static_cast<uint8_t>(lo + 0x20), hi);
-  }
-  const uint8_t vline = (attr & ATTR_VLINE) ? 0x80 : 0;
-  const uint8_t invert = (attr & ATTR_REVERSE) ? 0xFF : 0;
-  for (int r = 0; r < 16; ++r) mask[r] = static_cast<uint8_t>((glyph[r * stride] | vline) ^ invert);
-  if (attr & ATTR_UNDERLINE) mask[15] = static_cast<uint8_t>(0xFF ^ invert);
+  const uint8_t* glyph = g.glyph + (g.right ? 1 : 0);
+  for (int r = 0; r < 16; ++r) mask[r] = static_cast<uint8_t>((glyph[r * g.stride] | g.vline) ^ g.invert);
+  if (g.underline) mask[15] = static_cast<uint8_t>(0xFF ^ g.invert);
 }
 
 namespace {
 
-void prepare_text_row(const Machine& m, int cy, TextRow& row) {
+void prepare_text_row_portable(const Machine& m, int cy, TextRow& row) {
   for (int cx = 0; cx < TEXT_COLS; ++cx) {
-    row.color[cx] = text_rgb(attr_color(m.cell_attr(cx, cy)));
+    row.color[cx] = text_rgb(attr_color(m.text_attr[cell_offset(cx, cy)]));
     cell_mask(m, cx, cy, row.mask[cx]);
   }
 }
+
+#ifdef TORVA_COMPOSE_AVX2
+// A cell's 16 lines in one register: full-width halves are every other
+// byte of the pair's 32, picked with one shuffle per 16.
+__attribute__((target("ssse3"))) void prepare_text_row_ssse3(const Machine& m, int cy, TextRow& row) {
+  const __m128i even = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i odd = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i last = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+  for (int cx = 0; cx < TEXT_COLS; ++cx) {
+    row.color[cx] = text_rgb(attr_color(m.text_attr[cell_offset(cx, cy)]));
+    auto* mask = reinterpret_cast<__m128i*>(row.mask[cx]);
+    const CellGlyph g = cell_glyph(m, cx, cy);
+    if (g.glyph == nullptr) {
+      _mm_store_si128(mask, _mm_setzero_si128());
+      continue;
+    }
+    __m128i lines;
+    if (g.stride == 1) {
+      lines = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.glyph));
+    } else {
+      const __m128i pick = g.right ? odd : even;
+      const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g.glyph)), pick);
+      const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g.glyph + 16)), pick);
+      lines = _mm_unpacklo_epi64(a, b);
+    }
+    lines = _mm_or_si128(lines, _mm_set1_epi8(static_cast<char>(g.vline)));
+    if (g.underline) lines = _mm_or_si128(lines, last);
+    _mm_store_si128(mask, _mm_xor_si128(lines, _mm_set1_epi8(static_cast<char>(g.invert))));
+  }
+}
+#endif
 
 // The 16 colours the graphics screen shows; all black while it is off.
 void shown_palette(const Machine& m, uint32_t pal[16]) {
@@ -96,24 +142,43 @@ constexpr Spread<0xFF> MASK_BYTES;
 constexpr uint64_t TEXT_INDEX = 0x1010101010101010;
 
 using LineFn = void (*)(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out);
+// The same from the line's colour numbers, one byte a pixel (r: the line
+// within its text row).
+using IndexedFn = void (*)(const uint8_t* index, int r, const TextRow& row, const uint32_t pal[16], uint32_t* out);
 
-void compose_line_portable(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out) {
-  const int r = y & 15;
-  const int base = y * 80;
+constexpr int LINE_BYTES = SCREEN_W / 8;  // of one plane
+
+// The colour numbers of line y's pixels, from the four planes.
+void line_indices(const Machine& m, int y, uint8_t* out) {
+  const uint8_t* p0 = m.plane[0] + y * LINE_BYTES;
+  const uint8_t* p1 = m.plane[1] + y * LINE_BYTES;
+  const uint8_t* p2 = m.plane[2] + y * LINE_BYTES;
+  const uint8_t* p3 = m.plane[3] + y * LINE_BYTES;
+  for (int c = 0; c < LINE_BYTES; ++c) {
+    const uint64_t index = SPREAD.v[p0[c]] | SPREAD.v[p1[c]] << 1 | SPREAD.v[p2[c]] << 2 | SPREAD.v[p3[c]] << 3;
+    std::memcpy(out + c * 8, &index, 8);
+  }
+}
+
+void compose_indexed_portable(const uint8_t* index_bytes, int r, const TextRow& row, const uint32_t pal[16],
+                              uint32_t* out) {
   uint32_t colors[17];
   std::memcpy(colors, pal, 16 * sizeof *pal);
   for (int c = 0; c < TEXT_COLS; ++c, out += 8) {
-    uint64_t index = 0;
-    if (m.graphics_display) {
-      index = SPREAD.v[m.plane[0][base + c]] | SPREAD.v[m.plane[1][base + c]] << 1 |
-              SPREAD.v[m.plane[2][base + c]] << 2 | SPREAD.v[m.plane[3][base + c]] << 3;
-    }
+    uint64_t index;
+    std::memcpy(&index, index_bytes + c * 8, 8);
     const uint64_t text = MASK_BYTES.v[row.mask[c][r]];
     index = (index & ~text) | (TEXT_INDEX & text);
     colors[16] = row.color[c];
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) out[i] = colors[(index >> (8 * i)) & 31];
   }
+}
+
+void compose_line_portable(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out) {
+  uint8_t index[SCREEN_W] = {};  // colour 0 while the graphics are off
+  if (m.graphics_display) line_indices(m, y, index);
+  compose_indexed_portable(index, y & 15, row, pal, out);
 }
 
 #ifdef TORVA_COMPOSE_AVX2
@@ -126,6 +191,18 @@ struct TextLanes {
   }
 };
 constexpr TextLanes TEXT_LANES;
+
+// Eight pixels of colour numbers 0..15 (one a lane): two 8-entry permutes
+// look the colours up, the cell's text colour goes over them.
+__attribute__((target("avx2"), always_inline)) inline void put_eight(__m256i index, __m256i pal_lo, __m256i pal_hi,
+                                                                   const TextRow& row, int c, int r, uint32_t* out) {
+    const __m256 lo = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal_lo, index));
+    const __m256 hi = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal_hi, index));
+    const __m256 shown = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_slli_epi32(index, 28)));
+    const __m256 text = _mm256_load_ps(reinterpret_cast<const float*>(TEXT_LANES.v[row.mask[c][r]]));
+    const __m256 color = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(row.color[c])));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_castps_si256(_mm256_blendv_ps(shown, color, text)));
+}
 
 // Eight pixels a step: a column's four plane bytes go to every lane, each
 // lane picks its bit, and two 8-entry permutes look the colours up.
@@ -159,40 +236,126 @@ __attribute__((target("avx2"))) void compose_line_avx2(const Machine& m, int y, 
   for (int c = 0; c < TEXT_COLS; ++c, out += 8) {
     const __m256i bits = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(columns[c])), shr), ones);
     const __m256i index = _mm256_srli_epi32(_mm256_mullo_epi32(bits, gather), 24);
-    const __m256 lo = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal_lo, index));
-    const __m256 hi = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal_hi, index));
-    const __m256 shown = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_slli_epi32(index, 28)));
-    const __m256 text = _mm256_load_ps(reinterpret_cast<const float*>(TEXT_LANES.v[row.mask[c][r]]));
-    const __m256 color = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(row.color[c])));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_castps_si256(_mm256_blendv_ps(shown, color, text)));
+    put_eight(index, pal_lo, pal_hi, row, c, r, out);
+  }
+}
+
+// Eight pixels a step from their colour numbers.
+__attribute__((target("avx2"))) void compose_indexed_avx2(const uint8_t* index_bytes, int r, const TextRow& row,
+                                                         const uint32_t pal[16], uint32_t* out) {
+  const __m256i pal_lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal));
+  const __m256i pal_hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal + 8));
+  for (int c = 0; c < TEXT_COLS; ++c, out += 8) {
+    const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(index_bytes + c * 8)));
+    put_eight(index, pal_lo, pal_hi, row, c, r, out);
   }
 }
 #endif
 
-LineFn best_line_fn() {
+using PrepareFn = void (*)(const Machine& m, int cy, TextRow& row);
+
+struct Paths {
+  LineFn line;
+  PrepareFn prepare;
+  IndexedFn indexed;
+};
+
+Paths best_paths() {
 #ifdef TORVA_COMPOSE_AVX2
-  if (__builtin_cpu_supports("avx2")) return compose_line_avx2;
+  if (__builtin_cpu_supports("avx2")) return {compose_line_avx2, prepare_text_row_ssse3, compose_indexed_avx2};
+  if (__builtin_cpu_supports("ssse3")) return {compose_line_portable, prepare_text_row_ssse3, compose_indexed_portable};
 #endif
-  return compose_line_portable;
+  return {compose_line_portable, prepare_text_row_portable, compose_indexed_portable};
 }
 
-void compose_with(LineFn line, const Machine& m, uint32_t* out) {
+const Paths& fast_paths() {
+  static const Paths paths = best_paths();
+  return paths;
+}
+
+constexpr Paths PORTABLE{compose_line_portable, prepare_text_row_portable, compose_indexed_portable};
+
+void compose_rows(const Paths& p, const Machine& m, const TextRow& row, int cy, const uint32_t pal[16], uint32_t* out) {
+  for (int y = cy * 16; y < cy * 16 + 16; ++y) p.line(m, y, row, pal, out + y * SCREEN_W);
+}
+
+void compose_with(const Paths& p, const Machine& m, uint32_t* out) {
   uint32_t pal[16];
   shown_palette(m, pal);
   TextRow row;
   for (int cy = 0; cy < TEXT_ROWS; ++cy) {
-    prepare_text_row(m, cy, row);
-    for (int y = cy * 16; y < cy * 16 + 16; ++y) line(m, y, row, pal, out + y * SCREEN_W);
+    p.prepare(m, cy, row);
+    compose_rows(p, m, row, cy, pal, out);
   }
 }
 
+constexpr size_t ROW_TEXT_BYTES = TEXT_COLS * 2;  // one row of one text plane
+
 }  // namespace
 
-void compose_frame(const Machine& m, uint32_t* out) {
-  static const LineFn line = best_line_fn();
-  compose_with(line, m, out);
-}
+void compose_frame(const Machine& m, uint32_t* out) { compose_with(fast_paths(), m, out); }
 
-void compose_frame_portable(const Machine& m, uint32_t* out) { compose_with(compose_line_portable, m, out); }
+void compose_frame_portable(const Machine& m, uint32_t* out) { compose_with(PORTABLE, m, out); }
+
+constexpr size_t BAND_PLANE_BYTES = 16 * LINE_BYTES;  // one text row's lines of one plane
+
+Composer::Composer(bool portable)
+    : portable_(portable),
+      text_(new uint8_t[2 * TEXT_ROWS * ROW_TEXT_BYTES]),
+      planes_(new uint8_t[PLANE_COUNT * SCREEN_H * LINE_BYTES]),
+      index_(new uint8_t[SCREEN_W * SCREEN_H]),
+      rows_(new TextRow[TEXT_ROWS]),
+      frame_(new uint32_t[SCREEN_W * SCREEN_H]()) {}
+
+Composer::~Composer() = default;
+
+Composer::Rows Composer::update(const Machine& m) {
+  const Paths& p = portable_ ? PORTABLE : fast_paths();
+  uint32_t pal[16];
+  shown_palette(m, pal);
+  // Beyond the console's text writes, something changed: the planes are
+  // compared band by band with what the colour numbers were made from.
+  const uint64_t other = m.generation - m.text_touches;
+  const bool look_at_planes = !valid_ || other != other_touches_;
+  const bool all = !valid_ || m.graphics_display != display_ || std::memcmp(pal, pal_, sizeof pal) != 0;
+  Rows changed{SCREEN_H, 0};
+  for (int cy = 0; cy < TEXT_ROWS; ++cy) {
+    // Text memory is compared, not trusted to have been announced.
+    uint8_t* code = text_.get() + cy * 2 * ROW_TEXT_BYTES;
+    uint8_t* attr = code + ROW_TEXT_BYTES;
+    const uint8_t* now_code = m.text_code + cell_offset(0, cy);
+    const uint8_t* now_attr = m.text_attr + cell_offset(0, cy);
+    const bool text_changed = !valid_ || std::memcmp(code, now_code, ROW_TEXT_BYTES) != 0 ||
+                              std::memcmp(attr, now_attr, ROW_TEXT_BYTES) != 0;
+    if (text_changed) {
+      std::memcpy(code, now_code, ROW_TEXT_BYTES);
+      std::memcpy(attr, now_attr, ROW_TEXT_BYTES);
+      p.prepare(m, cy, rows_[cy]);
+    }
+    bool planes_changed = false;
+    if (look_at_planes) {
+      const size_t at = static_cast<size_t>(cy) * BAND_PLANE_BYTES;
+      for (int k = 0; k < PLANE_COUNT; ++k) {
+        uint8_t* kept = planes_.get() + k * SCREEN_H * LINE_BYTES + at;
+        if (valid_ && std::memcmp(kept, m.plane[k] + at, BAND_PLANE_BYTES) == 0) continue;
+        std::memcpy(kept, m.plane[k] + at, BAND_PLANE_BYTES);
+        planes_changed = true;
+      }
+      if (planes_changed)
+        for (int y = cy * 16; y < cy * 16 + 16; ++y) line_indices(m, y, index_.get() + y * SCREEN_W);
+    }
+    if (!all && !text_changed && !planes_changed) continue;
+    for (int y = cy * 16; y < cy * 16 + 16; ++y)
+      p.indexed(index_.get() + y * SCREEN_W, y & 15, rows_[cy], pal, frame_.get() + y * SCREEN_W);
+    changed.first = std::min(changed.first, cy * 16);
+    changed.last = cy * 16 + 16;
+  }
+  valid_ = true;
+  other_touches_ = other;
+  display_ = m.graphics_display;
+  std::memcpy(pal_, pal, sizeof pal);
+  if (changed.empty()) return Rows{};
+  return changed;
+}
 
 }  // namespace machine

@@ -3,6 +3,7 @@
 // uses this one function.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "machine/machine.h"
 
@@ -23,5 +24,47 @@ void cell_mask(const Machine& m, int x, int y, uint8_t mask[16]);
 void compose_frame(const Machine& m, uint32_t* out);
 // The same picture without the vector path (tests and benchmarks compare).
 void compose_frame_portable(const Machine& m, uint32_t* out);
+
+// One text row made ready for its 16 pixel lines (defined in compose.cpp).
+struct TextRow;
+
+// A front-end's frame kept from one call to the next: the text rows are
+// prepared again only when their text memory changed, the pixels' colour
+// numbers only when their planes changed (looked at only after a change
+// other than the console's text writes), and only the rows where either
+// changed are composed again; a new palette or display flag recomposes
+// every row.
+class Composer {
+ public:
+  // portable: no vector paths (tests compare).
+  explicit Composer(bool portable = false);
+  ~Composer();
+  Composer(const Composer&) = delete;
+  Composer& operator=(const Composer&) = delete;
+
+  // Pixel rows [first, last) were composed again by the last update.
+  struct Rows {
+    int first = 0, last = 0;
+    bool empty() const { return first >= last; }
+  };
+  // Brings frame() up to date with m.
+  Rows update(const Machine& m);
+  // SCREEN_W * SCREEN_H pixels, row by row.
+  const uint32_t* frame() const { return frame_.get(); }
+  // The next update composes everything (a lost texture, say).
+  void invalidate() { valid_ = false; }
+
+ private:
+  bool portable_;
+  bool valid_ = false;
+  uint64_t other_touches_ = 0;  // generation - text_touches when last composed
+  bool display_ = false;
+  uint32_t pal_[16] = {};
+  std::unique_ptr<uint8_t[]> text_;    // text memory the rows were prepared from
+  std::unique_ptr<uint8_t[]> planes_;  // the planes the colour numbers were made from
+  std::unique_ptr<uint8_t[]> index_;   // each pixel's colour number
+  std::unique_ptr<TextRow[]> rows_;
+  std::unique_ptr<uint32_t[]> frame_;
+};
 
 }  // namespace machine

@@ -102,7 +102,7 @@ void Machine::put_fullwidth(uint8_t j1, uint8_t j2) {
 }
 
 void Machine::console_putc(uint8_t c) {
-  touch();
+  touch_text();
   if (con.esc_state == ESC_SEEN) {
     if (c == '[') {
       con.esc_state = ESC_CSI;

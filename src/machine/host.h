@@ -34,9 +34,10 @@ class Host {
   // the next tick or input event (headless: one virtual tick passes). May
   // take input as pump does.
   virtual void rest(Machine& m) = 0;
-  // The game waits for a typed character and watches nothing else: a host
-  // may sleep until the next input event (headless: rest, one tick).
-  virtual void rest_for_input(Machine& m) { rest(m); }
+  // The game waits for a typed character and nothing it shows can change
+  // meanwhile (its prompts): a host may sleep until input or a close
+  // request instead of waking every tick (headless: rest, one tick).
+  virtual void wait_typed(Machine& m) { rest(m); }
   // One step of a downward wipe was drawn: let the person see it (show the
   // frame now, and pause if the front-end paces wipes).
   virtual void show_wipe_step(Machine& m) { (void)m; }

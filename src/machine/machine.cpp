@@ -85,7 +85,7 @@ int Machine::getch() {
   sync();
   while (typed.empty()) {
     if (host_ == nullptr) throw ProgramExit{0};  // nothing can ever be typed
-    host_->rest_for_input(*this);
+    host_->wait_typed(*this);
     sync();
   }
   last_read_ = -2;
@@ -159,7 +159,16 @@ void Machine::write_ticks(uint16_t v) {
 // ---- bell, child, wipes
 
 void Machine::bell() {
+  bell_log_[bells_ % BELL_LOG] = peek_ticks();
+  ++bells_;
   if (host_ != nullptr) host_->bell();
+}
+
+std::vector<uint16_t> Machine::bell_ticks() const {
+  std::vector<uint16_t> out;
+  const uint64_t first = bells_ > BELL_LOG ? bells_ - BELL_LOG : 0;
+  for (uint64_t n = first; n < bells_; ++n) out.push_back(bell_log_[n % BELL_LOG]);
+  return out;
 }
 
 bool Machine::run_child(const std::string& program) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "machine/host.h"
 #include "machine/keys.h"
@@ -121,7 +122,12 @@ class Machine {
   uint64_t elapsed_ticks() const;  // host ticks, for scripts and limits
 
   // ---- bell, child programs
+  // Rings the host's bell and notes the tick counter at it.
   void bell();
+  static constexpr int BELL_LOG = 64;
+  uint64_t bells() const { return bells_; }
+  // The tick counter at each of the last BELL_LOG bells (at most), oldest first.
+  std::vector<uint16_t> bell_ticks() const;
   bool run_child(const std::string& program);
   void show_wipe_step();
 
@@ -135,6 +141,13 @@ class Machine {
   // Anything that changes what is shown bumps this; front-ends compare.
   uint64_t generation = 0;
   void touch() { ++generation; }
+  // A change of text memory only (the console's writes): composition then
+  // redoes just the text rows that differ and keeps the graphics it has.
+  uint64_t text_touches = 0;
+  void touch_text() {
+    ++generation;
+    ++text_touches;
+  }
 
   // Every read of the clock or keys: input, frames, close requests.
   void sync();
@@ -173,6 +186,8 @@ class Machine {
   bool have_tick_read_ = false;
   uint64_t generation_at_tick_read_ = 0;
   bool worked_through_tick_ = false;
+  uint64_t bells_ = 0;
+  uint16_t bell_log_[BELL_LOG] = {};  // ring: bell n at n % BELL_LOG
 };
 
 // Address our tick routine stands at; the vector table holds it while the

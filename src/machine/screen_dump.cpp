@@ -60,9 +60,11 @@ bool text_at(const Machine& m, int x, int y, const std::vector<uint16_t>& cells)
 }
 
 bool find_text(const Machine& m, const std::vector<uint16_t>& cells, int* x, int* y) {
+  // The first cell rules out most places at once (scripts search often).
+  const uint16_t first = cells.empty() ? 0 : as_read(cells[0]);
   for (int row = 0; row < TEXT_ROWS; ++row)
     for (int col = 0; col + static_cast<int>(cells.size()) <= TEXT_COLS; ++col)
-      if (text_at(m, col, row, cells)) {
+      if ((cells.empty() || as_read(m.cell_code(col, row)) == first) && text_at(m, col, row, cells)) {
         if (x) *x = col;
         if (y) *y = row;
         return true;

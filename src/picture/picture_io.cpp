@@ -1,6 +1,7 @@
 #include "picture/picture_io.h"
 
 #include <cstring>
+#include <vector>
 
 #include "pc98/graphics.h"
 
@@ -45,17 +46,18 @@ long picture_groups(int left, int top, int right, int bottom) {
 }
 
 long read_picture_planes(std::FILE* f, int left, int top, int right, int bottom, uint8_t* const planes[4]) {
-  long groups = 0;
+  const int n = (right - left) / 8 + 1;
+  if (n <= 0 || bottom < top) return 0;
+  // The data in one read: the header's three digits a side bound its size.
+  std::vector<uint8_t> data(static_cast<size_t>(bottom - top + 1) * static_cast<size_t>(n) * 4);
+  const long groups = static_cast<long>(std::fread(data.data(), 1, data.size(), f) / 4);
+  long g = 0;
   for (int y = top; y <= bottom; ++y) {
-    const int n = (right - left) / 8 + 1;
     int c = left / 8;
-    for (int k = 0; k < n; ++k, ++c) {
-      int b[4];
-      for (int p = 0; p < 4; ++p) b[p] = std::fgetc(f);
-      if (b[3] == EOF) return groups;
-      ++groups;
+    for (int k = 0; k < n; ++k, ++c, ++g) {
+      if (g >= groups) return groups;
       if (y < 0 || y >= LINES || c < 0 || c >= BYTE_COLUMNS) continue;
-      for (int p = 0; p < 4; ++p) planes[p][y * BYTE_COLUMNS + c] = static_cast<uint8_t>(b[p]);
+      for (int p = 0; p < 4; ++p) planes[p][y * BYTE_COLUMNS + c] = data[static_cast<size_t>(g) * 4 + static_cast<size_t>(p)];
     }
   }
   return groups;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cell_writer.h"
@@ -198,29 +199,115 @@ TEST(Compose, BoxDrawingJoins) {
   }
 }
 
+// A screen of random text (mostly real characters, some random words and
+// attributes) over a random picture.
+void fill_random(Machine& m, std::mt19937& rng, bool display) {
+  for (auto& b : m.text_code) b = static_cast<uint8_t>(rng());
+  for (auto& b : m.text_attr) b = static_cast<uint8_t>(rng());
+  // Mostly real characters: half-width codes and both halves of JIS codes.
+  for (int y = 0; y < TEXT_ROWS; ++y)
+    for (int x = 0; x + 1 < TEXT_COLS; x += 2) {
+      const uint8_t j1 = static_cast<uint8_t>(0x21 + rng() % 94), j2 = static_cast<uint8_t>(0x21 + rng() % 94);
+      if (rng() % 4 == 0) continue;  // keep the random words
+      put_word(m, x, y, jis_left_cell(j1, j2), m.cell_attr(x, y));
+      put_word(m, x + 1, y, rng() % 8 ? jis_right_cell(j1, j2) : static_cast<uint16_t>(rng() % 256), m.cell_attr(x + 1, y));
+    }
+  for (auto& p : m.plane)
+    for (auto& b : p) b = static_cast<uint8_t>(rng());
+  for (auto& e : m.palette)
+    for (auto& c : e) c = static_cast<uint8_t>(rng() % 128);
+  m.graphics_display = display;
+}
+
+std::vector<uint32_t> compose_portable(const Machine& m) {
+  std::vector<uint32_t> frame(SCREEN_W * SCREEN_H, 0xDEADBEEF);
+  compose_frame_portable(m, frame.data());
+  return frame;
+}
+
+std::vector<uint32_t> frame_of(const Composer& c) { return {c.frame(), c.frame() + SCREEN_W * SCREEN_H}; }
+
 TEST(Compose, VectorPathMatchesPortable) {
   std::mt19937 rng(1234);
   for (bool display : {true, false}) {
     Machine m;
-    for (auto& b : m.text_code) b = static_cast<uint8_t>(rng());
-    for (auto& b : m.text_attr) b = static_cast<uint8_t>(rng());
-    // Mostly real characters: half-width codes and both halves of JIS codes.
-    for (int y = 0; y < TEXT_ROWS; ++y)
-      for (int x = 0; x + 1 < TEXT_COLS; x += 2) {
-        const uint8_t j1 = static_cast<uint8_t>(0x21 + rng() % 94), j2 = static_cast<uint8_t>(0x21 + rng() % 94);
-        if (rng() % 4 == 0) continue;  // keep the random words
-        put_word(m, x, y, jis_left_cell(j1, j2), m.cell_attr(x, y));
-        put_word(m, x + 1, y, rng() % 8 ? jis_right_cell(j1, j2) : static_cast<uint16_t>(rng() % 256), m.cell_attr(x + 1, y));
-      }
-    for (auto& p : m.plane)
-      for (auto& b : p) b = static_cast<uint8_t>(rng());
-    for (auto& e : m.palette)
-      for (auto& c : e) c = static_cast<uint8_t>(rng() % 128);
-    m.graphics_display = display;
-    std::vector<uint32_t> portable(SCREEN_W * SCREEN_H);
-    compose_frame_portable(m, portable.data());
+    fill_random(m, rng, display);
+    const std::vector<uint32_t> portable = compose_portable(m);
     EXPECT_EQ(compose(m), portable) << "display " << display;
+    // A front-end's kept frame, on either path, shows the same.
+    for (bool portable_path : {false, true}) {
+      Composer c(portable_path);
+      EXPECT_FALSE(c.update(m).empty());
+      EXPECT_EQ(frame_of(c), portable) << "display " << display << " portable " << portable_path;
+    }
   }
+}
+
+// Composing only what changed since the last frame gives the frame that
+// composing everything gives, after each kind of change a screen sees.
+TEST(Compose, ChangedRowsOnlyMatchEverything) {
+  struct Case {
+    const char* what;
+    void (*change)(Machine& m);
+    int first, last;  // pixel rows the update must compose again; -1: all, -2: some
+  };
+  const Case cases[] = {
+      {"nothing", [](Machine&) {}, 0, 0},
+      {"console text on row 7",
+       [](Machine& m) {
+         m.console_locate(30, 7);
+         m.console_write("SCORE 1500");
+       },
+       7 * 16, 8 * 16},
+      {"text memory written without a touch", [](Machine& m) { put_text(m, 0, 24, "ＴＯＲＶＡ"); }, 24 * 16, 25 * 16},
+      {"attribute only (reverse) on rows 2 and 5",
+       [](Machine& m) {
+         m.text_attr[cell_offset(3, 2)] ^= ATTR_REVERSE;
+         m.text_attr[cell_offset(79, 5)] ^= ATTR_REVERSE;
+       },
+       2 * 16, 6 * 16},
+      {"console scroll",
+       [](Machine& m) {
+         m.console_locate(0, 22);
+         m.console_write("\r\n\r\n\r\n");
+       },
+       -2, -2},
+      {"palette", [](Machine& m) { m.palette[5][1] = m.palette[5][1] >= 8 ? 0 : 15, m.touch(); }, -1, -1},
+      {"palette written as it was", [](Machine& m) { m.touch(); }, 0, 0},
+      {"plane bytes on line 154", [](Machine& m) { m.plane[2][154 * 80 + 25] ^= 0x5A, m.touch(); }, 9 * 16, 10 * 16},
+      {"graphics off", [](Machine& m) { m.graphics_display = false, m.touch(); }, -1, -1},
+      {"a new picture in every plane",
+       [](Machine& m) {
+         for (auto& p : m.plane)
+           for (auto& b : p) b = static_cast<uint8_t>(b * 7 + 1);
+         m.touch();
+       },
+       -1, -1},
+  };
+  for (const Case& c : cases)
+    for (bool portable_path : {false, true}) {
+      std::mt19937 rng(77);
+      Machine m;
+      fill_random(m, rng, true);
+      Composer composer(portable_path);
+      composer.update(m);
+      c.change(m);
+      const Composer::Rows rows = composer.update(m);
+      const std::string what = std::string(c.what) + (portable_path ? " (portable)" : "");
+      EXPECT_EQ(frame_of(composer), compose_portable(m)) << what;
+      if (c.first >= 0) {
+        EXPECT_EQ(rows.first, c.first) << what;
+        EXPECT_EQ(rows.last, c.last) << what;
+      } else if (c.first == -2) {
+        EXPECT_LT(rows.first, rows.last) << what;  // the rows that moved
+      } else {
+        EXPECT_EQ(rows.first, 0) << what;
+        EXPECT_EQ(rows.last, SCREEN_H) << what;
+      }
+      EXPECT_TRUE(composer.update(m).empty()) << what << ": then nothing is left to do";
+      composer.invalidate();
+      EXPECT_EQ(composer.update(m).last, SCREEN_H) << what << ": after invalidate, everything";
+    }
 }
 
 }  // namespace

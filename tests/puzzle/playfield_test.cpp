@@ -1,6 +1,7 @@
 // The frame, the panel and the deal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -69,6 +70,21 @@ TEST(Playfield, GoldenShot) {
   size_t differing = 0;
   for (size_t i = 0; i < frame.size(); ++i) differing += frame[i] != golden[i];
   EXPECT_EQ(differing, 0u) << "pixels differ from " << path;
+}
+
+// The vector paths and a front-end's kept frame show the golden screen
+// exactly as the portable path does.
+TEST(Playfield, FastPathsMatchPortable) {
+  test::TestMachine tm;
+  draw_fresh_playfield(1);
+  const size_t n = machine::SCREEN_W * machine::SCREEN_H;
+  std::vector<uint32_t> portable(n), fast(n);
+  machine::compose_frame_portable(tm.m(), portable.data());
+  machine::compose_frame(tm.m(), fast.data());
+  EXPECT_TRUE(fast == portable);
+  machine::Composer kept;
+  kept.update(tm.m());
+  EXPECT_TRUE(std::equal(portable.begin(), portable.end(), kept.frame()));
 }
 
 // Each glyph where the frame and panel put it, independent of the goldens.

@@ -391,6 +391,12 @@ void KeyHolds::expire(machine::Machine& m, int64_t now_ms) {
   }
 }
 
+bool KeyHolds::any_down() const {
+  for (const Hold& h : holds_)
+    if (h.down) return true;
+  return false;
+}
+
 void KeyHolds::release_all(machine::Machine& m) {
   for (int key = 0; key < 128; ++key) {
     if (holds_[key].down) m.key_up(key);

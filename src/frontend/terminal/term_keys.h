@@ -79,6 +79,8 @@ class KeyHolds {
   // has run out.
   void expire(machine::Machine& m, int64_t now_ms);
   void release_all(machine::Machine& m);
+  // Some key is held and waits to be let go of.
+  bool any_down() const;
   // The repeat interval seen so far (ms).
   int64_t repeat_interval() const { return interval_ms_; }
 

@@ -31,6 +31,7 @@
 #include "frontend/child.h"
 #include "frontend/frontends.h"
 #include "frontend/signals.h"
+#include "frontend/sleep_on.h"
 #include "frontend/terminal/term_cells.h"
 #include "frontend/terminal/term_keys.h"
 #include "frontend/terminal/terminal.h"
@@ -46,6 +47,7 @@ constexpr int64_t REFRESH_MS = 16;        // one display refresh
 constexpr int64_t DOUBLE_ESC_MS = 300;    // ESC ESC within this is SHIFT+ESC
 constexpr int64_t DETECT_WAIT_MS = 700;   // how long the terminal may take to answer
 constexpr int64_t READ_EVERY_MS = 4;      // input latency while the game never waits
+constexpr int TYPED_WAIT_MS = 1000;        // waiting on a typed key: a look a second at most
 // Kitty keyboard flags: disambiguate, event types, every key as a report,
 // the text a key types.
 constexpr int KITTY_FLAGS = 1 | 2 | 8 | 16;
@@ -194,6 +196,7 @@ class TerminalHost : public machine::Host {
   }
   void pump(machine::Machine& m) override;
   void rest(machine::Machine& m) override;
+  void wait_typed(machine::Machine& m) override;
   void show_wipe_step(machine::Machine& m) override;
   void bell() override {
     if (!too_small_ && !mute_) write_all(term_out, "\a", 1);
@@ -210,6 +213,8 @@ class TerminalHost : public machine::Host {
   void deliver(machine::Machine& m, int key, int ch, bool shift, int64_t now);
   void check_size();
   void maybe_frame(machine::Machine& m, bool force);
+  // Sleeps until bytes come, a signal, or the timeout.
+  void wait_input(int timeout_ms);
   void pause_clock(bool paused);
   void suspend(machine::Machine& m);
 
@@ -513,12 +518,37 @@ void TerminalHost::rest(machine::Machine& m) {
   int64_t wake = now + (10 - elapsed % 10);
   if (!too_small_ && (redraw_ || m.generation != sent_generation_)) wake = std::min(wake, last_frame_ms_ + REFRESH_MS);
   if (decoder_.wait_deadline() >= 0) wake = std::min(wake, decoder_.wait_deadline());
-  const int timeout = static_cast<int>(std::max<int64_t>(0, wake - now));
+  wait_input(static_cast<int>(std::max<int64_t>(0, wake - now)));
+}
+
+void TerminalHost::wait_input(int timeout_ms) {
   struct pollfd pfd = {term_in, POLLIN, 0};
-  const int r = ::poll(&pfd, 1, timeout);
+  const int r = ::poll(&pfd, 1, timeout_ms);
   if (r > 0 && (pfd.revents & POLLIN)) input_ready_ = true;
+  else if (r == 0) last_read_ms_ = now_ms();  // it looked: nothing to read, no read needed
   // A terminal that is there never hangs up.
   if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) hung_up_ = true;
+}
+
+void TerminalHost::wait_typed(machine::Machine& m) {
+  maybe_frame(m, false);
+  // Anything due on time (a frame, a lone ESC, a tap to let go of, a
+  // script's next step) keeps the ticks coming; otherwise sleep until the
+  // terminal has bytes or a signal comes.
+  const bool frame_due = !too_small_ && (redraw_ || m.generation != sent_generation_);
+  if (script_ != nullptr || frame_due || decoder_.wait_deadline() >= 0 || esc_pending_since_ >= 0 ||
+      holds_.any_down() || m.close_requested()) {
+    rest(m);
+    return;
+  }
+  bool broke = false;
+  const short r = sleep_on(term_in, TYPED_WAIT_MS, [&] {
+    broke = take_break();
+    return broke || resized != 0 || continued != 0 || suspend_asked != 0;
+  });
+  if (broke) m.request_close();
+  if (r & POLLIN) input_ready_ = true;
+  if (r & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
 }
 
 void TerminalHost::show_wipe_step(machine::Machine& m) {

@@ -42,9 +42,19 @@ void quiet_alsa() {
 }  // namespace
 
 void Bell::open_in_background() {
-  opener_ = std::thread([this] {
+  {
+    std::lock_guard<std::mutex> lock(opening_);
+    opened_ = false;
+  }
+  const bool quiet = opened_once_;  // a device that was there once: no second complaint
+  opener_ = std::thread([this, quiet] {
     std::string why;
-    if (!open(&why)) std::cerr << "torva: no sound (" << why << "); the game runs silent\n";
+    const bool ok = open(&why);
+    if (!ok && !quiet) std::cerr << "torva: no sound (" << why << "); the game runs silent\n";
+    std::lock_guard<std::mutex> lock(opening_);
+    if (ok) queue_beeps(pending_);
+    pending_ = 0;
+    opened_ = true;
     SDL_TLSCleanup();  // SDL's error text of this thread, which SDL did not start
   });
 }
@@ -67,32 +77,69 @@ bool Bell::open(std::string* error) {
     return false;
   }
   beep_ = bell_samples(have.freq, volume_);
-  SDL_PauseAudioDevice(device_, 0);
-  return true;
+  return true;  // paused until the first beep
 }
 
 void Bell::close() {
   if (opener_.joinable()) opener_.join();
   if (device_ != 0) {
+    opened_once_ = true;
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device_ = 0;
+  }
+  playing_ = false;
+}
+
+void Bell::queue_beeps(int n) {
+  const Uint32 one = static_cast<Uint32>(beep_.size() * sizeof(int16_t));
+  for (int i = 0; i < n; ++i) {
+    if (SDL_GetQueuedAudioSize(device_) >= one * BELL_QUEUE_MAX) break;
+    SDL_QueueAudio(device_, beep_.data(), one);
+    if (!playing_) SDL_PauseAudioDevice(device_, 0);
+    playing_ = true;
   }
 }
 
 void Bell::ring() {
   if (muted) return;
-  if (opener_.joinable()) opener_.join();  // only the first beep can wait
-  if (device_ == 0) return;
-  const Uint32 one = static_cast<Uint32>(beep_.size() * sizeof(int16_t));
-  if (SDL_GetQueuedAudioSize(device_) >= one * BELL_QUEUE_MAX) return;
-  SDL_QueueAudio(device_, beep_.data(), one);
+  if (let_go_) {
+    let_go_ = false;
+    open_in_background();
+  }
+  {
+    std::lock_guard<std::mutex> lock(opening_);
+    if (!opened_) {
+      ++pending_;
+      return;
+    }
+  }
+  if (opener_.joinable()) opener_.join();
+  if (device_ != 0) queue_beeps(1);
 }
 
 double Bell::queued_beeps() {
   if (opener_.joinable()) opener_.join();
   if (device_ == 0 || beep_.empty()) return 0;
   return static_cast<double>(SDL_GetQueuedAudioSize(device_)) / static_cast<double>(beep_.size() * sizeof(int16_t));
+}
+
+void Bell::settle(uint64_t now_us, bool waiting_on_person) {
+  if (playing_) {
+    if (SDL_GetQueuedAudioSize(device_) != 0) return;
+    SDL_PauseAudioDevice(device_, 1);
+    playing_ = false;
+    silent_since_us_ = now_us;
+  }
+  if (let_go_ || (!waiting_on_person && now_us - silent_since_us_ < IDLE_US)) return;
+  {
+    std::lock_guard<std::mutex> lock(opening_);
+    if (!opened_) return;  // still opening: never wait on it here
+  }
+  if (opener_.joinable()) opener_.join();
+  if (device_ == 0) return;  // no device: nothing to let go
+  close();
+  let_go_ = true;
 }
 
 }  // namespace frontend::window

@@ -1,5 +1,7 @@
 #include "frontend/window/window_host.h"
 
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "frontend/child.h"
 #include "frontend/frontends.h"
 #include "frontend/signals.h"
+#include "frontend/sleep_on.h"
 #include "machine/compose.h"
 #include "machine/font.h"
 #include "machine/marks.h"
@@ -42,6 +45,11 @@ constexpr uint64_t EVENT_POLL_US = 1'000;  // a busy game polls X at most this o
 constexpr int WIPE_STEP_MS = 16;          // one display frame
 constexpr int NOTE_ROW_H = 16;            // one text row of the machine
 constexpr const char* NOTE_TEXT = "press any key to close";
+// Sleeping on the display's connection, the events are still swept this often.
+constexpr uint64_t EVENT_SWEEP_US = 100'000;
+// Waiting on a typed key, the window sleeps on its events, looking this often
+// at most (SDL's own wait, off X, may sleep through a break).
+constexpr int TYPED_WAIT_MS = 1000;
 
 bool env_flag(const char* name) {
   const char* v = std::getenv(name);
@@ -241,6 +249,11 @@ bool WindowHost::create(std::string* error) {
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
   SDL_ShowWindow(window_);
+  // On X the wait sleeps on the connection itself: an idle tick then costs
+  // one poll, not a round of SDL's event pumping.
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(window_, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) x_display_ = wm.info.x11.display;
 
   // Controllers plugged in now or later (none is no error).
   pads_.open();
@@ -280,14 +293,16 @@ uint64_t WindowHost::elapsed_ticks() { return now_us() / US_PER_TICK; }
 void WindowHost::pump(machine::Machine& m) {
   if (take_break()) m.request_close();
   uint64_t now = now_us();
-  if (now - last_events_us_ >= EVENT_POLL_US) take_events(m, 0);
+  if (now - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
   if (script_ != nullptr) script_->step(m);
   present_if_due(m, false);
 }
 
 void WindowHost::rest(machine::Machine& m) {
-  take_events(m, 0);
+  // Input first, unless the last look was just now (one look a tick).
+  if (now_us() - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
   present_if_due(m, false);
+  bell_.settle(now_us(), false);
   // Sleep until the next tick, or the next due frame, or the next event.
   uint64_t now = now_us();
   uint64_t wake = (now / US_PER_TICK + 1) * US_PER_TICK;
@@ -297,8 +312,46 @@ void WindowHost::rest(machine::Machine& m) {
   // SDL counts its timeout in whole milliseconds of its own clock, so it
   // may wake a little early: sleep on until the moment, unless input came.
   for (; now < wake; now = now_us())
-    if (take_events(m, static_cast<int>((wake - now + 999) / 1000))) break;
+    if (wait_events(m, static_cast<int>((wake - now + 999) / 1000))) break;
   present_if_due(m, false);
+}
+
+void WindowHost::wait_typed(machine::Machine& m) {
+  present_if_due(m, false);
+  // Anything due on time (a frame, a tap to let go of, a script's next
+  // step) keeps the ticks coming.
+  bool timed = script_ != nullptr || m.generation != shown_generation_ || needs_redraw_ ||
+               held_.next_due() != UINT64_MAX || m.close_requested();
+  if (timed) {
+    rest(m);
+    return;
+  }
+  bell_.settle(now_us(), true);
+  if (x_display_ == nullptr) {
+    take_events(m, TYPED_WAIT_MS);
+    return;
+  }
+  // Asleep on the connection, and never through a break that came just before.
+  bool broke = false;
+  const bool ready = QLength(x_display_) > 0 ||
+                     sleep_on(ConnectionNumber(x_display_), TYPED_WAIT_MS, [&] { return broke = take_break(); }) != 0;
+  if (broke) m.request_close();
+  last_look_us_ = now_us();
+  if (ready || last_look_us_ - last_events_us_ >= EVENT_SWEEP_US) take_events(m, 0);
+}
+
+bool WindowHost::wait_events(machine::Machine& m, int wait_ms) {
+  if (x_display_ == nullptr) return take_events(m, wait_ms);
+  // Events Xlib has already read wait in its queue, not on the connection.
+  bool ready = QLength(x_display_) > 0;
+  if (!ready) {
+    struct pollfd p = {ConnectionNumber(x_display_), POLLIN, 0};
+    ready = ::poll(&p, 1, wait_ms) > 0;
+  }
+  last_look_us_ = now_us();
+  if (ready || last_look_us_ - last_events_us_ >= EVENT_SWEEP_US) return take_events(m, 0);
+  settle_keys(m);
+  return false;
 }
 
 void WindowHost::show_wipe_step(machine::Machine& m) {
@@ -313,7 +366,13 @@ void WindowHost::show_wipe_step(machine::Machine& m) {
 bool WindowHost::take_events(machine::Machine& m, int wait_ms) {
   SDL_Event e;
   bool any = false;
-  if (wait_ms > 0 && SDL_WaitEventTimeout(&e, wait_ms) == 1) {
+  if (wait_ms > 0) {
+    // A wait that timed out has just looked: no second look.
+    if (SDL_WaitEventTimeout(&e, wait_ms) != 1) {
+      settle_keys(m);
+      last_events_us_ = now_us();
+      return false;
+    }
     handle(m, e);
     any = true;
   }
@@ -371,6 +430,7 @@ void WindowHost::handle(machine::Machine& m, const SDL_Event& e) {
     case SDL_RENDER_DEVICE_RESET:
       needs_redraw_ = true;
       shown_generation_ = ~0ull;
+      composer_.invalidate();  // the texture's pixels are lost
       break;
     default:
       break;
@@ -427,24 +487,25 @@ void WindowHost::present_if_due(machine::Machine& m, bool force) {
   uint64_t now = now_us();
   if (!force && now - last_present_us_ < refresh_us_) return;
   if (m.generation != shown_generation_) {
-    // Written straight into the texture when its rows are ours in length.
-    void* p = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(frame_, nullptr, &p, &pitch) == 0) {
-      if (pitch == W * 4) {
-        machine::compose_frame(m, static_cast<uint32_t*>(p));
-        if (options_.marks) machine::draw_marks(m, static_cast<uint32_t*>(p));
-      } else {
-        machine::compose_frame(m, pixels_.data());
-        if (options_.marks) machine::draw_marks(m, pixels_.data());
-        for (int y = 0; y < H; ++y)
-          std::memcpy(static_cast<uint8_t*>(p) + static_cast<size_t>(y) * pitch, pixels_.data() + y * W, W * 4);
+    // Only the rows that changed since the last frame go to the texture.
+    const machine::Composer::Rows rows = composer_.update(m);
+    if (!rows.empty()) {
+      const SDL_Rect band{0, rows.first, W, rows.last - rows.first};
+      const uint32_t* shown = composer_.frame();
+      if (options_.marks) {
+        // The composer's frame stays the machine's; the marks go on a copy
+        // of it (its other rows keep the marks they were given).
+        const size_t from = static_cast<size_t>(rows.first) * W, count = static_cast<size_t>(band.h) * W;
+        std::memcpy(pixels_.data() + from, shown + from, count * sizeof(uint32_t));
+        machine::draw_marks(m, pixels_.data());
+        shown = pixels_.data();
       }
-      SDL_UnlockTexture(frame_);
+      SDL_UpdateTexture(frame_, &band, shown + static_cast<size_t>(rows.first) * W, W * 4);
     }
     shown_generation_ = m.generation;
   }
   draw(m);
+  last_look_us_ = 0;  // presenting reads from the display: look again soon
   ++presents_;
   last_present_us_ = now;
   needs_redraw_ = false;

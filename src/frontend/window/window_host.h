@@ -24,7 +24,10 @@
 #include "frontend/window/keymap.h"
 #include "frontend/window/scaling.h"
 #include "frontend/window/sound.h"
+#include "machine/compose.h"
 #include "machine/machine.h"
+
+struct _XDisplay;  // Xlib's Display, kept out of every includer of this header
 
 namespace frontend::window {
 
@@ -37,6 +40,7 @@ class WindowHost : public machine::Host {
   uint64_t elapsed_ticks() override;
   void pump(machine::Machine& m) override;
   void rest(machine::Machine& m) override;
+  void wait_typed(machine::Machine& m) override;
   void show_wipe_step(machine::Machine& m) override;
   void bell() override { bell_.ring(); }
   bool run_child(machine::Machine& m, const std::string& program) override;
@@ -54,6 +58,9 @@ class WindowHost : public machine::Host {
   // Handles every waiting event; with wait_ms > 0 first waits that long
   // for one. True when there was any.
   bool take_events(machine::Machine& m, int wait_ms);
+  // Waits up to wait_ms for events and takes them; on X, by sleeping on
+  // the display's connection. True when there was any.
+  bool wait_events(machine::Machine& m, int wait_ms);
   void handle(machine::Machine& m, const SDL_Event& e);
   void handle_key(machine::Machine& m, const SDL_KeyboardEvent& k, bool down);
   void log_key(int code, const char* what);
@@ -89,8 +96,11 @@ class WindowHost : public machine::Host {
   uint64_t last_present_us_ = 0;
   uint64_t refresh_us_ = 16'667;
   uint64_t last_events_us_ = 0;
+  uint64_t last_look_us_ = 0;  // the display's connection was last looked at
   uint64_t presents_ = 0;
   std::vector<uint32_t> pixels_;
+  ::_XDisplay* x_display_ = nullptr;  // X11: the connection the waits sleep on
+  machine::Composer composer_;
 };
 
 }  // namespace frontend::window

@@ -1,0 +1,97 @@
+#!/bin/bash
+# What the game costs while nobody touches a key, against a yardstick in the
+# same run: a bare loop that wakes 100 times a second (poll with 10 ms).
+# The window (under Xvfb) at the prompt and in an idle round, the terminal
+# (in tmux) likewise. CPU time comes from the scheduler's own count
+# (/proc/PID/task/*/schedstat, nanoseconds), over every thread.
+# Usage: idle_bench.sh TORVA_BINARY [RUNS] [SECONDS]
+set -u
+TORVA=$(realpath "$1")
+RUNS=${2:-3}
+SECS=${3:-4}
+for tool in xvfb-run xdotool tmux cc; do
+  command -v "$tool" > /dev/null || { echo "idle bench: $tool is missing, skipped"; exit 0; }
+done
+WORK=$(mktemp -d)
+trap 'tmux -S "$WORK/tmux.sock" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+printf '#include <poll.h>\nint main(void) { for (;;) poll(0, 0, 10); }\n' > "$WORK/yard.c"
+cc -O2 -o "$WORK/yard" "$WORK/yard.c" || exit 1
+
+cat > "$WORK/lib.sh" <<'EOS'
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
+# % of one core that process $1 uses over $2 seconds.
+cpu_percent() {
+  local a b t0 t1
+  a=$(cpu_ns "$1"); t0=$(date +%s%N)
+  sleep "$2"
+  b=$(cpu_ns "$1"); t1=$(date +%s%N)
+  awk -v d=$((b - a)) -v w=$((t1 - t0)) 'BEGIN { printf "%.4f\n", 100 * d / w }'
+}
+# Waits until file $1 has not grown for $2 seconds (the screen stands still).
+settle() {
+  local last=-1 now
+  for _ in $(seq 100); do
+    now=$(stat -c %s "$1" 2>/dev/null || echo 0)
+    [ "$now" = "$last" ] && [ "$now" != 0 ] && return 0
+    last=$now; sleep "$2"
+  done
+}
+EOS
+
+# The window: no script (a script keeps the clock ticking), frames logged
+# to tell when the screen stands still.
+cat > "$WORK/window.sh" <<'EOS'
+set -u
+source "$1/lib.sh"
+export SDL_AUDIODRIVER=dummy
+TORVA_DEBUG_FRAMES=1 "$2" --frontend=window --seed=1 > /dev/null 2> "$1/frames.log" &
+pid=$!
+settle "$1/frames.log" 1.5
+echo "prompt $(cpu_percent $pid "$3")"
+win=$(xdotool search --pid "$pid" --name '^TORVA$' | head -1)
+xdotool windowfocus --sync "$win" key Return
+sleep 1.5
+echo "round $(cpu_percent $pid "$3")"
+kill $pid; wait $pid 2>/dev/null
+EOS
+
+tm() { tmux -S "$WORK/tmux.sock" -f /dev/null "$@"; }
+terminal_run() {
+  source "$WORK/lib.sh"
+  tm new-session -d -s t -x 80 -y 25 "'$TORVA' --frontend=terminal --seed=1 2>/dev/null; exec sleep 600"
+  tm pipe-pane -o -t t "cat >> '$WORK/pane.log'"
+  local sh_pid pid
+  sh_pid=$(tm display -p -t t '#{pane_pid}')
+  sleep 0.5
+  pid=$(tr -d " " < "/proc/$sh_pid/task/$sh_pid/children")
+  settle "$WORK/pane.log" 1.5
+  echo "prompt $(cpu_percent "$pid" "$SECS")"
+  tm send-keys -t t Enter
+  sleep 1.5
+  echo "round $(cpu_percent "$pid" "$SECS")"
+  tm kill-session -t t
+  rm -f "$WORK/pane.log"
+}
+
+: > "$WORK/figures"
+for ((r = 0; r < RUNS; r++)); do
+  (source "$WORK/lib.sh"; "$WORK/yard" & p=$!; sleep 0.2; echo "yardstick $(cpu_percent $p "$SECS")"; kill $p) >> "$WORK/figures"
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$WORK/window.sh" "$WORK" "$TORVA" "$SECS" | sed 's/^/window_/' >> "$WORK/figures"
+  terminal_run | sed 's/^/terminal_/' >> "$WORK/figures"
+done
+
+stats() { grep "^$1 " "$WORK/figures" | awk '{ print $2 }' | sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%s %s %s\n", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+read -r ymin ymed ymax <<< "$(stats yardstick)"
+printf 'yardstick: a bare 100 Hz poll loop  min %.3f / median %.3f / max %.3f %% of a core (%d runs of %d s)\n' \
+  "$ymin" "$ymed" "$ymax" "$RUNS" "$SECS"
+show() {  # name, label, aim text, aim as a multiple of the yardstick (or "" for an absolute %)
+  local min med max
+  read -r min med max <<< "$(stats "$1")"
+  [ -n "$min" ] || { echo "$2: no figures"; return; }
+  awk -v l="$2" -v a="$3" -v mn="$min" -v md="$med" -v mx="$max" -v y="$ymed" 'BEGIN {
+    printf "%-28s min %.3f / median %.3f / max %.3f %% of a core = %.2f x the yardstick (median)  aim: %s\n", l, mn, md, mx, md / y, a }'
+}
+show window_prompt "window at the prompt" "<= 0.2 %"
+show window_round "window, idle round" "<= 2 x the yardstick"
+show terminal_prompt "terminal at the prompt" "(none; blocks as the window)"
+show terminal_round "terminal, idle round" "<= 2 x the yardstick"

@@ -1,0 +1,62 @@
+// The window front-end, opened at run time from torva-window.so: beside the
+// program (the build directory) or in ../lib/torva from it (installed, the
+// program in bin/ or games/). SDL and its libraries load only here.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "frontend/frontends.h"
+
+namespace frontend {
+
+namespace {
+
+using Factory = machine::Host* (*)(const HostOptions*, ScriptRunner*, std::string*);
+
+bool set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
+
+// The directory the running program was started from.
+std::string program_dir() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string p(path, static_cast<size_t>(n));
+  return p.substr(0, p.rfind('/'));
+}
+
+}  // namespace
+
+std::unique_ptr<machine::Host> make_window_host(const HostOptions& options, ScriptRunner* script,
+                                                std::string* error) {
+  // Without a display there is no window: SDL need not even be loaded.
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    *error = "no display to open a window on (DISPLAY is not set)";
+    return nullptr;
+  }
+  static void* module = nullptr;
+  std::string tried;
+  const std::string dir = program_dir();
+  for (const std::string& path : {dir + "/torva-window.so", dir + "/../lib/torva/torva-window.so"}) {
+    if (module != nullptr) break;
+    module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) tried += std::string(tried.empty() ? "" : "; ") + dlerror();
+  }
+  if (module == nullptr) {
+    *error = "the window front-end cannot be loaded: " + tried;
+    return nullptr;
+  }
+  // The module stays open: the host's code lives there until the program ends.
+  const auto factory = reinterpret_cast<Factory>(dlsym(module, "torva_window_host"));
+  if (factory == nullptr) {
+    *error = "the window front-end cannot be loaded: " + std::string(dlerror());
+    return nullptr;
+  }
+  return std::unique_ptr<machine::Host>(factory(&options, script, error));
+}
+
+}  // namespace frontend

@@ -1,0 +1,41 @@
+#!/bin/bash
+# The window front-end is a module opened only when a window is wanted:
+# headless and terminal runs load no SDL, and an installed program (in
+# games/ or bin/, the module in ../lib/torva) finds it as the build does.
+# Usage: window_module.sh TORVA_BINARY   (exit 77: no window module built)
+set -u
+torva=$(realpath "$1")
+module=$(dirname "$torva")/torva-window.so
+[ -f "$module" ] || { echo "skip: no window module in this build"; exit 77; }
+source "$(dirname "$0")/../support/check.sh"
+
+printf 'until "game start."\nstate state.json\n' > quit.txt
+# The libraries each run loads, as the dynamic loader reports them.
+loaded() { LD_DEBUG=libs "$@" 2>&1 >/dev/null | grep -c 'calling init:.*SDL'; }
+check "headless loads no SDL" 0 "$(loaded "$torva" --frontend=headless --script=quit.txt)"
+check "no display: no SDL either" 0 "$(loaded env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$torva" --frontend=window)"
+
+for layout in games bin; do
+  mkdir -p "root/$layout" root/lib/torva
+  cp "$torva" "root/$layout/torva"
+  cp "$module" root/lib/torva/
+done
+if command -v xvfb-run > /dev/null; then
+  # The system's D-Bus library (under SDL) keeps a buffer to the end.
+  echo "leak:libdbus-1.so" > lsan.supp
+  export LSAN_OPTIONS="suppressions=$PWD/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  for layout in games bin; do
+    rm -f state.json
+    timeout 60 xvfb-run -a "root/$layout/torva" --frontend=window --script=quit.txt > /dev/null 2> err.txt
+    check "installed in $layout: the window ran" 0 $?
+    grep -q '"board"' state.json; check "installed in $layout: the game started" 0 $?
+  done
+fi
+# Without the module the window is refused in one line and the terminal
+# stays the default's fallback.
+rm -rf root/lib
+DISPLAY=:999 root/games/torva --frontend=window < /dev/null > /dev/null 2> err.txt
+check "module missing: status" 1 $?
+check "module missing: one line" 1 "$(wc -l < err.txt)"
+grep -q "window front-end cannot be loaded" err.txt; check "module missing: said so" 0 $?
+exit $fail
