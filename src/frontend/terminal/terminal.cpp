@@ -105,8 +105,9 @@ void show_kept_stderr() {
   lseek(stderr_kept, 0, SEEK_SET);
   char buf[1024];
   for (ssize_t n; (n = ::read(stderr_kept, buf, sizeof buf)) > 0;) write_all(STDERR_FILENO, buf, static_cast<size_t>(n));
-  ftruncate(stderr_kept, 0);
-  lseek(stderr_kept, 0, SEEK_SET);
+  // Emptied for the next time; if it cannot be, the lines show again then,
+  // which is better than losing them.
+  if (ftruncate(stderr_kept, 0) == 0) lseek(stderr_kept, 0, SEEK_SET);
 }
 
 // Async-signal-safe: only write, tcsetattr and the above.
