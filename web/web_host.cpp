@@ -298,9 +298,11 @@ std::string WebHost::load_key_bindings() {
   // A few pairs are a few dozen bytes; more than this is no list of ours.
   std::string text(4096, '\0');
   const int n = js_key_bindings(text.data(), static_cast<int>(text.size()));
-  text.resize(n < static_cast<int>(text.size()) ? static_cast<size_t>(n) : 0);
+  const bool whole = n >= 0 && n < static_cast<int>(text.size());
+  text.resize(whole ? static_cast<size_t>(n) : 0);
   std::vector<std::string> problems;
   parse_key_bindings(text, &bound_, &problems);
+  if (!whole) problems.push_back("the bindings are longer than 4 KB; none were taken");
   std::string all;
   for (const auto& p : problems) all += (all.empty() ? "" : "; ") + p;
   return all;

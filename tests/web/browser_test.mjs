@@ -364,12 +364,29 @@ Object.assign(tests, {
     }
     await L.wait_for('a second group by Space', async () => (await page_state(page)).sel_count === 2, 5000);
     await page.click('#keys');
-    await page.$eval('#keys-text', (t) => { t.value = ''; });
-    await page.type('#keys-text', 'FOO:KeyZ, RETURN:NoSuchKey, HELP:KeyH');
-    await page.click('#keys-form button[type="submit"]');
-    const problems = await L.wait_for('the problems', () => page.$eval('#keys-problems', (p) => p.textContent), 5000);
-    for (const want of ['unknown game key FOO', 'no such key code NoSuchKey'])
-      if (!problems.includes(want)) throw new Error(`problems: ${problems}`);
+    const set_keys = async (text) => {
+      await page.$eval('#keys-text', (t, v) => { t.value = v; }, text);
+      await page.$eval('#keys-problems', (p) => { p.textContent = ''; });
+      await page.click('#keys-form button[type="submit"]');
+      await sleep(100);
+      return page.$eval('#keys-problems', (p) => p.textContent);
+    };
+    for (const [text, want] of [['FOO:KeyZ', 'unknown game key FOO'],
+                                ['RETURN:NoSuchKey', 'no such key code NoSuchKey'],
+                                ['HELP', 'HELP needs a key\'s code'],
+                                ['SPACE:KeyC,'.repeat(500), 'longer than 4 KB']]) {
+      const problems = await set_keys(text);
+      if (!problems.includes(want)) throw new Error(`problems of ${text.slice(0, 30)}: ${problems}`);
+    }
+    // The pairs that read apply beside one that does not.
+    const problems = await set_keys('FOO:KeyZ, SPACE:KeyC');
+    if (!problems.includes('unknown game key FOO')) throw new Error(`problems: ${problems}`);
+    await page.focus('#canvas');
+    for (const k of ['ArrowRight', 'ArrowRight', 'KeyC']) {
+      await page.keyboard.press(k);
+      await sleep(250);
+    }
+    await L.wait_for('a third group by C', async () => (await page_state(page)).sel_count === 3, 5000);
     await page.evaluate(() => localStorage.clear());
     await page.close();
   },
