@@ -193,7 +193,14 @@
       },
       torvaBell: bell,
       torvaSound: (mute, volume) => { sound.mute = mute; sound.volume = volume; show_sound(); },
-    }).then((m) => { this_run.module = m; if (!this_run.ended) page.running = true; },
+    }).then((m) => {
+      this_run.module = m;
+      if (this_run.ended) return;
+      page.running = true;
+      // Bindings from the URL or kept from before that do not read, for the keys line.
+      page.key_problems = m.UTF8ToString(m._torva_load_keys());
+      $('keys').classList.toggle('problem', page.key_problems !== '');
+    },
             (e) => ended(1, String(e)));
     canvas.focus();
   }
@@ -289,7 +296,7 @@
     const form = $('keys-form');
     form.hidden = !form.hidden;
     $('keys-text').value = settings.keys;
-    $('keys-problems').textContent = '';
+    $('keys-problems').textContent = page.key_problems;
     if (!form.hidden) $('keys-text').focus();
   });
   $('keys-form').addEventListener('submit', (e) => {
@@ -298,8 +305,9 @@
     const m = live();
     if (m) {
       m.torvaKeys = settings.keys;
-      const problems = m.UTF8ToString(m._torva_load_keys());
+      const problems = page.key_problems = m.UTF8ToString(m._torva_load_keys());
       $('keys-problems').textContent = problems;
+      $('keys').classList.toggle('problem', problems !== '');
       if (problems) return;
     }
     $('keys-form').hidden = true;
@@ -333,7 +341,7 @@
 
   // ---- for tests and the curious: the game's state and its frame
   const page = window.torva = {
-    frames: [], first_frame_ms: null, bells: 0, tones: 0, status: null, message: null, running: false, pack: undefined,
+    frames: [], first_frame_ms: null, bells: 0, tones: 0, key_problems: '', status: null, message: null, running: false, pack: undefined,
     state() {
       if (!run || !run.module) return null;
       return JSON.parse(run.module.UTF8ToString(run.module._torva_state()));

@@ -389,6 +389,16 @@ Object.assign(tests, {
     await L.wait_for('a third group by C', async () => (await page_state(page)).sel_count === 3, 5000);
     await page.evaluate(() => localStorage.clear());
     await page.close();
+    // From the URL: named on the keys line, and the good pair plays.
+    const p = await open('?seed=7&keys=SPACE:KeyC,UP:Nope');
+    await start_round(p);
+    await L.wait_for('the URL\'s problems', () => p.evaluate(() => window.torva.key_problems.includes('no such key code Nope')), 5000);
+    await p.click('#keys');
+    same('the keys line', await p.$eval('#keys-problems', (e) => e.textContent), await p.evaluate(() => window.torva.key_problems));
+    await p.focus('#canvas');
+    await p.keyboard.press('KeyC');
+    await L.wait_for('a group picked by C', async () => (await page_state(p)).sel_count === 1, 5000);
+    await p.close();
   },
 
   async 'the settings stay across a reload; the URL overrides them'() {
