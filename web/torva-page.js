@@ -1,5 +1,7 @@
 // The page around the game: the canvas and its scale, the touch pad, the
-// bell, the player's own pack, and the way back when the game has ended.
+// bell, the player's own pack, the way back when the game has ended, and the
+// player's settings (marks, sound, language, key bindings), kept in
+// localStorage; the URL's parameters override them.
 // Each start is a fresh instance of the program (same compiled module), so
 // a new game begins from nothing, as a new run of the program does.
 'use strict';
@@ -15,14 +17,48 @@
   const ctx = canvas.getContext('2d', { alpha: false });
   const image = ctx.createImageData(W, H);
 
+  // ---- the player's settings: kept from visit to visit, the URL's first
+  const STORE = 'torva.settings';
+  const FLAGS = ['marks', 'mute'];
+  // ?marks=1, ?marks, ?marks=off...; null for a value that is none of these.
+  const flag = (v) => (/^(1|true|yes|on|)$/i.test(v) ? true : /^(0|false|no|off)$/i.test(v) ? false : null);
+  function stored() {
+    try {
+      const s = JSON.parse(localStorage.getItem(STORE) || '{}');
+      return s && typeof s === 'object' ? s : {};
+    } catch (e) { return {}; }  // storage refused or spoilt: the defaults
+  }
+  function remember(name, value) {
+    settings[name] = value;
+    try {
+      const s = stored();
+      s[name] = value;
+      localStorage.setItem(STORE, JSON.stringify(s));
+    } catch (e) { /* kept for this visit only */ }
+  }
+  const settings = { marks: false, mute: false, lang: '', keys: '' };
+  {
+    const s = stored();
+    for (const f of FLAGS) if (typeof s[f] === 'boolean') settings[f] = s[f];
+    if (typeof s.lang === 'string' && /^[a-z]{2}$/.test(s.lang)) settings.lang = s.lang;
+    if (typeof s.keys === 'string') settings.keys = s.keys;
+    for (const [name, value] of new URLSearchParams(location.search)) {
+      if (FLAGS.includes(name) && flag(value) !== null) settings[name] = flag(value);
+      else if (name === 'lang' || name === 'keys') settings[name] = value;
+    }
+  }
+
   // ---- what the URL asks: ?args= game arguments, anything else a host option
   function program_arguments(with_pack) {
     const args = [], game = [];
     for (const [name, value] of new URLSearchParams(location.search)) {
       if (name === 'args') game.push(...value.split(/\s+/).filter((a) => a !== ''));
-      else if (name === 'pad') continue;  // the page's own
+      else if (name === 'pad' || name === 'keys' || name === 'lang') continue;  // the page's own
+      else if (FLAGS.includes(name) && flag(value) !== null) continue;  // a setting, below
       else if (/^[a-z][a-z0-9-]*$/.test(name)) args.push(value === '' ? `--${name}` : `--${name}=${value}`);
     }
+    for (const f of FLAGS) if (settings[f]) args.push(`--${f}`);
+    if (settings.lang) args.push(`--lang=${settings.lang}`);
     if (with_pack) args.push('--data=/pack');
     return args.concat(game);
   }
@@ -44,6 +80,7 @@
 
   // ---- the bell: queued beeps; the browser lets sound start only after a gesture
   let audio = null, bell_free_at = 0;
+  const sound = { mute: settings.mute, volume: 100 };  // the program says at its start
   function unlock_sound() {
     try {
       if (audio === null) audio = new AudioContext();
@@ -52,17 +89,23 @@
   }
   function bell() {
     page.bells++;
-    if (audio === null || audio.state !== 'running') return;
+    if (sound.mute || sound.volume <= 0 || audio === null || audio.state !== 'running') return;
     const now = audio.currentTime, start = Math.max(now, bell_free_at);
     if (start - now > BELL_QUEUE_MAX * (BELL_TONE_S + BELL_GAP_S)) return;
     const tone = audio.createOscillator(), level = audio.createGain();
     tone.type = 'square';
     tone.frequency.value = BELL_HZ;
-    level.gain.value = 0.12;
+    level.gain.value = 0.12 * Math.min(sound.volume, 100) / 100;
     tone.connect(level).connect(audio.destination);
     tone.start(start);
     tone.stop(start + BELL_TONE_S);
     bell_free_at = start + BELL_TONE_S + BELL_GAP_S;
+    page.tones++;
+  }
+  function show_sound() {
+    const b = $('sound');
+    b.textContent = sound.mute ? 'sound off' : 'sound on';
+    b.setAttribute('aria-pressed', String(sound.mute));
   }
   window.addEventListener('keydown', unlock_sound, true);
   window.addEventListener('pointerdown', unlock_sound, true);
@@ -126,6 +169,7 @@
     };
     TorvaModule({
       canvas,
+      torvaKeys: settings.keys,
       arguments: program_arguments(pack !== undefined),
       print: (line) => { out.push(line); },
       printErr: (line) => { err.push(line); console.warn(line); },
@@ -148,7 +192,15 @@
         if (page.first_frame_ms === null) page.first_frame_ms = performance.now();
       },
       torvaBell: bell,
-    }).then((m) => { this_run.module = m; if (!this_run.ended) page.running = true; },
+      torvaSound: (mute, volume) => { sound.mute = mute; sound.volume = volume; show_sound(); },
+    }).then((m) => {
+      this_run.module = m;
+      if (this_run.ended) return;
+      page.running = true;
+      // Bindings from the URL or kept from before that do not read, for the keys line.
+      page.key_problems = m.UTF8ToString(m._torva_load_keys());
+      $('keys').classList.toggle('problem', page.key_problems !== '');
+    },
             (e) => ended(1, String(e)));
     canvas.focus();
   }
@@ -219,6 +271,48 @@
     canvas.focus();
   });
   canvas.addEventListener('pointerdown', () => canvas.focus());
+  const live = () => (run && run.module && !run.ended ? run.module : null);
+  const show_marks = () => $('marks').setAttribute('aria-pressed', String(settings.marks));
+  $('marks').addEventListener('click', () => {
+    remember('marks', !settings.marks);
+    show_marks();
+    if (live()) live()._torva_set_marks(settings.marks ? 1 : 0);
+    canvas.focus();
+  });
+  $('sound').addEventListener('click', () => {
+    sound.mute = !sound.mute;
+    remember('mute', sound.mute);
+    show_sound();
+    canvas.focus();
+  });
+  const show_lang = () => { $('lang').textContent = settings.lang === 'en' ? '日本語' : 'English'; };
+  $('lang').addEventListener('click', () => {
+    // The texts are chosen when the program starts: a new game in the other.
+    remember('lang', settings.lang === 'en' ? 'ja' : 'en');
+    show_lang();
+    start(page.pack);
+  });
+  $('keys').addEventListener('click', () => {
+    const form = $('keys-form');
+    form.hidden = !form.hidden;
+    $('keys-text').value = settings.keys;
+    $('keys-problems').textContent = page.key_problems;
+    if (!form.hidden) $('keys-text').focus();
+  });
+  $('keys-form').addEventListener('submit', (e) => {
+    e.preventDefault();
+    remember('keys', $('keys-text').value.trim());
+    const m = live();
+    if (m) {
+      m.torvaKeys = settings.keys;
+      const problems = page.key_problems = m.UTF8ToString(m._torva_load_keys());
+      $('keys-problems').textContent = problems;
+      $('keys').classList.toggle('problem', problems !== '');
+      if (problems) return;
+    }
+    $('keys-form').hidden = true;
+    canvas.focus();
+  });
 
   // ---- the touch pad
   const pad_key = (code, down) => { if (run && run.module && !run.ended) run.module._torva_pad(code, down ? 1 : 0); };
@@ -247,7 +341,7 @@
 
   // ---- for tests and the curious: the game's state and its frame
   const page = window.torva = {
-    frames: [], first_frame_ms: null, bells: 0, status: null, message: null, running: false, pack: undefined,
+    frames: [], first_frame_ms: null, bells: 0, tones: 0, key_problems: '', status: null, message: null, running: false, pack: undefined,
     state() {
       if (!run || !run.module) return null;
       return JSON.parse(run.module.UTF8ToString(run.module._torva_state()));
@@ -262,11 +356,15 @@
       return run.module.HEAPU8.slice(p, p + FRAME_BYTES);
     },
     canvas_pixels() { return ctx.getImageData(0, 0, W, H).data; },
+    settings() { return { ...settings, sound_off: sound.mute, volume: sound.volume }; },
     // files: [{ name, data: Uint8Array }], as a drop gives them.
     play_pack(files) { return start_pack(files); },
     restart() { return start(page.pack); },
   };
   const start_pack = (p) => { page.pack = p; return start(p); };
+  show_marks();
+  show_sound();
+  show_lang();
   start_pack(undefined);
   layout();
 })();

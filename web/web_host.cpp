@@ -6,12 +6,16 @@
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "frontend/frontends.h"
+#include "frontend/settings.h"
 #include "frontend/state_json.h"
 #include "machine/compose.h"
+#include "machine/marks.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 
@@ -116,6 +120,14 @@ EM_JS(void, js_show_frame, (const uint8_t* rgba), {
   if (Module.torvaFrame) Module.torvaFrame(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4));
 });
 EM_JS(void, js_bell, (), { if (Module.torvaBell) Module.torvaBell(); });
+// The sound the options ask for; the page's mute button goes on from there.
+EM_JS(void, js_sound, (int mute, int volume), { if (Module.torvaSound) Module.torvaSound(mute !== 0, volume); });
+// The page's key bindings (Module.torvaKeys) into buf; returns their length.
+EM_JS(int, js_key_bindings, (char* buf, int size), {
+  const text = String(Module.torvaKeys || "");
+  stringToUTF8(text, buf, size);
+  return lengthBytesUTF8(text);
+});
 // A sleep that the page's next input event ends early.
 EM_ASYNC_JS(void, js_sleep, (int ms), {
   await new Promise((resolve) => {
@@ -154,6 +166,11 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   return EM_FALSE;
 }
 
+std::string trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
 }  // namespace
 
 int scancode_of(const char* dom_code) {
@@ -188,9 +205,39 @@ int keycode_of(const char* dom_key) {
   return 0;
 }
 
-WebHost::WebHost(const HostOptions& options) : start_(std::chrono::steady_clock::now()), pixels_(W * H) {
-  (void)options;
+void parse_key_bindings(const std::string& text, std::vector<int>* bound, std::vector<std::string>* problems) {
+  bound->assign(SDL_NUM_SCANCODES, -1);
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t comma = text.find(',', from);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string pair = trimmed(text.substr(from, comma - from));
+    from = comma + 1;
+    if (pair.empty()) continue;
+    const size_t colon = pair.find(':');
+    std::string game = colon == std::string::npos ? pair : trimmed(pair.substr(0, colon));
+    for (char& c : game) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!is_game_key(game)) {
+      problems->push_back("unknown game key " + game.substr(0, 40) + " (" + GAME_KEY_LIST + ")");
+      continue;
+    }
+    const std::string code = colon == std::string::npos ? std::string() : trimmed(pair.substr(colon + 1));
+    const int sc = code.empty() ? -1 : scancode_of(code.c_str());
+    if (sc < 0) {
+      problems->push_back(code.empty() ? game + " needs a key's code, as in " + game + ":KeyZ"
+                                       : "no such key code " + code.substr(0, 40) + " (KeyboardEvent.code names)");
+      continue;
+    }
+    (*bound)[sc] = machine::key::from_name(game);
+  }
+}
+
+WebHost::WebHost(const HostOptions& options)
+    : start_(std::chrono::steady_clock::now()), pixels_(W * H), marks_(options.marks) {
   the_host = this;
+  js_sound(options.mute ? 1 : 0, options.volume);
+  std::string problems = load_key_bindings();
+  if (!problems.empty()) std::fprintf(stderr, "torva: key bindings: %s\n", problems.c_str());
   emscripten_set_keydown_callback("#canvas", nullptr, EM_TRUE, on_key);
   emscripten_set_keyup_callback("#canvas", nullptr, EM_TRUE, on_key);
   emscripten_set_blur_callback("#canvas", nullptr, EM_TRUE, on_blur);
@@ -247,6 +294,26 @@ void WebHost::sleep_until(machine::Machine& m, uint64_t wake) {
   pump(m);
 }
 
+std::string WebHost::load_key_bindings() {
+  // A few pairs are a few dozen bytes; more than this is no list of ours.
+  std::string text(4096, '\0');
+  const int n = js_key_bindings(text.data(), static_cast<int>(text.size()));
+  const bool whole = n >= 0 && n < static_cast<int>(text.size());
+  text.resize(whole ? static_cast<size_t>(n) : 0);
+  std::vector<std::string> problems;
+  parse_key_bindings(text, &bound_, &problems);
+  if (!whole) problems.push_back("the bindings are longer than 4 KB; none were taken");
+  std::string all;
+  for (const auto& p : problems) all += (all.empty() ? "" : "; ") + p;
+  return all;
+}
+
+void WebHost::set_marks(bool on) {
+  marks_ = on;
+  shown_generation_ = ~0ull;  // drawn again, with or without them
+  js_wake();
+}
+
 void WebHost::show_wipe_step(machine::Machine& m) {
   present_if_due(m, true);
   emscripten_sleep(WIPE_STEP_MS);
@@ -276,6 +343,7 @@ void WebHost::present_if_due(machine::Machine& m, bool force) {
   uint64_t now = now_us();
   if (!force && now - last_present_us_ < REFRESH_US) return;
   machine::compose_frame(m, pixels_.data());
+  if (marks_) machine::draw_marks(m, pixels_.data());
   to_rgba(pixels_);
   js_show_frame(reinterpret_cast<const uint8_t*>(pixels_.data()));
   shown_generation_ = m.generation;
@@ -286,7 +354,8 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
   if (machine_ == nullptr) return false;
   machine::Machine& m = *machine_;
   const int sc = scancode_of(code);
-  const int pc98 = sc >= 0 ? window::pc98_key(sc) : -1;
+  const bool bound = sc >= 0 && sc < static_cast<int>(bound_.size()) && bound_[sc] >= 0;
+  const int pc98 = bound ? bound_[sc] : sc >= 0 ? window::pc98_key(sc) : -1;
   bool typed = false;
   if (!down) {
     pending_.push_back({KeyChange::UP, sc, pc98});
@@ -309,6 +378,7 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
   // (reload, fullscreen, tools); every other key of the game is ours, so
   // Space does not scroll, Backspace does not go back, F1 opens no help.
   if (ctrl || alt || meta) return false;
+  if (bound) return true;  // the player gave it to the game
   if (sc >= SDL_SCANCODE_F2 && sc <= SDL_SCANCODE_F12) return false;
   return pc98 >= 0 || typed;
 }
@@ -346,6 +416,18 @@ EMSCRIPTEN_KEEPALIVE void torva_release_keys() {
 
 // Ends the running game at its next look at the clock or keys, without its
 // farewell (the page starts another).
+// Marks on the canvas on (1) or off (0); the frame for tests stays unmarked.
+EMSCRIPTEN_KEEPALIVE void torva_set_marks(int on) {
+  if (frontend::web::the_host != nullptr) frontend::web::the_host->set_marks(on != 0);
+}
+
+// Reads Module.torvaKeys again; what could not be read, or "".
+EMSCRIPTEN_KEEPALIVE const char* torva_load_keys() {
+  static std::string problems;
+  problems = frontend::web::the_host != nullptr ? frontend::web::the_host->load_key_bindings() : "";
+  return problems.c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE void torva_stop() {
   frontend::web::stop_requested = true;
   frontend::web::js_wake();

@@ -6,13 +6,15 @@
 // frame (at most once per display refresh), held keys by KeyboardEvent.code
 // through the window's own key table, typed characters by KeyboardEvent.key,
 // every key let go when the page loses focus, the bell through Web Audio,
-// the game's waiting as a real sleep (Asyncify), a stop request from the page.
+// the game's waiting as a real sleep (Asyncify), a stop request from the page,
+// colour-blind marks over the canvas only, key bindings by DOM code names.
 // Does not: run child programs (no shell in a browser), take scripts.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "frontend/options.h"
@@ -27,6 +29,12 @@ int scancode_of(const char* dom_code);
 // The SDL keycode the layout gives a KeyboardEvent.key: its lower-case
 // character when it is one ASCII character, else the named key's, else 0.
 int keycode_of(const char* dom_key);
+
+// Key bindings as the page gives them: "SPACE:KeyZ,RETURN:KeyX", a game key
+// (the settings' [keys] names) and a KeyboardEvent.code, several allowed.
+// Sets (*bound)[scancode] to the PC-98 key of each pair that reads; every
+// pair that does not is named in *problems.
+void parse_key_bindings(const std::string& text, std::vector<int>* bound, std::vector<std::string>* problems);
 
 class WebHost : public machine::Host {
  public:
@@ -43,6 +51,9 @@ class WebHost : public machine::Host {
   bool key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta);
   void pad_event(int pc98_code, bool down);
   void release_all();
+  // From the page's buttons: marks on the canvas; bindings anew.
+  void set_marks(bool on);
+  std::string load_key_bindings();
 
   // The page composes the frame for tests into this.
   std::vector<uint32_t>& pixels() { return pixels_; }
@@ -68,6 +79,8 @@ class WebHost : public machine::Host {
   window::HeldKeys held_;
   machine::Machine* machine_ = nullptr;  // the one the events go to
   std::vector<uint32_t> pixels_;
+  bool marks_ = false;
+  std::vector<int> bound_;  // PC-98 key of each scancode the page binds, -1 others
   uint64_t shown_generation_ = ~0ull;
   uint64_t last_present_us_ = 0;
 };

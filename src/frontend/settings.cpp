@@ -65,12 +65,6 @@ int boolean(const std::string& v) {
   return -1;
 }
 
-bool is_game_key(const std::string& name) {
-  for (const auto& d : KEY_DEFAULTS)
-    if (name == d.name) return true;
-  return false;
-}
-
 std::vector<std::string> split_list(const std::string& v) {
   std::vector<std::string> out;
   std::stringstream ss(v);
@@ -83,6 +77,12 @@ std::vector<std::string> split_list(const std::string& v) {
 const char* yes_no(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
+
+bool is_game_key(const std::string& name) {
+  for (const auto& d : KEY_DEFAULTS)
+    if (name == d.name) return true;
+  return false;
+}
 
 std::string settings_path() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -164,7 +164,7 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
       out->game_args.clear();
     } else if (section == "keys") {
       if (!is_game_key(key)) {
-        problem("unknown game key " + key + " (UP DOWN LEFT RIGHT KP0 SPACE RETURN ESC HELP HOME SHIFT)");
+        problem("unknown game key " + key + " (" + GAME_KEY_LIST + ")");
         continue;
       }
       const auto names = split_list(value);

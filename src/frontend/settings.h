@@ -10,6 +10,10 @@
 
 namespace frontend {
 
+// Whether name is one of the game keys [keys] binds (GAME_KEY_LIST).
+bool is_game_key(const std::string& name);
+inline constexpr const char* GAME_KEY_LIST = "UP DOWN LEFT RIGHT KP0 SPACE RETURN ESC HELP HOME SHIFT";
+
 // $XDG_CONFIG_HOME/torva/torva.ini, else ~/.config/torva/torva.ini; empty
 // when neither variable names a folder.
 std::string settings_path();

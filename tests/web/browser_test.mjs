@@ -52,7 +52,9 @@ async function open(query = '', setup = async () => {}, first_frame = true) {
 }
 // Waits until the canvas shows exactly the headless picture.
 async function wait_for_picture(page, png, what) {
-  const want = await L.png_rgba(page, png);
+  return wait_for_rgba(page, await L.png_rgba(page, png), what);
+}
+async function wait_for_rgba(page, want, what) {
   let got;
   try {
     await L.wait_for(what, async () => (got = await L.canvas_rgba(page)).equals(want), 30000, 100);
@@ -73,6 +75,50 @@ function make_pack(dir) {
   const r = spawnSync(mkpictures, ['--files', dir], { encoding: 'utf8' });
   if (r.status !== 0) throw new Error(`mkpictures: ${r.stderr}`);
   return fs.readdirSync(dir).map((name) => ({ name, path: path.join(dir, name) }));
+}
+
+// The colour-blind marks as the README gives them, drawn over an RGBA frame
+// from its screen dump (text rows, "--", colour rows): over each ■ or ▼
+// of text colour 1..7 (not reversed), inside pixels 4..11 of its 16 x 16
+// cell, blue a diagonal, red a bar across, green a bar down, on the glyph's
+// own pixels only; white over blue, black over the rest.
+function with_marks(rgba, dump) {
+  const out = Buffer.from(rgba);
+  const lines = dump.split('\n'), text = lines.slice(0, 25), colours = lines.slice(26, 51);
+  const wide = (cp) => (cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xFF01 && cp <= 0xFF60);
+  let marked = 0;
+  for (let y = 0; y < 25; y++) {
+    let x = 0;
+    for (const ch of text[y]) {
+      const c = parseInt(colours[y][x], 16);
+      if ((ch === '■' || ch === '▼') && c >= 1 && c <= 7) {
+        const glyph = [c & 2 ? 255 : 0, c & 4 ? 255 : 0, c & 1 ? 255 : 0], ink = c === 1 ? 255 : 0;
+        for (let py = 4; py <= 11; py++)
+          for (let px = 4; px <= 11; px++) {
+            const on = ((c & 1) && (px - py === 0 || px - py === 1)) || ((c & 2) && (py === 7 || py === 8)) ||
+                       ((c & 4) && (px === 7 || px === 8));
+            const i = ((y * 16 + py) * 640 + x * 8 + px) * 4;
+            if (on && out[i] === glyph[0] && out[i + 1] === glyph[1] && out[i + 2] === glyph[2]) {
+              out[i] = out[i + 1] = out[i + 2] = ink;
+              marked++;
+            }
+          }
+      }
+      x += wide(ch.codePointAt(0)) ? 2 : 1;
+    }
+    if (x !== 80) throw new Error(`row ${y} of the dump is ${x} columns: ${text[y]}`);
+  }
+  return { rgba: out, marked };
+}
+// The page's frame, text screen and canvas, at one moment.
+const page_now = (page) => page.evaluate(() => [Array.from(window.torva.frame()), window.torva.screen(),
+                                                 Array.from(window.torva.canvas_pixels())]);
+const page_state = (page) => page.evaluate(() => window.torva.state());
+const page_settings = (page) => page.evaluate(() => window.torva.settings());
+async function start_round(page) {
+  await wait_for_picture(page, prompt_shot(['--seed=7']), 'the prompt');
+  await page.keyboard.press('KeyX');
+  await until(page, 'TIME=');
 }
 
 const tests = {
@@ -234,11 +280,174 @@ const tests = {
   },
 };
 
+Object.assign(tests, {
+  async 'marks: the canvas is the headless shot with marks where they go; the test frame stays unmarked'() {
+    const r = prompt_run(['--seed=7']);
+    const page = await open('?seed=7&marks=1');
+    const shot = await L.png_rgba(page, r.file('prompt.png'));
+    const want = with_marks(shot, r.file('prompt.txt').toString());
+    if (want.marked < 1000) throw new Error(`only ${want.marked} pixels marked at the prompt`);
+    await wait_for_rgba(page, want.rgba, 'the marked prompt');
+    if (!(await L.frame_rgba(page)).equals(shot)) throw new Error('torva.frame() is not the unmarked shot');
+    same('the state with marks', timeless(await page_state(page)),
+         timeless(JSON.parse(L.headless(torva, ['--seed=7'], `${PROMPT}state @DIR@/s.json\n`).file('s.json'))));
+    // A few moves on: two groups picked, shown as ▼ and in the panel.
+    await page.keyboard.press('KeyX');
+    await until(page, 'TIME=');
+    for (const k of ['SPACE', 'RIGHT', 'RIGHT', 'SPACE']) {
+      await page.keyboard.press(DOM_KEY[k]);
+      await sleep(250);
+    }
+    same('groups picked', (await page_state(page)).sel_count, 2);
+    let seen;
+    await L.wait_for('the marked turn', async () => {
+      const [frame, screen, canvas] = await page_now(page);
+      seen = with_marks(Buffer.from(frame), screen);
+      return seen.rgba.equals(Buffer.from(canvas));
+    }, 10000, 100);
+    if (seen.marked < 1000) throw new Error(`only ${seen.marked} pixels marked in the turn`);
+    // The button takes them off again.
+    await page.click('#marks');
+    same('marks button', await page.$eval('#marks', (b) => b.getAttribute('aria-pressed')), 'false');
+    await L.wait_for('the unmarked canvas', async () => {
+      const [frame, , canvas] = await page_now(page);
+      return Buffer.from(frame).equals(Buffer.from(canvas));
+    }, 10000, 100);
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
+  },
+
+  async 'the sound button stops the bell and brings it back; ?mute=1 and ?volume='() {
+    const page = await open('?seed=7');
+    await start_round(page);
+    const counts = () => page.evaluate(() => [window.torva.bells, window.torva.tones]);
+    // A pick rings once, dropping the picks four times.
+    const ring = async (key, n) => {
+      const [b0, t0] = await counts();
+      await page.keyboard.press(key);
+      await L.wait_for(`${n} bells from ${key}`, async () => (await counts())[0] >= b0 + n, 5000);
+      await sleep(100);
+      return (await counts())[1] - t0;
+    };
+    same('sound button at first', await page.$eval('#sound', (b) => b.textContent), 'sound on');
+    same('tones of a pick', await ring('Space', 1), 1);
+    await page.click('#sound');
+    same('sound button muted', await page.$eval('#sound', (b) => [b.textContent, b.getAttribute('aria-pressed')]),
+         ['sound off', 'true']);
+    same('tones while muted', await ring('Backspace', 4), 0);
+    await page.click('#sound');
+    same('tones again', await ring('Space', 1), 1);
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
+
+    for (const [query, tones, volume] of [['&mute=1', 0, 100], ['&volume=0', 0, 0], ['&volume=40', 1, 40]]) {
+      const p = await open(`?seed=7${query}`);
+      await start_round(p);
+      const [b0, t0] = await p.evaluate(() => [window.torva.bells, window.torva.tones]);
+      await p.keyboard.press('Space');
+      await L.wait_for('the bell', () => p.evaluate((b) => window.torva.bells > b, b0), 5000);
+      await sleep(100);
+      same(`tones with ${query}`, (await p.evaluate(() => window.torva.tones)) - t0, tones);
+      same(`volume with ${query}`, (await page_settings(p)).volume, volume);
+      await p.close();
+    }
+  },
+
+  async 'a bound key plays (?keys=SPACE:KeyZ); a binding that does not read is named'() {
+    const page = await open('?seed=7&keys=SPACE:KeyZ');
+    await start_round(page);
+    await page.keyboard.press('KeyZ');
+    await L.wait_for('a group picked by Z', async () => (await page_state(page)).sel_count === 1, 5000);
+    for (const k of ['ArrowRight', 'ArrowRight', 'Space']) {  // the usual key stays
+      await page.keyboard.press(k);
+      await sleep(250);
+    }
+    await L.wait_for('a second group by Space', async () => (await page_state(page)).sel_count === 2, 5000);
+    await page.click('#keys');
+    const set_keys = async (text) => {
+      await page.$eval('#keys-text', (t, v) => { t.value = v; }, text);
+      await page.$eval('#keys-problems', (p) => { p.textContent = ''; });
+      await page.click('#keys-form button[type="submit"]');
+      await sleep(100);
+      return page.$eval('#keys-problems', (p) => p.textContent);
+    };
+    for (const [text, want] of [['FOO:KeyZ', 'unknown game key FOO'],
+                                ['RETURN:NoSuchKey', 'no such key code NoSuchKey'],
+                                ['HELP', 'HELP needs a key\'s code'],
+                                ['SPACE:KeyC,'.repeat(500), 'longer than 4 KB']]) {
+      const problems = await set_keys(text);
+      if (!problems.includes(want)) throw new Error(`problems of ${text.slice(0, 30)}: ${problems}`);
+    }
+    // The pairs that read apply beside one that does not.
+    const problems = await set_keys('FOO:KeyZ, SPACE:KeyC');
+    if (!problems.includes('unknown game key FOO')) throw new Error(`problems: ${problems}`);
+    await page.focus('#canvas');
+    for (const k of ['ArrowRight', 'ArrowRight', 'KeyC']) {
+      await page.keyboard.press(k);
+      await sleep(250);
+    }
+    await L.wait_for('a third group by C', async () => (await page_state(page)).sel_count === 3, 5000);
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
+    // From the URL: named on the keys line, and the good pair plays.
+    const p = await open('?seed=7&keys=SPACE:KeyC,UP:Nope');
+    await start_round(p);
+    await L.wait_for('the URL\'s problems', () => p.evaluate(() => window.torva.key_problems.includes('no such key code Nope')), 5000);
+    await p.click('#keys');
+    same('the keys line', await p.$eval('#keys-problems', (e) => e.textContent), await p.evaluate(() => window.torva.key_problems));
+    await p.focus('#canvas');
+    await p.keyboard.press('KeyC');
+    await L.wait_for('a group picked by C', async () => (await page_state(p)).sel_count === 1, 5000);
+    await p.close();
+  },
+
+  async 'the settings stay across a reload; the URL overrides them'() {
+    const page = await open('?seed=7');
+    await wait_for_picture(page, prompt_shot(['--seed=7']), 'the prompt');
+    await page.click('#marks');
+    await page.click('#sound');
+    await page.click('#keys');
+    await page.type('#keys-text', 'SPACE:KeyZ');
+    await page.click('#keys-form button[type="submit"]');
+    same('the form closed', await page.$eval('#keys-form', (f) => f.hidden), true);
+    await page.goto(`${server.url}?seed=7`);
+    await L.wait_for('the first frame', () => page.evaluate(() => window.torva.frames.length > 0));
+    const s = await page_settings(page);
+    same('settings after a reload', [s.marks, s.sound_off, s.keys], [true, true, 'SPACE:KeyZ']);
+    same('buttons after a reload', await page.evaluate(() => ['marks', 'sound'].map(
+      (id) => document.getElementById(id).getAttribute('aria-pressed'))), ['true', 'true']);
+    const r = prompt_run(['--seed=7']);
+    await wait_for_rgba(page, with_marks(await L.png_rgba(page, r.file('prompt.png')), r.file('prompt.txt').toString()).rgba,
+                        'the marked prompt after a reload');
+    await page.keyboard.press('KeyX');
+    await until(page, 'TIME=');
+    await page.keyboard.press('KeyZ');
+    await L.wait_for('a group picked by Z', async () => (await page_state(page)).sel_count === 1, 5000);
+
+    // The language: a new game in English, kept too.
+    await page.click('#lang');
+    await until(page, 'Hit other key');
+    same('the language', (await page_settings(page)).lang, 'en');
+    await page.goto(`${server.url}?seed=7&marks=0&mute=off&lang=ja&keys=`);
+    await wait_for_picture(page, prompt_shot(['--seed=7']), 'the unmarked prompt');
+    const o = await page_settings(page);
+    same('settings the URL overrides', [o.marks, o.sound_off, o.lang, o.keys], [false, false, 'ja', '']);
+    await page.goto(`${server.url}?seed=7`);
+    await L.wait_for('the first frame', () => page.evaluate(() => window.torva.frames.length > 0));
+    const k = await page_settings(page);
+    same('settings kept under the URL\'s', [k.marks, k.sound_off, k.lang, k.keys], [true, true, 'en', 'SPACE:KeyZ']);
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
+  },
+});
+
 let failed = 0;
 try {
   server = await L.serve(web_dir);
   chrome = await L.browser();
+  // TORVA_WEB_ONLY=word runs only the tests whose names hold it.
   for (const [name, test] of Object.entries(tests)) {
+    if (process.env.TORVA_WEB_ONLY && !name.includes(process.env.TORVA_WEB_ONLY)) continue;
     try {
       await test();
       console.log(`ok   ${name}`);
