@@ -72,15 +72,6 @@ int main(int argc, char** argv) {
     std::cerr << "torva: " << error << "\n";
     return 2;
   }
-  for (const auto& p : problems) std::cerr << "torva: " << p << "\n";
-  if (options.write_settings) {
-    if (!frontend::write_settings_file(settings_file, options, &error)) {
-      std::cerr << "torva: " << error << "\n";
-      return 1;
-    }
-    std::cerr << "torva: settings written to " << settings_file << "\n";
-    return 0;
-  }
   if (options.help) {
     std::cout << frontend::usage_text();
     return 0;
@@ -89,10 +80,14 @@ int main(int argc, char** argv) {
     std::cout << "torva " TORVA_VERSION "\n";
     return 0;
   }
-
-  if (!options.pictures.empty() && !make_own_pack(options.pictures, &error)) {
-    std::cerr << "torva: " << error << "\n";
-    return 1;
+  for (const auto& p : problems) std::cerr << "torva: " << p << "\n";
+  if (options.write_settings) {
+    if (!frontend::write_settings_file(settings_file, options, &error)) {
+      std::cerr << "torva: " << error << "\n";
+      return 1;
+    }
+    std::cerr << "torva: settings written to " << settings_file << "\n";
+    return 0;
   }
 
   // A replay is a script played at real speed with the person's keys kept out.
@@ -121,6 +116,12 @@ int main(int argc, char** argv) {
   }
   // Chosen here rather than at the first deal, so a recording can name it.
   if (!options.seed) options.seed = static_cast<uint32_t>(std::time(nullptr));
+  // Only once the command line is known good: the images take a moment.
+  if (!options.pictures.empty() && !make_own_pack(options.pictures, &error)) {
+    std::cerr << "torva: " << error << "\n";
+    return 1;
+  }
+
   std::unique_ptr<frontend::Recorder> recorder;
   if (options.record) {
     recorder = frontend::Recorder::open(*options.record, &error);
