@@ -22,8 +22,16 @@ check "entry starts torva" torva "${command[0]}"
 command[0]=$torva
 
 # As a menu starts it: a session of its own, no terminal.
+# xvfb-run itself now and then fails to remove its scratch folder on a busy
+# machine (its status 5, whatever the program's): that run is made again.
 launch() {
-  xvfb-run -a setsid -w "$@" </dev/null >"$tmp/out.txt" 2>"$tmp/err.txt"
+  local status
+  for _ in 1 2 3; do
+    xvfb-run -a setsid -w "$@" </dev/null >"$tmp/out.txt" 2>"$tmp/err.txt"
+    status=$?
+    grep -q 'problem while cleaning up temporary directory' "$tmp/err.txt" || break
+  done
+  return "$status"
 }
 
 printf '#!/bin/sh\ntouch "%s/shell-ran"\n' "$tmp" >shell.sh
