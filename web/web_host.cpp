@@ -51,6 +51,14 @@ constexpr int PAD_SCANCODE_BASE = 0x1000;
 WebHost* the_host = nullptr;
 bool stop_requested = false;
 
+// The game as it stood when its host went (the machine goes next), for the
+// page's looks after the end.
+struct LastLook {
+  bool taken = false;
+  std::string state, screen;
+  std::vector<uint32_t> frame;
+} last_look;
+
 struct Code {
   const char* dom;
   int scancode;
@@ -259,6 +267,13 @@ WebHost::WebHost(const HostOptions& options, ScriptRunner* script)
 WebHost::~WebHost() {
   emscripten_html5_remove_all_event_listeners();
   the_host = nullptr;
+  if (machine_ == nullptr) return;
+  last_look.state = state_json();
+  last_look.screen = machine::dump_text_screen(*machine_);
+  last_look.frame.resize(static_cast<size_t>(W) * H);
+  machine::compose_frame(*machine_, last_look.frame.data());
+  to_rgba(last_look.frame);
+  last_look.taken = true;
 }
 
 uint64_t WebHost::now_us() const {
@@ -451,6 +466,7 @@ EMSCRIPTEN_KEEPALIVE void torva_stop() {
 
 // The headless `state` JSON of the game as it stands.
 EMSCRIPTEN_KEEPALIVE const char* torva_state() {
+  if (frontend::web::last_look.taken) return frontend::web::last_look.state.c_str();
   static std::string json;
   json = frontend::state_json();
   return json.c_str();
@@ -458,6 +474,7 @@ EMSCRIPTEN_KEEPALIVE const char* torva_state() {
 
 // The text screen as the headless `screen` writes it.
 EMSCRIPTEN_KEEPALIVE const char* torva_screen() {
+  if (frontend::web::last_look.taken) return frontend::web::last_look.screen.c_str();
   static std::string text;
   text = machine::dump_text_screen(machine::the_machine());
   return text.c_str();
@@ -465,6 +482,7 @@ EMSCRIPTEN_KEEPALIVE const char* torva_screen() {
 
 // The composed frame as it stands, RGBA, 640 x 400.
 EMSCRIPTEN_KEEPALIVE const uint8_t* torva_frame() {
+  if (frontend::web::last_look.taken) return reinterpret_cast<const uint8_t*>(frontend::web::last_look.frame.data());
   static std::vector<uint32_t> px(machine::SCREEN_W * machine::SCREEN_H);
   machine::compose_frame(machine::the_machine(), px.data());
   frontend::web::to_rgba(px);

@@ -473,6 +473,9 @@ Object.assign(tests, {
     same('the offered file', offer.text, rec);
     for (const [what, re] of [['the score check', /^expect \d+ \d+ "SCORE/m], ['the final score', /^# final score: -140$/m]])
       if (!re.test(rec)) throw new Error(`the recording lacks ${what}:\n${rec}`);
+    // Each key is down before what it types, so a hold types it all; Shift
+    // is no text ("Shift" typed).
+    if (/^type /m.test(rec)) throw new Error(`characters typed apart from their keys:\n${rec}`);
     const noted = JSON.parse(/^# state at the last input: (.*)$/m.exec(rec)[1]);
     same('the state noted at the last input', timeless(noted), timeless(at_last_input));
     // Headless, the recording checks itself, and reaches the noted state.
@@ -486,6 +489,7 @@ Object.assign(tests, {
     await page.evaluate(() => localStorage.clear());
     const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#watch')]);
     await chooser.accept([file]);
+    await L.wait_for('the picked replay', () => page.evaluate(() => window.torva.replaying && window.torva.running));
     await until(page, 'TIME=');
     if (!(await page.evaluate(() => window.torva.replaying && !document.getElementById('replay-note').hidden)))
       throw new Error('the replay is not shown as one');
