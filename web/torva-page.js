@@ -1,7 +1,8 @@
 // The page around the game: the canvas and its scale, the touch pad, the
 // bell, the player's own pack, the way back when the game has ended, and the
-// player's settings (marks, sound, language, key bindings), kept in
-// localStorage; the URL's parameters override them.
+// player's settings (marks, sound, language, key bindings, recording), kept
+// in localStorage; the URL's parameters override them. Recorded games are
+// offered as files; a replay file, picked or dropped, is played back.
 // Each start is a fresh instance of the program (same compiled module), so
 // a new game begins from nothing, as a new run of the program does.
 'use strict';
@@ -19,7 +20,10 @@
 
   // ---- the player's settings: kept from visit to visit, the URL's first
   const STORE = 'torva.settings';
-  const FLAGS = ['marks', 'mute'];
+  const FLAGS = ['marks', 'mute', 'record'];
+  const HOST_FLAGS = ['marks', 'mute'];  // the program's options of the same names
+  // Where the program writes its recording, and reads a replay, in its MEMFS.
+  const RECORDING = '/torva-replay.txt', WATCHED = '/torva-watch.txt';
   // ?marks=1, ?marks, ?marks=off...; null for a value that is none of these.
   const flag = (v) => (/^(1|true|yes|on|)$/i.test(v) ? true : /^(0|false|no|off)$/i.test(v) ? false : null);
   function stored() {
@@ -36,7 +40,8 @@
       localStorage.setItem(STORE, JSON.stringify(s));
     } catch (e) { /* kept for this visit only */ }
   }
-  const settings = { marks: false, mute: false, lang: '', keys: '' };
+  // Recording is off unless asked: a recorded game's time is paced ticks.
+  const settings = { marks: false, mute: false, record: false, lang: '', keys: '' };
   {
     const s = stored();
     for (const f of FLAGS) if (typeof s[f] === 'boolean') settings[f] = s[f];
@@ -57,11 +62,27 @@
       else if (FLAGS.includes(name) && flag(value) !== null) continue;  // a setting, below
       else if (/^[a-z][a-z0-9-]*$/.test(name)) args.push(value === '' ? `--${name}` : `--${name}=${value}`);
     }
-    for (const f of FLAGS) if (settings[f]) args.push(`--${f}`);
+    for (const f of HOST_FLAGS) if (settings[f]) args.push(`--${f}`);
     if (settings.lang) args.push(`--lang=${settings.lang}`);
     if (with_pack) args.push('--data=/pack');
+    if (settings.record) args.push(`--record=${RECORDING}`);
     return args.concat(game);
   }
+  // A replay names its own deal and game arguments; the language it was
+  // played in is on its "# replay:" line. The URL's options are not its.
+  function replay_arguments(text, with_pack) {
+    const args = HOST_FLAGS.filter((f) => settings[f]).map((f) => `--${f}`);
+    const line = /^# replay: .*$/m.exec(text);
+    const lang = line && /--lang=([a-z]{2})\b/.exec(line[0]);
+    args.push(`--lang=${lang ? lang[1] : 'ja'}`);
+    if (with_pack) args.push('--data=/pack');
+    args.push(`--replay=${WATCHED}`);
+    return args;
+  }
+  // torva-YYYYMMDD-HHMMSS.txt, the game's start in local time.
+  const two = (n) => String(n).padStart(2, '0');
+  const replay_name = (d) => `torva-${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-` +
+                             `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}.txt`;
 
   // ---- the canvas: whole factors, crisp, centred; 4:3 stretches rows
   let aspect43 = false;
@@ -117,7 +138,7 @@
 
   // ---- one run of the program
   let compiled = null;  // the WebAssembly module, fetched once
-  let run = null;       // { module, exited, stopping, ended }
+  let run = null;       // { module, exited, stopping, ended, fs, recording, replay, started }
   async function wasm_module() {
     if (compiled) return compiled;
     try {
@@ -136,7 +157,8 @@
     $('again').focus();
   }
 
-  async function start(pack) {
+  // replay: the text of a recorded game to play back, or undefined.
+  async function start(pack, replay) {
     if (run !== null && !run.ended) {
       run.stopping = true;
       if (run.module) run.module._torva_stop();
@@ -146,22 +168,30 @@
     page.message = null;
     page.status = null;
     page.running = false;
+    page.replaying = replay !== undefined;
+    $('save-replay').hidden = true;
     const out = [], err = [];
     let exit_now;
-    const this_run = { module: null, stopping: false, ended: false,
+    const this_run = { module: null, stopping: false, ended: false, fs: null, text: null,
+                       recording: replay === undefined && settings.record, replay, started: new Date(),
                        exited: new Promise((r) => { exit_now = r; }) };
     run = this_run;
+    show_recording();
     const module = await wasm_module();
     const ended = (status, why) => {
       if (this_run.ended) return;
       this_run.ended = true;
       page.running = false;
       page.status = status;
+      // What was recorded is kept past the program's end, to be saved.
+      this_run.text = recorded(this_run);
       exit_now(status);
+      show_recording();
       if (this_run.stopping) return;
       if (status === 0 && why === undefined) {
         // The farewell line, as the program leaves it on its terminal.
         show_message(out.length ? out[out.length - 1] : 'TORVA has ended.', false);
+        if (this_run.text !== null) offer_replay(this_run, $('save-replay'));
       } else {
         page.pack = undefined;  // play again with the built-in pictures
         show_message(err.concat(why ? [why] : []).join('\n') || `TORVA stopped (status ${status}).`, true);
@@ -170,10 +200,13 @@
     TorvaModule({
       canvas,
       torvaKeys: settings.keys,
-      arguments: program_arguments(pack !== undefined),
+      arguments: replay === undefined ? program_arguments(pack !== undefined)
+                                      : replay_arguments(replay, pack !== undefined),
       print: (line) => { out.push(line); },
       printErr: (line) => { err.push(line); console.warn(line); },
       preRun: [(m) => {
+        this_run.fs = m.FS;
+        if (replay !== undefined) m.FS.writeFile(WATCHED, replay);
         if (pack === undefined) return;
         m.FS.mkdir('/pack');
         for (const f of pack) m.FS.writeFile(`/pack/${f.name}`, f.data);
@@ -204,6 +237,31 @@
             (e) => ended(1, String(e)));
     canvas.focus();
   }
+
+  // ---- recordings and replays
+  // The recording as it stands (whole once the game has ended), or null.
+  function recorded(r) {
+    if (!r || !r.recording) return null;
+    if (r.text !== null) return r.text;
+    try { return r.fs ? r.fs.readFile(RECORDING, { encoding: 'utf8' }) : null; } catch (e) { return null; }
+  }
+  // Makes link a download of the run's recording.
+  function offer_replay(r, link) {
+    const text = recorded(r);
+    if (text === null) return null;
+    if (link.href) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    link.download = replay_name(r.started);
+    link.hidden = false;
+    return link;
+  }
+  function show_recording() {
+    $('record').setAttribute('aria-pressed', String(settings.record));
+    $('save').hidden = !(run && run.recording && !run.ended);
+    $('replay-note').hidden = !(run && run.replay !== undefined && !run.ended);
+  }
+  const is_replay = (f) => /\.txt$/i.test(f.name);
+  const watch = (text) => start(page.pack, text);
 
   // ---- the player's own pack: a folder or files, dropped or picked
   const SAFE_NAME = /^[^/\\\0]+$/;
@@ -247,7 +305,9 @@
   document.addEventListener('drop', async (e) => {
     e.preventDefault();
     document.body.classList.remove('dragging');
-    const pack = await read_pack(await dropped_files(e.dataTransfer));
+    const files = await dropped_files(e.dataTransfer);
+    if (files.length === 1 && is_replay(files[0])) return watch(await files[0].text());
+    const pack = await read_pack(files);
     if (pack.length) start_pack(pack);
   });
   $('pick').addEventListener('click', () => $('files').click());
@@ -257,8 +317,26 @@
     if (pack.length) start_pack(pack);
   });
 
+  $('watch').addEventListener('click', () => $('replay-file').click());
+  $('replay-file').addEventListener('change', async (e) => {
+    const f = e.target.files[0];
+    e.target.value = '';
+    if (f) watch(await f.text());
+  });
+
   // ---- buttons
   $('again').addEventListener('click', () => start(page.pack));
+  $('record').addEventListener('click', () => {
+    // The program's options are fixed at its start: from the next game on.
+    remember('record', !settings.record);
+    show_recording();
+    canvas.focus();
+  });
+  $('save').addEventListener('click', () => {
+    const link = offer_replay(run, $('save-link'));
+    if (link) link.click();
+    canvas.focus();
+  });
   $('aspect').addEventListener('click', (e) => {
     aspect43 = !aspect43;
     e.currentTarget.setAttribute('aria-pressed', String(aspect43));
@@ -342,6 +420,7 @@
   // ---- for tests and the curious: the game's state and its frame
   const page = window.torva = {
     frames: [], first_frame_ms: null, bells: 0, tones: 0, key_problems: '', status: null, message: null, running: false, pack: undefined,
+    replaying: false,
     state() {
       if (!run || !run.module) return null;
       return JSON.parse(run.module.UTF8ToString(run.module._torva_state()));
@@ -360,11 +439,16 @@
     // files: [{ name, data: Uint8Array }], as a drop gives them.
     play_pack(files) { return start_pack(files); },
     restart() { return start(page.pack); },
+    // The running or last game's recording and the name it is saved under.
+    replay() { return recorded(run); },
+    replay_name() { return run ? replay_name(run.started) : null; },
+    watch,
   };
   const start_pack = (p) => { page.pack = p; return start(p); };
   show_marks();
   show_sound();
   show_lang();
+  show_recording();
   start_pack(undefined);
   layout();
 })();

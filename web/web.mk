@@ -46,8 +46,11 @@ $(WEB)/torva-page.js: web/torva-page.js
 $(WEB)/torva.js: $(OBJS)
 	$(EMXX) $(LDFLAGS) -o $@ $(OBJS)
 
-# The program's entry is web/web_main.cpp's, which calls this one.
-$(OBJ)/src/main.o: CXXFLAGS += -Dmain=torva_host_main
+# The program's entry is web/web_main.cpp's, which calls this one. Its
+# version (--version, a recording's first line) is project()'s.
+VERSION := $(shell awk '/^project/ && $$2 == "VERSION" { print $$3; exit }' CMakeLists.txt)
+$(OBJ)/src/main.o: CXXFLAGS += -Dmain=torva_host_main -DTORVA_VERSION='"$(VERSION)"'
+$(OBJ)/src/main.o: CMakeLists.txt
 
 $(OBJ)/%.o: %.cpp
 	@mkdir -p $(@D)

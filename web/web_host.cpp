@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frontend/frontends.h"
+#include "frontend/script.h"
 #include "frontend/settings.h"
 #include "frontend/state_json.h"
 #include "machine/compose.h"
@@ -24,11 +25,12 @@ namespace frontend {
 // In the browser the canvas is the game's window.
 std::unique_ptr<machine::Host> make_window_host(const HostOptions& options, ScriptRunner* script,
                                                 std::string* error) {
-  if (script != nullptr) {
-    *error = "the page takes no --script (use the headless program)";
+  // A replay is the one script the page plays: paced, the player's keys kept out.
+  if (script != nullptr && !options.replay) {
+    *error = "the page takes no --script (use the headless program), but a --replay";
     return nullptr;
   }
-  return std::make_unique<web::WebHost>(options);
+  return std::make_unique<web::WebHost>(options, script);
 }
 
 }  // namespace frontend
@@ -48,6 +50,14 @@ constexpr int PAD_SCANCODE_BASE = 0x1000;
 
 WebHost* the_host = nullptr;
 bool stop_requested = false;
+
+// The game as it stood when its host went (the machine goes next), for the
+// page's looks after the end.
+struct LastLook {
+  bool taken = false;
+  std::string state, screen;
+  std::vector<uint32_t> frame;
+} last_look;
 
 struct Code {
   const char* dom;
@@ -166,6 +176,15 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   return EM_FALSE;
 }
 
+// A KeyboardEvent.key that is text: one character. Named keys ("Shift",
+// "ArrowLeft", "Dead") are words and type nothing.
+bool one_character(const char* key) {
+  int points = 0;
+  for (const char* p = key; *p != '\0'; ++p)
+    if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++points;
+  return points == 1;
+}
+
 std::string trimmed(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
@@ -232,8 +251,8 @@ void parse_key_bindings(const std::string& text, std::vector<int>* bound, std::v
   }
 }
 
-WebHost::WebHost(const HostOptions& options)
-    : start_(std::chrono::steady_clock::now()), pixels_(W * H), marks_(options.marks) {
+WebHost::WebHost(const HostOptions& options, ScriptRunner* script)
+    : script_(script), start_(std::chrono::steady_clock::now()), pixels_(W * H), marks_(options.marks) {
   the_host = this;
   js_sound(options.mute ? 1 : 0, options.volume);
   std::string problems = load_key_bindings();
@@ -248,6 +267,13 @@ WebHost::WebHost(const HostOptions& options)
 WebHost::~WebHost() {
   emscripten_html5_remove_all_event_listeners();
   the_host = nullptr;
+  if (machine_ == nullptr) return;
+  last_look.state = state_json();
+  last_look.screen = machine::dump_text_screen(*machine_);
+  last_look.frame.resize(static_cast<size_t>(W) * H);
+  machine::compose_frame(*machine_, last_look.frame.data());
+  to_rgba(last_look.frame);
+  last_look.taken = true;
 }
 
 uint64_t WebHost::now_us() const {
@@ -262,6 +288,7 @@ void WebHost::pump(machine::Machine& m) {
   if (stop_requested) throw machine::ProgramExit{0};
   take_keys(m);
   settle_keys(m);
+  if (script_ != nullptr) script_->step(m);
   present_if_due(m, false);
 }
 
@@ -280,6 +307,11 @@ void WebHost::rest(machine::Machine& m) {
 }
 
 void WebHost::wait_typed(machine::Machine& m) {
+  // A replay's next step is due on time, not on a key.
+  if (script_ != nullptr) {
+    rest(m);
+    return;
+  }
   pump(m);
   uint64_t now = now_us();
   uint64_t wake = now + INPUT_WAIT_US;
@@ -328,6 +360,7 @@ void WebHost::take_keys(machine::Machine& m) {
   for (const KeyChange& k : pending_) {
     if (k.what == KeyChange::DOWN) held_.down(m, k.scancode, k.code, now);
     else if (k.what == KeyChange::UP) held_.up(m, k.scancode, now);
+    else if (k.what == KeyChange::TYPE) m.type_char(static_cast<uint8_t>(k.code));
     else held_.release_all(m);
   }
   pending_.clear();
@@ -352,7 +385,6 @@ void WebHost::present_if_due(machine::Machine& m, bool force) {
 
 bool WebHost::key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta) {
   if (machine_ == nullptr) return false;
-  machine::Machine& m = *machine_;
   const int sc = scancode_of(code);
   const bool bound = sc >= 0 && sc < static_cast<int>(bound_.size()) && bound_[sc] >= 0;
   const int pc98 = bound ? bound_[sc] : sc >= 0 ? window::pc98_key(sc) : -1;
@@ -364,11 +396,11 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
     if (pc98 >= 0) pending_.push_back({KeyChange::DOWN, sc, pc98});
     int c = window::control_char(keycode_of(key), pc98, shift, ctrl);
     if (c >= 0) {
-      m.type_char(static_cast<uint8_t>(c));
+      pending_.push_back({KeyChange::TYPE, sc, c});
       typed = true;
-    } else if (!ctrl && !alt && !meta) {
+    } else if (!ctrl && !alt && !meta && one_character(key)) {
       for (uint8_t b : window::console_bytes(key)) {
-        m.type_char(b);
+        pending_.push_back({KeyChange::TYPE, sc, b});
         typed = true;
       }
     }
@@ -385,14 +417,13 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
 
 void WebHost::pad_event(int pc98_code, bool down) {
   if (machine_ == nullptr || pc98_code < 0 || pc98_code > 0x7F) return;
-  machine::Machine& m = *machine_;
   const int sc = PAD_SCANCODE_BASE + pc98_code;
   pending_.push_back({down ? KeyChange::DOWN : KeyChange::UP, sc, pc98_code});
   js_wake();
   if (!down) return;
   // The pad's keys type what the keyboard's do (RETURN, ESC, the arrows).
   int c = machine::key::typed_char(pc98_code, false, false);
-  if (c >= 0) m.type_char(static_cast<uint8_t>(c));
+  if (c >= 0) pending_.push_back({KeyChange::TYPE, sc, c});
 }
 
 void WebHost::release_all() {
@@ -435,6 +466,7 @@ EMSCRIPTEN_KEEPALIVE void torva_stop() {
 
 // The headless `state` JSON of the game as it stands.
 EMSCRIPTEN_KEEPALIVE const char* torva_state() {
+  if (frontend::web::last_look.taken) return frontend::web::last_look.state.c_str();
   static std::string json;
   json = frontend::state_json();
   return json.c_str();
@@ -442,6 +474,7 @@ EMSCRIPTEN_KEEPALIVE const char* torva_state() {
 
 // The text screen as the headless `screen` writes it.
 EMSCRIPTEN_KEEPALIVE const char* torva_screen() {
+  if (frontend::web::last_look.taken) return frontend::web::last_look.screen.c_str();
   static std::string text;
   text = machine::dump_text_screen(machine::the_machine());
   return text.c_str();
@@ -449,6 +482,7 @@ EMSCRIPTEN_KEEPALIVE const char* torva_screen() {
 
 // The composed frame as it stands, RGBA, 640 x 400.
 EMSCRIPTEN_KEEPALIVE const uint8_t* torva_frame() {
+  if (frontend::web::last_look.taken) return reinterpret_cast<const uint8_t*>(frontend::web::last_look.frame.data());
   static std::vector<uint32_t> px(machine::SCREEN_W * machine::SCREEN_H);
   machine::compose_frame(machine::the_machine(), px.data());
   frontend::web::to_rgba(px);

@@ -8,7 +8,8 @@
 // every key let go when the page loses focus, the bell through Web Audio,
 // the game's waiting as a real sleep (Asyncify), a stop request from the page,
 // colour-blind marks over the canvas only, key bindings by DOM code names.
-// Does not: run child programs (no shell in a browser), take scripts.
+// a replay (--replay) stepped at each look, as the window steps it.
+// Does not: run child programs (no shell in a browser), take other scripts.
 #pragma once
 
 #include <chrono>
@@ -20,6 +21,10 @@
 #include "frontend/options.h"
 #include "frontend/window/keymap.h"
 #include "machine/machine.h"
+
+namespace frontend {
+class ScriptRunner;
+}
 
 namespace frontend::web {
 
@@ -38,7 +43,7 @@ void parse_key_bindings(const std::string& text, std::vector<int>* bound, std::v
 
 class WebHost : public machine::Host {
  public:
-  explicit WebHost(const HostOptions& options);
+  WebHost(const HostOptions& options, ScriptRunner* script);
   ~WebHost() override;
   uint64_t elapsed_ticks() override;
   void pump(machine::Machine& m) override;
@@ -69,11 +74,14 @@ class WebHost : public machine::Host {
   // Key changes wait for the game's next look: a tap that came and went
   // during one sleep is then still held MIN_HOLD_US from when the game can
   // first see it, as it would be from the moment of the press in the window.
+  // Typed characters wait with them, so a key is down before what it types.
   struct KeyChange {
-    enum { DOWN, UP, ALL_UP } what;
-    int scancode, code;
+    enum { DOWN, UP, ALL_UP, TYPE } what;
+    int scancode, code;  // TYPE: code is the character
   };
   std::vector<KeyChange> pending_;
+
+  ScriptRunner* script_;  // a replay's, or null
 
   std::chrono::steady_clock::time_point start_;
   window::HeldKeys held_;

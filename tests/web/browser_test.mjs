@@ -121,6 +121,17 @@ async function start_round(page) {
   await until(page, 'TIME=');
 }
 
+// The seed-7 turn by real key events, from the prompt on.
+async function key_turn(page, what) {
+  await wait_for_picture(page, prompt_shot(['--seed=7']), what);
+  await page.keyboard.press(DOM_KEY.X);
+  await until(page, 'TIME=');
+  for (const k of TURN) {
+    await page.keyboard.press(DOM_KEY[k]);
+    await sleep(250);
+  }
+}
+
 const tests = {
   async 'canvas at the prompt equals the headless shot, byte for byte'() {
     for (const seed of [7, 12345]) {
@@ -138,13 +149,7 @@ const tests = {
     const r = L.headless(torva, ['--seed=7'], TURN_SCRIPT('X'));
     const want = JSON.parse(r.file('after.json'));
     const page = await open('?seed=7');
-    await wait_for_picture(page, prompt_shot(['--seed=7']), 'the prompt');
-    await page.keyboard.press(DOM_KEY.X);
-    await until(page, 'TIME=');
-    for (const k of TURN) {
-      await page.keyboard.press(DOM_KEY[k]);
-      await sleep(250);
-    }
+    await key_turn(page, 'the prompt');
     await sleep(1000);
     const got = await page.evaluate(() => window.torva.state());
     if (got.score !== -140) throw new Error(`score ${got.score}, want -140`);
@@ -437,6 +442,77 @@ Object.assign(tests, {
     const k = await page_settings(page);
     same('settings kept under the URL\'s', [k.marks, k.sound_off, k.lang, k.keys], [true, true, 'en', 'SPACE:KeyZ']);
     await page.evaluate(() => localStorage.clear());
+    await page.close();
+  },
+
+  async 'a recorded game replays headlessly to the page\'s state; a picked replay plays to its end'() {
+    const page = await open('?seed=7');
+    await wait_for_picture(page, prompt_shot(['--seed=7']), 'the prompt');
+    same('a game not asked to be recorded', await page.evaluate(() => window.torva.replay()), null);
+    // The record button: from the next game on.
+    await page.click('#record');
+    await page.evaluate(() => window.torva.restart());
+    await key_turn(page, 'the recorded game\'s prompt');
+    await sleep(1500);
+    if (!(await page.evaluate(() => !document.getElementById('save').hidden))) throw new Error('no save button while recording');
+    const partial = await page.evaluate(() => window.torva.replay());
+    if (!/^seed 7$/m.test(partial)) throw new Error(`the recording so far names no seed:\n${partial}`);
+    const at_last_input = await page_state(page);
+    if (at_last_input.score !== -140) throw new Error(`score ${at_last_input.score}, want -140`);
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Escape');
+    await page.keyboard.up('Shift');
+    await L.wait_for('the farewell', () => page.evaluate(() => window.torva.status === 0 && window.torva.message !== null));
+    const rec = await page.evaluate(() => window.torva.replay());
+    // The farewell offers it as a file of the game's date, the same text.
+    const offer = await page.evaluate(async () => {
+      const a = document.getElementById('save-replay');
+      return { hidden: a.hidden, name: a.download, text: a.href ? await (await fetch(a.href)).text() : null };
+    });
+    if (offer.hidden || !/^torva-\d{8}-\d{6}\.txt$/.test(offer.name)) throw new Error(`the offer: ${JSON.stringify(offer.name)}`);
+    same('the offered file', offer.text, rec);
+    for (const [what, re] of [['the score check', /^expect \d+ \d+ "SCORE/m], ['the final score', /^# final score: -140$/m]])
+      if (!re.test(rec)) throw new Error(`the recording lacks ${what}:\n${rec}`);
+    // Each key is down before what it types, so a hold types it all; Shift
+    // is no text ("Shift" typed).
+    if (/^type /m.test(rec)) throw new Error(`characters typed apart from their keys:\n${rec}`);
+    const noted = JSON.parse(/^# state at the last input: (.*)$/m.exec(rec)[1]);
+    same('the state noted at the last input', timeless(noted), timeless(at_last_input));
+    // Headless, the recording checks itself, and reaches the noted state.
+    const r = L.headless(torva, [], rec.replace(/^(expect .*)$/m, '$1\nstate @DIR@/replayed.json'));
+    if (r.status !== 0) throw new Error(`headless replay: ${r.status} ${r.stderr}`);
+    same('the headless replay\'s state', JSON.parse(r.file('replayed.json')), noted);
+
+    // Watched on the page from the file picker: keys kept out, to its end.
+    const file = path.join(r.dir, 'watch.txt');
+    fs.writeFileSync(file, rec);
+    await page.evaluate(() => localStorage.clear());
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#watch')]);
+    await chooser.accept([file]);
+    await L.wait_for('the picked replay', () => page.evaluate(() => window.torva.replaying && window.torva.running));
+    await until(page, 'TIME=');
+    if (!(await page.evaluate(() => window.torva.replaying && !document.getElementById('replay-note').hidden)))
+      throw new Error('the replay is not shown as one');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('Space');
+    await L.wait_for('the replay\'s end', () => page.evaluate(() => window.torva.status !== null), 60000, 100);
+    const end = await page.evaluate(() => [window.torva.status, window.torva.message, window.torva.state().score]);
+    same('the replay\'s end (status, score)', [end[0], end[2]], [0, -140]);
+
+    // Dropped as a file, it plays again; Shift+Esc, the one key it takes, ends it.
+    await page.evaluate((text) => {
+      const dt = new DataTransfer();
+      dt.items.add(new File([text], 'bug.txt', { type: 'text/plain' }));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    }, rec);
+    await L.wait_for('the dropped replay', () => page.evaluate(() => window.torva.replaying && window.torva.running));
+    await until(page, 'TIME=');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Escape');
+    await page.keyboard.up('Shift');
+    await L.wait_for('Shift+Esc to end the replay', () => page.evaluate(() => window.torva.status !== null), 5000);
+    same('the replay ended by Shift+Esc (status, before the turn)',
+         await page.evaluate(() => [window.torva.status, window.torva.state().score === -140]), [0, false]);
     await page.close();
   },
 });
