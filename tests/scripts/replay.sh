@@ -65,6 +65,7 @@ check "a replay of another deal fails its check" 3 $?
 if command -v tmux > /dev/null; then
   sock=$tmp/tmux.sock
   tm() { tmux -S "$sock" -f /dev/null "$@"; }
+  trap 'tm kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
   wait_for() {
     for ((i = 0; i < ${3:-200}; i++)); do
       tm capture-pane -p -t "$1" 2>/dev/null | grep -qF -- "$2" && return 0
@@ -72,7 +73,7 @@ if command -v tmux > /dev/null; then
     done
     echo "FAIL: session $1 never showed: $2"; tm capture-pane -p -t "$1"; fail=1; return 1
   }
-  tm start-server \; set -g default-terminal xterm-256color
+  tm start-server \; set -g exit-empty off \; set -g default-terminal xterm-256color
   tm new-session -d -s rec -x 80 -y 25 "'$bin' --frontend=terminal --seed=21 --record='$tmp/term.rec'; echo EXIT=\$?; exec sleep 600"
   if wait_for rec "game start."; then
     for k in x; do tm send-keys -t rec "$k"; done

@@ -59,7 +59,7 @@ modes_after_exit() {
 }
 
 cd "$dir" || exit 1
-tm start-server \; set -g default-terminal xterm-256color
+tm start-server \; set -g exit-empty off \; set -g default-terminal xterm-256color
 tm new-session -d -s nodata -x 80 -y 25 "'$bin' --frontend=terminal --data='$dir/none'; echo EXIT=\$?; exec sleep 600"
 for s in play term crash shell childkill childstop; do
   tm new-session -d -s $s -x 80 -y 25 \
