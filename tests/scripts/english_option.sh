@@ -91,6 +91,13 @@ if command -v tmux > /dev/null; then
   tmux -S "$sock" send-keys -t en F1
   for _ in $(seq 50); do tmux -S "$sock" capture-pane -p -t en | grep -q "Press a key!" && break; sleep 0.1; done
   check "terminal help names Esc Esc" 1 "$(tmux -S "$sock" capture-pane -p -t en | grep -c "Quit : Esc Esc")"
+  # Ended by its break while it still has its terminal, then the terminal
+  # goes: a sanitizer's leak check can hang in a program whose terminal
+  # vanished under it.
+  shell=$(tmux -S "$sock" display -p -t en '#{pane_pid}')
+  game=$(cat "/proc/$shell/task/$shell/children" 2>/dev/null | tr -d ' ')
+  [ -n "$game" ] && kill -TERM "$game"
+  for _ in $(seq 100); do [ -n "$game" ] && kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
   tmux -S "$sock" kill-server
 fi
 
