@@ -2,10 +2,13 @@
 # Start-up: `torva --version` against /bin/true in the same run (hyperfine),
 # the resident memory of a headless run, the libraries each front-end
 # loads, and the window's first frame under Xvfb (from process start to the
-# first frame it presents, TORVA_DEBUG_FRAMES). Minimum / median / maximum.
+# first frame it presents, TORVA_DEBUG_FRAMES) beside a bare SDL program
+# that presents one frame (bench/bare_window.c), started the same way in
+# the same run. Minimum / median / maximum.
 # Usage: startup_bench.sh TORVA_BINARY [RUNS]
 set -u
 TORVA=$(realpath "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
 RUNS=${2:-15}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -33,16 +36,24 @@ libs() { LD_DEBUG=libs "$@" 2>&1 > /dev/null | grep -c 'calling init:'; }
 echo "shared libraries loaded: headless $(libs "$TORVA" --frontend=headless --script=prompt.txt)"
 
 if command -v xvfb-run > /dev/null; then
+  # shellcheck disable=SC2046
+  cc -O2 -o bare_window "$HERE/bare_window.c" $(pkg-config --cflags --libs sdl2) 2> /dev/null || rm -f bare_window
   cat > inside.sh <<'EOS'
 for ((i = 0; i < $2; i++)); do
   t0=$(date +%s%3N)
   SDL_AUDIODRIVER=dummy TORVA_DEBUG_FRAMES=1 "$1" --frontend=window --seed=1 --script=prompt.txt > /dev/null 2> start.log
   first=$(grep -m1 '^frame' start.log | sed 's/.*wall=//')
   echo $((first - t0))
+  if [ -x ./bare_window ]; then
+    t0=$(date +%s%3N)
+    echo "bare $(($(./bare_window) - t0))"
+  fi
 done
 echo "libs $(LD_DEBUG=libs SDL_AUDIODRIVER=dummy "$1" --frontend=window --script=prompt.txt 2>&1 > /dev/null | grep -c 'calling init:')"
 EOS
   xvfb-run -a -s "-screen 0 1280x1024x24" bash inside.sh "$TORVA" "$RUNS" > first.txt
   echo "shared libraries loaded: window $(grep '^libs' first.txt | cut -d' ' -f2)"
-  echo "window's first frame under Xvfb (ms from start): $(grep -v '^libs' first.txt | mmm) (aim: median <= 50 ms)"
+  echo "window's first frame under Xvfb (ms from start): $(grep -v '^libs\|^bare' first.txt | mmm) (aim: median <= 50 ms)"
+  grep -q '^bare' first.txt &&
+    echo "  bare SDL window, one frame (yardstick):       $(grep '^bare' first.txt | cut -d' ' -f2 | mmm)"
 fi

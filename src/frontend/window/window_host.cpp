@@ -255,8 +255,6 @@ bool WindowHost::create(std::string* error) {
   SDL_VERSION(&wm.version);
   if (SDL_GetWindowWMInfo(window_, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) x_display_ = wm.info.x11.display;
 
-  // Controllers plugged in now or later (none is no error).
-  pads_.open();
   // Finding the sound device can take longer than the first frame.
   bell_.open_in_background();
   if (debug_keys_ || debug_frames_) {
@@ -509,6 +507,9 @@ void WindowHost::present_if_due(machine::Machine& m, bool force) {
   ++presents_;
   last_present_us_ = now;
   needs_redraw_ = false;
+  // Controllers plugged in now or later (none is no error); looked for
+  // once the first frame is up, since finding them takes a few ms.
+  if (presents_ == 1) pads_.open();
   if (debug_frames_) {
     auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::system_clock::now().time_since_epoch()).count();
