@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -55,8 +56,20 @@ bool load_jpeg(std::FILE* f, int need_w, int need_h, Image* out, std::string* wh
     result->rgb.clear();
     return false;
   }
+  // The whole file in memory: the decoder then always takes its fast path
+  // through the entropy-coded data, never waiting on a small buffer.
+  std::vector<unsigned char> data;
+  {
+    unsigned char chunk[1 << 16];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
+    if (std::ferror(f)) {
+      *why = std::strerror(errno);
+      return false;
+    }
+  }
   jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, f);
+  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.image_width == 0 || cinfo.image_height == 0) {
     jpeg_destroy_decompress(&cinfo);

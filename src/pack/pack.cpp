@@ -101,6 +101,8 @@ bool make_pictures(const std::vector<std::string>& paths, const Options& options
     p.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     out->push_back(std::move(p));
     if (progress) progress(out->back());
+    // An image no later entry shows is let go at once.
+    if (std::find(source.begin() + static_cast<long>(e) + 1, source.end(), source[e]) == source.end()) decoded.erase(it);
   }
   return true;
 }
