@@ -1,6 +1,8 @@
 // PNG through libpng's simplified API, JPEG through libjpeg-turbo with its
 // errors and warnings turned into a failure (its default is to end the
 // program, or to carry on with grey where the data is missing).
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstddef>
@@ -59,14 +61,21 @@ bool load_jpeg(std::FILE* f, int need_w, int need_h, Image* out, std::string* wh
   // The whole file in memory: the decoder then always takes its fast path
   // through the entropy-coded data, never waiting on a small buffer.
   std::vector<unsigned char> data;
-  {
-    unsigned char chunk[1 << 16];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
-    if (std::ferror(f)) {
-      *why = std::strerror(errno);
-      return false;
-    }
+  struct stat st;
+  // A byte more than the file, for the read that finds its end.
+  if (fstat(fileno(f), &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size) + 1);
+  for (;;) {
+    // Read straight into the buffer, a file that grew meanwhile as well.
+    if (data.size() == data.capacity()) data.reserve(data.capacity() * 2 + (1 << 16));
+    const size_t had = data.size();
+    data.resize(data.capacity());
+    const size_t n = std::fread(data.data() + had, 1, data.size() - had, f);
+    data.resize(had + n);
+    if (n == 0) break;
+  }
+  if (std::ferror(f)) {
+    *why = std::strerror(errno);
+    return false;
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));

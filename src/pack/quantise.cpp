@@ -244,6 +244,13 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
   uint8_t key_level[KEY_MAX + 1];
   for (int i = 0; i <= KEY_MAX; ++i) key_level[i] = static_cast<uint8_t>(i * 255 / KEY_MAX);
   const FastLab& lab_of = fast_lab();
+  // The key's bits interleaved, red, green, blue from the top: near colours
+  // share a cache line (4 x 4 x 4 levels each), as a picture's neighbours mostly are.
+  int interleaved[KEY_MAX + 1];
+  for (int i = 0; i <= KEY_MAX; ++i) {
+    interleaved[i] = 0;
+    for (int b = 0; b < KEY_BITS; ++b) interleaved[i] |= (i >> b & 1) << 3 * b;
+  }
   std::vector<int8_t> nearest(1 << (3 * KEY_BITS), -1);
   PaletteLab search;
   for (int c = 0; c < 16; ++c) {
@@ -251,40 +258,50 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
     lab_of_4bit(pal[c], lab);
     search.set(c, lab);
   }
+  // Errors for the line below, by x + 1; the error for the next pixel on
+  // the line and the line below's two newest sums stay in registers.
   std::vector<float> err_this(static_cast<size_t>(w + 2) * 3), err_next(static_cast<size_t>(w + 2) * 3);
   std::vector<uint8_t> index(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
-    const bool rtl = y & 1;
-    std::fill(err_next.begin(), err_next.end(), 0.0f);
+    const int ahead = y & 1 ? -1 : 1;
+    float carry[3] = {}, below_here[3] = {}, below_ahead[3] = {};
     for (int i = 0; i < w; ++i) {
-      const int x = rtl ? w - 1 - i : i;
+      const int x = ahead > 0 ? i : w - 1 - i;
       const uint8_t* p = &fitted.rgb[(static_cast<size_t>(y) * w + x) * 3];
+      const float* err = &err_this[static_cast<size_t>(x + 1) * 3];
       float v[3];
-      for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] / 255.0f + err_this[(x + 1) * 3 + k], -0.1f, 1.1f);
+      for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] * (1.0f / 255) + err[k] + carry[k], -0.1f, 1.1f);
       // The nearest colour in CIELAB, looked up by the value to KEY_BITS a
       // component and worked out the first time it is met.
-      int key = 0;
-      for (int k = 0; k < 3; ++k) key = key << KEY_BITS | std::clamp(static_cast<int>(v[k] * KEY_MAX + 0.5f), 0, KEY_MAX);
+      int level[3];
+      for (int k = 0; k < 3; ++k) level[k] = std::clamp(static_cast<int>(v[k] * KEY_MAX + 0.5f), 0, KEY_MAX);
+      const int key = interleaved[level[0]] << 2 | interleaved[level[1]] << 1 | interleaved[level[2]];
       if (nearest[key] < 0) {
         float lab[3];
-        lab_of(key_level[key >> 2 * KEY_BITS], key_level[key >> KEY_BITS & KEY_MAX], key_level[key & KEY_MAX], lab);
+        lab_of(key_level[level[0]], key_level[level[1]], key_level[level[2]], lab);
         nearest[key] = static_cast<int8_t>(search.nearest(lab));
       }
       const int best = nearest[key];
-      float bd = 0;
-      for (int k = 0; k < 3; ++k) bd += WEIGHT[k] * (v[k] - colours[best][k]) * (v[k] - colours[best][k]);
       index[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(best);
-      if (spread == 0) continue;
-      const float k_spread = bd > DAMP_ABOVE ? spread * DAMP : spread;
-      const int ahead = rtl ? -1 : 1;
+      float e[3], bd = 0;
       for (int k = 0; k < 3; ++k) {
-        const float e = (v[k] - colours[best][k]) * k_spread;
-        err_this[(x + 1 + ahead) * 3 + k] += e * (7.0f / 16);
-        err_next[(x + 1 - ahead) * 3 + k] += e * (3.0f / 16);
-        err_next[(x + 1) * 3 + k] += e * (5.0f / 16);
-        err_next[(x + 1 + ahead) * 3 + k] += e * (1.0f / 16);
+        e[k] = v[k] - colours[best][k];
+        bd += WEIGHT[k] * e[k] * e[k];
+      }
+      const float k_spread = bd > DAMP_ABOVE ? spread * DAMP : spread;
+      // The pixel behind on the line below has all its shares now.
+      float* behind = &err_next[static_cast<size_t>(x + 1 - ahead) * 3];
+      for (int k = 0; k < 3; ++k) {
+        const float ek = e[k] * k_spread;
+        carry[k] = ek * (7.0f / 16);
+        behind[k] = below_here[k] + ek * (3.0f / 16);
+        below_here[k] = below_ahead[k] + ek * (5.0f / 16);
+        below_ahead[k] = ek * (1.0f / 16);
       }
     }
+    // The last pixel's own share below; its share beyond the line is lost.
+    const int last = ahead > 0 ? w - 1 : 0;
+    for (int k = 0; k < 3; ++k) err_next[static_cast<size_t>(last + 1) * 3 + k] = below_here[k];
     std::swap(err_this, err_next);
   }
   return index;
