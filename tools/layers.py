@@ -41,8 +41,7 @@ HOST_HEADERS = {"frontend/state_json.h", "frontend/frontend_table.h", "frontend/
 LIBRARY_LAYER = {
     "torva_machine": "machine", "torva_pc98": "pc98", "torva_game": "game",
     "torva_frontend": "frontend", "torva_window": "frontend", "torva_terminal": "frontend",
-    "torva_host": "host", "torva_pictures_loader": "host",
-    "torva_pack_core": "pack", "torva_pack": "pack",
+    "torva_host": "host", "torva_pictures_loader": "host", "torva_pack": "pack",
 }
 # Libraries a test folder of each layer may link (the headless front-end
 # runs the tests of pc98 and the game).
