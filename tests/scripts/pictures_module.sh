@@ -16,7 +16,8 @@ convert -seed 5 -size 320x200 plasma:orange-teal photo.jpg
 printf 'until "game start."\nstate state.json\n' > start.txt
 # What the dynamic loader initialises in a run: the JPEG reader, the
 # quantiser and its OpenMP runtime, and the module itself.
-image_libs() { LD_DEBUG=libs "$@" 2>&1 >/dev/null | grep 'calling init:' | grep -cE 'libjpeg|libimagequant|libgomp|torva-pictures'; }
+IMAGE_LIBS='libjpeg|libimagequant|libgomp|torva-pictures'
+image_libs() { LD_DEBUG=libs "$@" 2>&1 >/dev/null | grep 'calling init:' | grep -cE "$IMAGE_LIBS"; }
 while IFS='|' read -r what args; do
   # shellcheck disable=SC2086
   check "$what: no image library" 0 "$(image_libs "$torva" $args)"
@@ -26,6 +27,15 @@ headless run|--frontend=headless --script=start.txt
 --help|--help
 --data=DIR|--frontend=headless --data=. --script=start.txt
 CASES
+# The terminal front-end wants a terminal: script(1) gives it one, and the
+# loader writes what it does to a file of its own.
+if command -v script > /dev/null; then
+  printf 'until "game start."\nend\n' > end.txt
+  timeout 60 script -qec "env LD_DEBUG=libs LD_DEBUG_OUTPUT=$PWD/ld $torva --frontend=terminal --script=end.txt" /dev/null \
+    > /dev/null 2>&1
+  check "terminal run: no image library" 0 "$(cat ld.* | grep 'calling init:' | grep -cE "$IMAGE_LIBS")"
+  check "terminal run: the loader was heard" yes "$(grep -q 'calling init:.*libc\.so' ld.* && echo yes)"
+fi
 check "--pictures: the module and its libraries" 4 "$(image_libs "$torva" --frontend=headless --script=start.txt --pictures=photo.jpg)"
 
 for layout in games bin; do
