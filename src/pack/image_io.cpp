@@ -42,7 +42,43 @@ void jpeg_warning(j_common_ptr cinfo, int level) {
   if (level < 0) jpeg_fail(cinfo);
 }
 
+// No JPEG of an image we take is larger than this.
+constexpr size_t MAX_FILE = size_t{1} << 30;
+
+// The rest of the file; false with *why when it cannot be read or is larger
+// than any image we take (a device that never ends).
+bool read_rest(std::FILE* f, std::vector<unsigned char>* data, std::string* why) {
+  struct stat st;
+  // A byte more than the file, for the read that finds its end.
+  if (fstat(fileno(f), &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) < MAX_FILE)
+    data->reserve(static_cast<size_t>(st.st_size) + 1);
+  for (;;) {
+    if (data->size() == data->capacity()) {
+      if (data->size() >= MAX_FILE) {
+        *why = "image too large";
+        return false;
+      }
+      data->reserve(data->capacity() * 2 + (1 << 16));
+    }
+    const size_t had = data->size();
+    data->resize(data->capacity());
+    const size_t n = std::fread(data->data() + had, 1, data->size() - had, f);
+    data->resize(had + n);
+    if (n == 0) break;
+  }
+  if (std::ferror(f)) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 bool load_jpeg(std::FILE* f, int need_w, int need_h, Image* out, std::string* why) {
+  // The whole file in memory: the decoder then always takes its fast path
+  // through the entropy-coded data, never waiting on a small buffer. Read
+  // before the jump is set, which no object made after it may be skipped by.
+  std::vector<unsigned char> data;
+  if (!read_rest(f, &data, why)) return false;
   jpeg_decompress_struct cinfo;
   JpegError err;
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -56,25 +92,6 @@ bool load_jpeg(std::FILE* f, int need_w, int need_h, Image* out, std::string* wh
     if (err.mgr.msg_code == JERR_EMPTY_IMAGE) *why = "image of zero size";
     else *why = std::string("truncated or corrupt JPEG (") + err.message + ")";
     result->rgb.clear();
-    return false;
-  }
-  // The whole file in memory: the decoder then always takes its fast path
-  // through the entropy-coded data, never waiting on a small buffer.
-  std::vector<unsigned char> data;
-  struct stat st;
-  // A byte more than the file, for the read that finds its end.
-  if (fstat(fileno(f), &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size) + 1);
-  for (;;) {
-    // Read straight into the buffer, a file that grew meanwhile as well.
-    if (data.size() == data.capacity()) data.reserve(data.capacity() * 2 + (1 << 16));
-    const size_t had = data.size();
-    data.resize(data.capacity());
-    const size_t n = std::fread(data.data() + had, 1, data.size() - had, f);
-    data.resize(had + n);
-    if (n == 0) break;
-  }
-  if (std::ferror(f)) {
-    *why = std::strerror(errno);
     return false;
   }
   jpeg_create_decompress(&cinfo);
