@@ -72,14 +72,13 @@ std::vector<uint8_t> picture_file_bytes(int left, int top, int w, int h, const s
   std::vector<uint8_t> out(header, header + std::strlen(header));
   out.reserve(out.size() + static_cast<size_t>(w / 8) * h * 4);
   for (int y = 0; y < h; ++y)
-    for (int c = 0; c < w / 8; ++c) {
-      // Eight pixels give one byte of each plane, the first pixel the top bit.
-      uint8_t planes[4] = {};
-      const uint8_t* px = &index[static_cast<size_t>(y) * w + c * 8];
-      for (int bit = 0; bit < 8; ++bit)
-        for (int plane = 0; plane < 4; ++plane) planes[plane] = static_cast<uint8_t>(planes[plane] << 1 | (px[bit] >> plane & 1));
-      out.insert(out.end(), planes, planes + 4);
-    }
+    for (int c = 0; c < w / 8; ++c)
+      for (int plane = 0; plane < 4; ++plane) {
+        uint8_t byte = 0;
+        for (int bit = 0; bit < 8; ++bit)
+          if (index[static_cast<size_t>(y) * w + c * 8 + bit] >> plane & 1) byte |= static_cast<uint8_t>(0x80 >> bit);
+        out.push_back(byte);
+      }
   return out;
 }
 
