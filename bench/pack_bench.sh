@@ -1,7 +1,8 @@
 #!/bin/bash
 # Picture packs: the start-up cost of --pictures with four 12-megapixel
 # JPEGs on one core, beside the same start on the built-in pack (the
-# yardstick, measured in the same run); and the colour quality of
+# yardstick, measured in the same run) and the reading of the same JPEGs
+# alone, as --pictures reads them (the floor); and the colour quality of
 # torva-pack over real photographs and drawings from Debian's wallpaper
 # packages (see BENCH_PKGS in the Makefile) beside two yardsticks.
 # Usage: pack_bench.sh [TORVA_BINARY]   (default build/torva)
@@ -14,26 +15,36 @@ trap 'rm -rf "$WORK"' EXIT
 one_core=""
 command -v taskset > /dev/null && one_core="taskset -c 0"
 
+QUALITY=$BIN/bench/pack_quality
+
 # --- start-up with --pictures
 for i in 1 2 3 4; do
   convert -seed "$i" -size 500x375 plasma:fractal -resize 4000x3000! -attenuate 0.2 +noise Gaussian \
     -quality 90 "$WORK/photo$i.jpg"
 done
 printf 'until "game start."\nend\n' > "$WORK/start.txt"
-# Each run's wall time and CPU time (user + system), in ms: on a busy
-# machine the CPU time is the steadier figure of what one core spends.
-runs_of() {
+# Each run's wall time and CPU time (user + system, of all its threads), in
+# ms, pinned to one core by taskset: on a busy machine the CPU time is the
+# steadier figure of what one core spends.
+timed() {  # one run of a command: wall and CPU ms
   local TIMEFORMAT='%R %U %S'
-  for _ in $(seq "$1"); do
-    { time $one_core "$TORVA" --frontend=headless --seed=1 --script="$WORK/start.txt" "${@:2}" > /dev/null 2>&1; } 2>&1 |
-      awk '{ printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000 }'
-  done
+  { time $one_core "$@" > /dev/null 2>&1; } 2>&1 | awk '{ printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000 }'
+}
+runs_of() {
+  for _ in $(seq "$1"); do timed "$TORVA" --frontend=headless --seed=1 --script="$WORK/start.txt" "${@:2}"; done
 }
 stats() {  # column $1 of the runs: min median max
   awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { printf "%d %d %d", v[1], v[int((NR + 1) / 2)], v[NR] }'
 }
-runs_of 9 > "$WORK/base.txt"
-runs_of 9 --pictures="$WORK/photo1.jpg,$WORK/photo2.jpg,$WORK/photo3.jpg,$WORK/photo4.jpg" > "$WORK/own.txt"
+# The runs of the three interleaved, so that a change in the machine's load
+# weighs on each alike.
+photos="$WORK/photo1.jpg,$WORK/photo2.jpg,$WORK/photo3.jpg,$WORK/photo4.jpg"
+: > "$WORK/base.txt"; : > "$WORK/own.txt"; : > "$WORK/read.txt"
+for _ in $(seq 9); do
+  runs_of 1 >> "$WORK/base.txt"
+  runs_of 1 --pictures="$photos" >> "$WORK/own.txt"
+  [ -x "$QUALITY" ] && timed "$QUALITY" --read "$WORK"/photo[1-4].jpg >> "$WORK/read.txt"
+done
 size=$(du -cm "$WORK"/photo*.jpg | tail -1 | cut -f1)
 echo "start to the first prompt, one core, 9 runs (min / median / max ms), four 4000 x 3000 JPEGs of $size MB in all:"
 for column in 1 2; do
@@ -44,10 +55,15 @@ for column in 1 2; do
     printf "  %s  built-in pack (yardstick)     %4d / %4d / %4d\n", w, x, y, z
     printf "  %s  --pictures, four JPEGs        %4d / %4d / %4d  (%.1f / %.1f / %.1f x the yardstick)\n", w, a, b, c, a / y, b / y, c / y
     printf "  %s  start-up cost of --pictures   %4d ms at the median (aim: under 300)\n", w, b - y }'
+  if [ -s "$WORK/read.txt" ]; then
+    read -r rmin rmed rmax <<< "$(stats $column < "$WORK/read.txt")"
+    awk -v w="$what" -v a="$rmin" -v b="$rmed" -v c="$rmax" -v o="$omed" -v y="$bmed" 'BEGIN {
+      share = o - y > 0 ? 100 * b / (o - y) : 0
+      printf "  %s  reading the JPEGs alone       %4d / %4d / %4d  (the floor: %.0f%% of the cost is reading)\n", w, a, b, c, share }'
+  fi
 done
 
 # --- colour quality over real pictures (installed by make bench: BENCH_PKGS)
-QUALITY=$BIN/bench/pack_quality
 [ -x "$QUALITY" ] || { echo "pack bench: no $QUALITY, quality skipped"; exit 0; }
 mapfile -t pictures < <(find /usr/share/backgrounds/mate /usr/share/desktop-base -type f \
   \( -name '*.jpg' -o -name '*.png' \) -size +200k 2> /dev/null | grep -v '_[0-9]*x[0-9]*\.' | sort)

@@ -4,6 +4,8 @@
 // both with Floyd-Steinberg diffusion as torva-pack's default. Prints mean
 // and 95th-percentile CIEDE2000 against the full-colour fitted image.
 // Usage: pack_quality WORKDIR IMAGE...
+//        pack_quality --read IMAGE...   (only reads them, as --pictures does:
+//        the start-up bench's second yardstick)
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +41,17 @@ bool four_bit(const Image& im) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--read") {
+    for (int i = 2; i < argc; ++i) {
+      Image im;
+      std::string why;
+      if (!load_image(argv[i], SCREEN_W, SCREEN_H, &im, &why)) {
+        std::fprintf(stderr, "%s: %s\n", argv[i], why.c_str());
+        return 1;
+      }
+    }
+    return 0;
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: pack_quality WORKDIR IMAGE...\n");
     return 2;

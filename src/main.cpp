@@ -21,7 +21,7 @@
 #include "frontend/state_json.h"
 #include "machine/machine.h"
 #ifdef TORVA_HAVE_PACK
-#include "pack/pack.h"
+#include "pack/own_pack.h"
 #endif
 #include "picture/data_files.h"
 #include "picture/picture_pack.h"
@@ -38,18 +38,8 @@ constexpr const char* VERSION = TORVA_VERSION;
 
 // --pictures: the pack made in memory, served as the built-in one is.
 #ifdef TORVA_HAVE_PACK
-std::vector<torva::pack::PackFile> own_pack;
-std::vector<torva::PackFile> own_pack_table;
-
 bool make_own_pack(const std::vector<std::string>& images, std::string* why) {
-  torva::pack::Options options;
-  options.measure = false;
-  std::vector<torva::pack::Picture> pictures;
-  if (!torva::pack::make_pictures(images, options, &pictures, why)) return false;
-  own_pack = torva::pack::pack_files(pictures);
-  for (const auto& f : own_pack) own_pack_table.push_back({f.name.c_str(), f.bytes.data(), f.bytes.size()});
-  torva::use_picture_pack(own_pack_table.data(), own_pack_table.size());
-  return true;
+  return torva::make_own_pack(images, why);
 }
 #else
 // The page takes a pack made by torva-pack, dropped on it, instead.

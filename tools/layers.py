@@ -19,24 +19,29 @@ LAYER = {
     "pc98": "pc98",
     "flow": "game", "puzzle": "game", "screens": "game", "picture": "game",
     "frontend": "frontend", "frontend/window": "frontend", "frontend/terminal": "frontend",
+    "pack": "pack", "pack/module": "pack",
 }
 MAY_INCLUDE = {
     "machine": {"machine"},
     "pc98": {"pc98", "machine"},
     "game": {"game", "pc98"},
     "frontend": {"frontend", "machine"},
-    "host": {"host", "game", "pc98", "frontend", "machine"},
+    "host": {"host", "game", "pc98", "frontend", "machine", "pack"},
+    # Picture packs: torva-pack checks a pack with the game's own reading.
+    "pack": {"pack", "game"},
 }
 # Text codes and key codes are plain functions and constants of the
 # machine that the game uses as well (Shift-JIS to Unicode, key names).
 GAME_MAY_USE = {"machine/textcodes.h", "machine/keys.h"}
 HOST_FILES = {"frontend/state_json.cpp", "frontend/frontends_fallback.cpp",
-              "frontend/frontend_table.cpp", "frontend/key_names.cpp", "main.cpp"}
-HOST_HEADERS = {"frontend/state_json.h", "frontend/frontend_table.h", "frontend/key_names.h"}
+              "frontend/frontend_table.cpp", "frontend/key_names.cpp", "main.cpp",
+              "pack/module/loader.cpp"}
+HOST_HEADERS = {"frontend/state_json.h", "frontend/frontend_table.h", "frontend/key_names.h", "pack/own_pack.h",
+                "frontend/module_open.h"}
 LIBRARY_LAYER = {
     "torva_machine": "machine", "torva_pc98": "pc98", "torva_game": "game",
     "torva_frontend": "frontend", "torva_window": "frontend", "torva_terminal": "frontend",
-    "torva_host": "host",
+    "torva_host": "host", "torva_pictures_loader": "host", "torva_pack": "pack",
 }
 # Libraries a test folder of each layer may link (the headless front-end
 # runs the tests of pc98 and the game).
@@ -49,7 +54,8 @@ TEST_MAY_LINK = {
 }
 # Layers each layer stands on, directly or not.
 BELOW = {
-    "host": {"game", "pc98", "frontend", "machine"},
+    "host": {"game", "pc98", "frontend", "machine", "pack"},
+    "pack": {"game", "pc98", "machine"},
     "game": {"pc98", "machine"},
     "pc98": {"machine"},
     "frontend": {"machine"},
@@ -112,6 +118,28 @@ for i, lib in enumerate(libs):
     for later in libs[i + 1:]:
         if LIBRARY_LAYER.get(lib) in BELOW.get(LIBRARY_LAYER.get(later), set()):
             faults.append(f"torva links {lib} before {later}, which stands on it")
+
+# The picture module (torva-pictures.so) is opened by the program: made of
+# src/pack's own files only, it links none of our libraries, and the program
+# then links none of the image libraries it brings.
+IMAGE_LIBRARIES = ("libjpeg", "libimagequant", "libgomp")
+module_link = build_dir / "src/pack/CMakeFiles/torva-pictures.dir/link.txt"
+if module_link.exists():
+    text = module_link.read_text()
+    print("torva-pictures.so is made of:", " ".join(
+        pathlib.Path(o).name[:-2] for o in re.findall(r"torva-pictures\.dir/(\S+?\.o)\b", text)))
+    for lib in libraries(module_link):
+        faults.append(f"torva-pictures.so links {lib}")
+    for obj in re.findall(r"torva-pictures\.dir/(\S+?)\.o\b", text):
+        source = src_dir / "src/pack" / obj
+        for n, line in enumerate(source.read_text(encoding="utf-8").splitlines(), 1):
+            m = re.match(r'\s*#\s*include\s+"([^"]+)"', line)
+            if m and not m.group(1).startswith("pack/"):
+                faults.append(f"src/pack/{obj}:{n}: the picture module includes {m.group(1)}")
+    program = main_link.read_text()
+    for lib in IMAGE_LIBRARIES:
+        if lib in program:
+            faults.append(f"torva links {lib}, which only the picture module may load")
 
 layer_lines = (src_dir / "tests/layers.txt").read_text(encoding="utf-8").splitlines()
 for line in layer_lines:

@@ -82,14 +82,19 @@ void resample(const Image& src, double x0, double y0, double ww, double wh, int 
       out[x * 3] = r, out[x * 3 + 1] = gr, out[x * 3 + 2] = b;
     }
   }
+  // Down: a whole line of weighted source lines at a time, which the
+  // compiler does several values at once.
+  std::vector<float> line(static_cast<size_t>(ow) * 3);
   for (int y = 0; y < oh; ++y) {
     const float* w = &ty.weight[ty.offset[y]];
-    uint8_t* out = &dst->rgb[(static_cast<size_t>(dy + y) * dst->w + dx) * 3];
-    for (int x = 0; x < ow * 3; ++x) {
-      float v = 0;
-      for (int k = 0; k < ty.count[y]; ++k) v += w[k] * across[static_cast<size_t>(ty.first[y] - line0 + k) * ow * 3 + x];
-      out[x] = g.to_srgb[std::clamp(static_cast<int>(v * 4096 + 0.5f), 0, 4096)];
+    std::fill(line.begin(), line.end(), 0.0f);
+    for (int k = 0; k < ty.count[y]; ++k) {
+      const float* in = &across[static_cast<size_t>(ty.first[y] - line0 + k) * ow * 3];
+      const float wk = w[k];
+      for (int x = 0; x < ow * 3; ++x) line[x] += wk * in[x];
     }
+    uint8_t* out = &dst->rgb[(static_cast<size_t>(dy + y) * dst->w + dx) * 3];
+    for (int x = 0; x < ow * 3; ++x) out[x] = g.to_srgb[std::clamp(static_cast<int>(line[x] * 4096 + 0.5f), 0, 4096)];
   }
 }
 

@@ -1,12 +1,15 @@
 // PNG through libpng's simplified API, JPEG through libjpeg-turbo with its
 // errors and warnings turned into a failure (its default is to end the
 // program, or to carry on with grey where the data is missing).
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -39,7 +42,43 @@ void jpeg_warning(j_common_ptr cinfo, int level) {
   if (level < 0) jpeg_fail(cinfo);
 }
 
+// No JPEG of an image we take is larger than this.
+constexpr size_t MAX_FILE = size_t{1} << 30;
+
+// The rest of the file; false with *why when it cannot be read or is larger
+// than any image we take (a device that never ends).
+bool read_rest(std::FILE* f, std::vector<unsigned char>* data, std::string* why) {
+  struct stat st;
+  // A byte more than the file, for the read that finds its end.
+  if (fstat(fileno(f), &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) < MAX_FILE)
+    data->reserve(static_cast<size_t>(st.st_size) + 1);
+  for (;;) {
+    if (data->size() == data->capacity()) {
+      if (data->size() >= MAX_FILE) {
+        *why = "image too large";
+        return false;
+      }
+      data->reserve(data->capacity() * 2 + (1 << 16));
+    }
+    const size_t had = data->size();
+    data->resize(data->capacity());
+    const size_t n = std::fread(data->data() + had, 1, data->size() - had, f);
+    data->resize(had + n);
+    if (n == 0) break;
+  }
+  if (std::ferror(f)) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 bool load_jpeg(std::FILE* f, int need_w, int need_h, Image* out, std::string* why) {
+  // The whole file in memory: the decoder then always takes its fast path
+  // through the entropy-coded data, never waiting on a small buffer. Read
+  // before the jump is set, which no object made after it may be skipped by.
+  std::vector<unsigned char> data;
+  if (!read_rest(f, &data, why)) return false;
   jpeg_decompress_struct cinfo;
   JpegError err;
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -56,7 +95,7 @@ bool load_jpeg(std::FILE* f, int need_w, int need_h, Image* out, std::string* wh
     return false;
   }
   jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, f);
+  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.image_width == 0 || cinfo.image_height == 0) {
     jpeg_destroy_decompress(&cinfo);

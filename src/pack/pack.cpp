@@ -95,12 +95,24 @@ bool make_pictures(const std::vector<std::string>& paths, const Options& options
     p.rect = rect;
     p.source_w = it->second.w;
     p.source_h = it->second.h;
-    const Image fitted = fit_image(it->second, rect.width(), rect.height(), options.letterbox);
-    p.q = quantise(fitted, options.dither, options.level);
-    if (options.measure) p.quality = measure(fitted, p.q.pal, p.q.index);
+    // A repeated image in the same rectangle comes out the same: made once.
+    const auto same = std::find_if(out->begin(), out->end(), [&](const Picture& earlier) {
+      return earlier.source == p.source && earlier.rect.left == rect.left && earlier.rect.top == rect.top &&
+             earlier.rect.right == rect.right && earlier.rect.bottom == rect.bottom;
+    });
+    if (same != out->end()) {
+      p.q = same->q;
+      p.quality = same->quality;
+    } else {
+      const Image fitted = fit_image(it->second, rect.width(), rect.height(), options.letterbox);
+      p.q = quantise(fitted, options.dither, options.level);
+      if (options.measure) p.quality = measure(fitted, p.q.pal, p.q.index);
+    }
     p.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     out->push_back(std::move(p));
     if (progress) progress(out->back());
+    // An image no later entry shows is let go at once.
+    if (std::find(source.begin() + static_cast<long>(e) + 1, source.end(), source[e]) == source.end()) decoded.erase(it);
   }
   return true;
 }

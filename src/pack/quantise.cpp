@@ -48,6 +48,70 @@ float dist2(const float* a, const float* b) {
   return d0 * d0 + d1 * d1 + d2 * d2;
 }
 
+// CIELAB of 8-bit sRGB in float, fast enough for every pixel: each
+// component's share of X, Y and Z from a table, and the cube root from a
+// finely sampled table (an error far below a just-noticeable difference).
+struct FastLab {
+  float xyz[256][3][3];  // [level][component][X, Y, Z]
+  static constexpr int ROOT_STEPS = 4096;
+  float root[ROOT_STEPS + 2];
+  FastLab() {
+    constexpr float M[3][3] = {{0.4124564f / 0.95047f, 0.3575761f / 0.95047f, 0.1804375f / 0.95047f},
+                               {0.2126729f, 0.7151522f, 0.0721750f},
+                               {0.0193339f / 1.08883f, 0.1191920f / 1.08883f, 0.9503041f / 1.08883f}};
+    for (int i = 0; i < 256; ++i) {
+      const double c = i / 255.0;
+      const float lin = static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+      for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j) xyz[i][k][j] = M[j][k] * lin;
+    }
+    for (int i = 0; i <= ROOT_STEPS + 1; ++i) {
+      const double t = static_cast<double>(i) / ROOT_STEPS;
+      root[i] = static_cast<float>(t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116);
+    }
+  }
+  float f(float t) const {
+    const float at = std::clamp(t, 0.0f, 1.0f) * ROOT_STEPS;
+    const int i = static_cast<int>(at);
+    return root[i] + (root[i + 1] - root[i]) * (at - static_cast<float>(i));
+  }
+  void operator()(int r, int g, int b, float lab[3]) const {
+    float v[3];
+    for (int j = 0; j < 3; ++j) v[j] = f(xyz[r][0][j] + xyz[g][1][j] + xyz[b][2][j]);
+    lab[0] = 116 * v[1] - 16, lab[1] = 500 * (v[0] - v[1]), lab[2] = 200 * (v[1] - v[2]);
+  }
+};
+const FastLab& fast_lab() {
+  static const FastLab table;
+  return table;
+}
+
+// A palette in CIELAB, one array per component so that the sixteen
+// distances are worked out four at a time. Colours left out of the search
+// stand far away.
+struct PaletteLab {
+  typedef float Four __attribute__((vector_size(16)));
+  Four L[4], a[4], b[4];
+  PaletteLab() {
+    for (int c = 0; c < 16; ++c) set(c, FAR);
+  }
+  void set(int c, const float lab[3]) { L[c / 4][c % 4] = lab[0], a[c / 4][c % 4] = lab[1], b[c / 4][c % 4] = lab[2]; }
+  // The nearest colour, the first of equals.
+  int nearest(const float lab[3]) const {
+    Four d[4];
+    for (int q = 0; q < 4; ++q) {
+      const Four d0 = lab[0] - L[q], d1 = lab[1] - a[q], d2 = lab[2] - b[q];
+      d[q] = d0 * d0 + d1 * d1 + d2 * d2;
+    }
+    int best = 0;
+    float bd = d[0][0];
+    for (int c = 1; c < 16; ++c)
+      if (d[c / 4][c % 4] < bd) bd = d[c / 4][c % 4], best = c;
+    return best;
+  }
+  static constexpr float FAR[3] = {1e9f, 1e9f, 1e9f};
+};
+
 void lab_of_4bit(const std::array<int, 3>& c, float lab[3]) {
   const uint8_t v[3] = {static_cast<uint8_t>(c[0] * 17), static_cast<uint8_t>(c[1] * 17), static_cast<uint8_t>(c[2] * 17)};
   lab_of_srgb(v, lab);
@@ -61,9 +125,10 @@ void refine(const Image& im, Palette* pal, int used_from) {
   std::vector<float> samples;
   std::vector<float> srgb;
   const size_t n = static_cast<size_t>(im.w) * im.h;
+  const FastLab& lab_of = fast_lab();
   for (size_t i = 0; i < n; i += 2) {
     float lab[3];
-    lab_of_srgb(&im.rgb[i * 3], lab);
+    lab_of(im.rgb[i * 3], im.rgb[i * 3 + 1], im.rgb[i * 3 + 2], lab);
     samples.insert(samples.end(), lab, lab + 3);
     for (int k = 0; k < 3; ++k) srgb.push_back(im.rgb[i * 3 + k] / 17.0f);
   }
@@ -73,14 +138,12 @@ void refine(const Image& im, Palette* pal, int used_from) {
   for (int round = 0; round < 4; ++round) {
     double sum_lab[16][3] = {}, sum_rgb[16][3] = {};
     int count[16] = {};
+    PaletteLab search;  // black and the colours in use
+    search.set(0, pal_lab[0]);
+    for (int c = used_from; c < 16; ++c) search.set(c, pal_lab[c]);
     for (size_t i = 0; i < m; ++i) {
       const float* s = &samples[i * 3];
-      int best = 0;
-      float bd = dist2(s, pal_lab[0]);
-      for (int c = used_from; c < 16; ++c) {
-        const float d = dist2(s, pal_lab[c]);
-        if (d < bd) bd = d, best = c;
-      }
+      const int best = search.nearest(s);
       ++count[best];
       for (int k = 0; k < 3; ++k) sum_lab[best][k] += s[k], sum_rgb[best][k] += srgb[i * 3 + k];
     }
@@ -177,61 +240,68 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
   float colours[16][3];
   for (int c = 0; c < 16; ++c)
     for (int k = 0; k < 3; ++k) colours[c][k] = pal[c][k] / 15.0f;
-  // CIELAB of a key, in float from a table of its levels' linear light:
-  // this runs for every new key, which a noisy photo has many of.
-  float level_linear[KEY_MAX + 1];
+  // A key's level as the 8-bit value its CIELAB is taken of.
+  uint8_t key_level[KEY_MAX + 1];
+  for (int i = 0; i <= KEY_MAX; ++i) key_level[i] = static_cast<uint8_t>(i * 255 / KEY_MAX);
+  const FastLab& lab_of = fast_lab();
+  // The key's bits interleaved, red, green, blue from the top: near colours
+  // share a cache line (4 x 4 x 4 levels each), as a picture's neighbours mostly are.
+  int interleaved[KEY_MAX + 1];
   for (int i = 0; i <= KEY_MAX; ++i) {
-    const double c = (i * 255 / KEY_MAX) / 255.0;
-    level_linear[i] = static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    interleaved[i] = 0;
+    for (int b = 0; b < KEY_BITS; ++b) interleaved[i] |= (i >> b & 1) << 3 * b;
   }
-  auto key_lab = [&](int r, int g, int b, float lab[3]) {
-    const float lr = level_linear[r], lg = level_linear[g], lb = level_linear[b];
-    auto f = [](float t) { return t > 216.0f / 24389 ? std::cbrt(t) : (24389.0f / 27 * t + 16) / 116; };
-    const float fx = f((0.4124564f * lr + 0.3575761f * lg + 0.1804375f * lb) / 0.95047f);
-    const float fy = f(0.2126729f * lr + 0.7151522f * lg + 0.0721750f * lb);
-    const float fz = f((0.0193339f * lr + 0.1191920f * lg + 0.9503041f * lb) / 1.08883f);
-    lab[0] = 116 * fy - 16, lab[1] = 500 * (fx - fy), lab[2] = 200 * (fy - fz);
-  };
   std::vector<int8_t> nearest(1 << (3 * KEY_BITS), -1);
-  float pal_lab[16][3];
-  for (int c = 0; c < 16; ++c) lab_of_4bit(pal[c], pal_lab[c]);
+  PaletteLab search;
+  for (int c = 0; c < 16; ++c) {
+    float lab[3];
+    lab_of_4bit(pal[c], lab);
+    search.set(c, lab);
+  }
+  // Errors for the line below, by x + 1; the error for the next pixel on
+  // the line and the line below's two newest sums stay in registers.
   std::vector<float> err_this(static_cast<size_t>(w + 2) * 3), err_next(static_cast<size_t>(w + 2) * 3);
   std::vector<uint8_t> index(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
-    const bool rtl = y & 1;
-    std::fill(err_next.begin(), err_next.end(), 0.0f);
+    const int ahead = y & 1 ? -1 : 1;
+    float carry[3] = {}, below_here[3] = {}, below_ahead[3] = {};
     for (int i = 0; i < w; ++i) {
-      const int x = rtl ? w - 1 - i : i;
+      const int x = ahead > 0 ? i : w - 1 - i;
       const uint8_t* p = &fitted.rgb[(static_cast<size_t>(y) * w + x) * 3];
+      const float* err = &err_this[static_cast<size_t>(x + 1) * 3];
       float v[3];
-      for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] / 255.0f + err_this[(x + 1) * 3 + k], -0.1f, 1.1f);
+      for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] * (1.0f / 255) + err[k] + carry[k], -0.1f, 1.1f);
       // The nearest colour in CIELAB, looked up by the value to KEY_BITS a
       // component and worked out the first time it is met.
-      int key = 0;
-      for (int k = 0; k < 3; ++k) key = key << KEY_BITS | std::clamp(static_cast<int>(v[k] * KEY_MAX + 0.5f), 0, KEY_MAX);
+      int level[3];
+      for (int k = 0; k < 3; ++k) level[k] = std::clamp(static_cast<int>(v[k] * KEY_MAX + 0.5f), 0, KEY_MAX);
+      const int key = interleaved[level[0]] << 2 | interleaved[level[1]] << 1 | interleaved[level[2]];
       if (nearest[key] < 0) {
         float lab[3];
-        key_lab(key >> 2 * KEY_BITS, key >> KEY_BITS & KEY_MAX, key & KEY_MAX, lab);
-        int nb = 0;
-        for (int c = 1; c < 16; ++c)
-          if (dist2(lab, pal_lab[c]) < dist2(lab, pal_lab[nb])) nb = c;
-        nearest[key] = static_cast<int8_t>(nb);
+        lab_of(key_level[level[0]], key_level[level[1]], key_level[level[2]], lab);
+        nearest[key] = static_cast<int8_t>(search.nearest(lab));
       }
       const int best = nearest[key];
-      float bd = 0;
-      for (int k = 0; k < 3; ++k) bd += WEIGHT[k] * (v[k] - colours[best][k]) * (v[k] - colours[best][k]);
       index[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(best);
-      if (spread == 0) continue;
-      const float k_spread = bd > DAMP_ABOVE ? spread * DAMP : spread;
-      const int ahead = rtl ? -1 : 1;
+      float e[3], bd = 0;
       for (int k = 0; k < 3; ++k) {
-        const float e = (v[k] - colours[best][k]) * k_spread;
-        err_this[(x + 1 + ahead) * 3 + k] += e * (7.0f / 16);
-        err_next[(x + 1 - ahead) * 3 + k] += e * (3.0f / 16);
-        err_next[(x + 1) * 3 + k] += e * (5.0f / 16);
-        err_next[(x + 1 + ahead) * 3 + k] += e * (1.0f / 16);
+        e[k] = v[k] - colours[best][k];
+        bd += WEIGHT[k] * e[k] * e[k];
+      }
+      const float k_spread = bd > DAMP_ABOVE ? spread * DAMP : spread;
+      // The pixel behind on the line below has all its shares now.
+      float* behind = &err_next[static_cast<size_t>(x + 1 - ahead) * 3];
+      for (int k = 0; k < 3; ++k) {
+        const float ek = e[k] * k_spread;
+        carry[k] = ek * (7.0f / 16);
+        behind[k] = below_here[k] + ek * (3.0f / 16);
+        below_here[k] = below_ahead[k] + ek * (5.0f / 16);
+        below_ahead[k] = ek * (1.0f / 16);
       }
     }
+    // The last pixel's own share below; its share beyond the line is lost.
+    const int last = ahead > 0 ? w - 1 : 0;
+    for (int k = 0; k < 3; ++k) err_next[static_cast<size_t>(last + 1) * 3 + k] = below_here[k];
     std::swap(err_this, err_next);
   }
   return index;

@@ -250,3 +250,46 @@ TEST(PackWrite, ReplacesAnEarlierPackRefusesOtherFiles) {
     EXPECT_EQ(e.path().filename().string().rfind(".torva-pack", 0), std::string::npos) << e.path();
   fs::remove_all(dir);
 }
+
+TEST(PackMake, FewerImagesRepeatInOrderEachAsIfMadeAlone) {
+  // Two images of different shapes and colours, each stage's picture as
+  // fitting and quantising that image alone gives it.
+  const std::string dir = tmp_dir("repeat");
+  fs::create_directories(dir);
+  Image a = solid(800, 500, 0, 0, 0), b = solid(300, 900, 0, 0, 0);
+  for (Image* im : {&a, &b})
+    for (int y = 0; y < im->h; ++y)
+      for (int x = 0; x < im->w; ++x) {
+        uint8_t* p = &im->rgb[(static_cast<size_t>(y) * im->w + x) * 3];
+        p[0] = static_cast<uint8_t>(x * 255 / im->w), p[1] = static_cast<uint8_t>(y * 255 / im->h);
+        p[2] = static_cast<uint8_t>((x * 7 + y * 13) % 256);
+      }
+  std::string why;
+  ASSERT_TRUE(save_png(dir + "/a.png", a, &why)) << why;
+  ASSERT_TRUE(save_png(dir + "/b.png", b, &why)) << why;
+  auto alone = [](const Image& im, const Rect& r) {
+    return quantise(fit_image(im, r.width(), r.height(), false), Dither::diffusion, 1.0f);
+  };
+  const struct {
+    std::vector<std::string> images;
+    std::vector<const Image*> shown;  // stage by stage
+  } cases[] = {
+      {{dir + "/a.png"}, {&a, &a, &a, &a}},
+      {{dir + "/a.png", dir + "/b.png"}, {&a, &b, &a, &b}},
+      {{dir + "/b.png", dir + "/a.png", dir + "/b.png"}, {&b, &a, &b, &b}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Picture> pictures;
+    Options options;
+    ASSERT_TRUE(make_pictures(c.images, options, &pictures, &why)) << why;
+    ASSERT_EQ(pictures.size(), 4u);
+    for (size_t e = 0; e < 4; ++e) {
+      const Rect r = e == static_cast<size_t>(FOURTH_STAGE) ? FOURTH_RECT : FULL_SCREEN;
+      EXPECT_EQ(pictures[e].rect.width(), r.width()) << e;
+      const Quantised q = alone(*c.shown[e], r);
+      EXPECT_EQ(pictures[e].q.pal, q.pal) << c.images.size() << " images, stage " << e;
+      EXPECT_EQ(pictures[e].q.index, q.index) << c.images.size() << " images, stage " << e;
+    }
+  }
+  fs::remove_all(dir);
+}

@@ -63,6 +63,13 @@ if [ -x /usr/games/torva-pack ]; then
   /usr/games/torva-pack make pack photo.png 2>pack.err || fail "torva-pack make: $(cat pack.err)"
   /usr/games/torva-pack check pack || fail "torva-pack check"
   echo "ok: torva-pack make and check"
+  # --pictures through the package's picture module, /usr/lib/torva/torva-pictures.so.
+  grep -qx /usr/lib/torva/torva-pictures.so files || fail "no picture module"
+  printf 'until "game start."\nstate own.json\n' >own.txt
+  "$torva" --frontend=headless --script=own.txt --pictures=photo.png >/dev/null 2>own.err ||
+    fail "--pictures from the installed program: $(cat own.err)"
+  grep -q '"board"' own.json || fail "--pictures: the game did not start"
+  echo "ok: --pictures through the installed picture module"
 else
   echo "skip: torva-pack is not in this package (not built yet)"
 fi

@@ -2,12 +2,11 @@
 // program (the build directory) or in ../lib/torva from it (installed, the
 // program in bin/ or games/). SDL and its libraries load only here.
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 
 #include "frontend/frontends.h"
+#include "frontend/module_open.h"
 
 namespace frontend {
 
@@ -18,15 +17,6 @@ using Factory = machine::Host* (*)(const HostOptions*, ScriptRunner*, std::strin
 bool set(const char* name) {
   const char* v = std::getenv(name);
   return v != nullptr && *v != '\0';
-}
-
-// The directory the running program was started from.
-std::string program_dir() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string p(path, static_cast<size_t>(n));
-  return p.substr(0, p.rfind('/'));
 }
 
 }  // namespace
@@ -40,12 +30,7 @@ std::unique_ptr<machine::Host> make_window_host(const HostOptions& options, Scri
   }
   static void* module = nullptr;
   std::string tried;
-  const std::string dir = program_dir();
-  for (const std::string& path : {dir + "/torva-window.so", dir + "/../lib/torva/torva-window.so"}) {
-    if (module != nullptr) break;
-    module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) tried += std::string(tried.empty() ? "" : "; ") + dlerror();
-  }
+  if (module == nullptr) module = open_our_module("torva-window.so", &tried);
   if (module == nullptr) {
     *error = "the window front-end cannot be loaded: " + tried;
     return nullptr;

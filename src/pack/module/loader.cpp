@@ -1,0 +1,82 @@
+// The picture module, opened at run time from torva-pictures.so: beside the
+// program (the build directory) or in ../lib/torva from it (installed), so
+// that only a run with --pictures loads the image libraries. Built with
+// the module linked in (TORVA_PICTURES_LINKED), its functions are called
+// directly.
+#include <dlfcn.h>
+
+#include <climits>
+
+#include "frontend/module_open.h"
+#include "pack/own_pack.h"
+#include "pack/pictures_module.h"
+#include "picture/data_files.h"
+#include "picture/picture_pack.h"
+
+#ifdef TORVA_PICTURES_LINKED
+extern "C" void* torva_pictures_make(const char* const*, size_t, const torva_pack_file**, size_t*, char*, size_t);
+extern "C" void torva_pictures_free(void*);
+#endif
+
+namespace torva {
+
+namespace {
+
+constexpr const char* MODULE = "torva-pictures.so";
+
+// The pack is the game's until the program ends.
+struct OwnPack {
+  void* pack = nullptr;
+  torva_pictures_free_fn release = nullptr;
+  std::vector<PackFile> table;
+  ~OwnPack() {
+    if (pack != nullptr) release(pack);
+  }
+};
+OwnPack own_pack;
+
+#ifndef TORVA_PICTURES_LINKED
+bool open_module(torva_pictures_make_fn* make, torva_pictures_free_fn* release, std::string* why) {
+  std::string tried;
+  void* module = frontend::open_our_module(MODULE, &tried);
+  if (module != nullptr) {
+    // Open until the program ends: the pack's memory is the module's.
+    *make = reinterpret_cast<torva_pictures_make_fn>(dlsym(module, TORVA_PICTURES_MAKE));
+    *release = reinterpret_cast<torva_pictures_free_fn>(dlsym(module, TORVA_PICTURES_FREE));
+    if (*make != nullptr && *release != nullptr) return true;
+    tried = std::string(MODULE) + " has no " + TORVA_PICTURES_MAKE;
+  }
+  *why = std::string("--pictures: the picture module ") + MODULE + " cannot be loaded (" + tried + ")";
+  return false;
+}
+#endif
+
+}  // namespace
+
+bool make_own_pack(const std::vector<std::string>& images, std::string* why) {
+  torva_pictures_make_fn make = nullptr;
+  torva_pictures_free_fn release = nullptr;
+#ifdef TORVA_PICTURES_LINKED
+  make = torva_pictures_make;
+  release = torva_pictures_free;
+#else
+  if (!open_module(&make, &release, why)) return false;
+#endif
+  std::vector<const char*> paths;
+  for (const std::string& image : images) paths.push_back(image.c_str());
+  const torva_pack_file* files = nullptr;
+  size_t count = 0;
+  char error[PATH_MAX + 256] = "";
+  void* pack = make(paths.data(), paths.size(), &files, &count, error, sizeof error);
+  if (pack == nullptr) {
+    *why = error;
+    return false;
+  }
+  own_pack.pack = pack;
+  own_pack.release = release;
+  for (size_t i = 0; i < count; ++i) own_pack.table.push_back({files[i].name, files[i].bytes, files[i].size});
+  use_picture_pack(own_pack.table.data(), own_pack.table.size());
+  return true;
+}
+
+}  // namespace torva
