@@ -171,7 +171,7 @@
     page.replaying = replay !== undefined;
     $('save-replay').hidden = true;
     const out = [], err = [];
-    let exit_now;
+    let exit_now, frame_asked = false;
     const this_run = { module: null, stopping: false, ended: false, fs: null, text: null,
                        recording: replay === undefined && settings.record, replay, started: new Date(),
                        exited: new Promise((r) => { exit_now = r; }) };
@@ -217,6 +217,15 @@
       },
       onExit: (status) => ended(status),
       onAbort: (what) => ended(1, String(what || 'the program stopped')),
+      // The frame changed: drawn at the next animation frame, once.
+      torvaFrameChanged() {
+        if (frame_asked) return;
+        frame_asked = true;
+        requestAnimationFrame(() => {
+          frame_asked = false;
+          if (!this_run.ended) this._torva_present();
+        });
+      },
       torvaFrame: (rgba) => {
         image.data.set(rgba);
         ctx.putImageData(image, 0, 0);
@@ -435,6 +444,8 @@
       return run.module.HEAPU8.slice(p, p + FRAME_BYTES);
     },
     canvas_pixels() { return ctx.getImageData(0, 0, W, H).data; },
+    // How often the running game has slept so far (each a wake of the page).
+    sleeps() { return run && run.module ? run.module.torvaSleeps || 0 : 0; },
     settings() { return { ...settings, sound_off: sound.mute, volume: sound.volume }; },
     // files: [{ name, data: Uint8Array }], as a drop gives them.
     play_pack(files) { return start_pack(files); },

@@ -253,6 +253,47 @@ const tests = {
     await page.close();
   },
 
+  async 'an idle round sleeps through its seconds; its clock, canvas and a key after the sleep as headless'() {
+    const page = await open('?seed=7');
+    await start_round(page);
+    const now = () => page.evaluate(() => ({ sleeps: window.torva.sleeps(), state: window.torva.state(),
+                                             screen: window.torva.screen() }));
+    // Once the host knows the clock's pace, a whole second is one sleep.
+    await L.wait_for('a sleep through a whole second', async () => {
+      const s0 = (await now()).sleeps;
+      await sleep(400);
+      return (await now()).sleeps === s0;
+    }, 20000, 0);
+    const a = await now();
+    await sleep(3000);
+    const b = await now();
+    if (b.sleeps - a.sleeps > 12) throw new Error(`${b.sleeps - a.sleeps} sleeps in 3 s of an idle round`);
+    // At each look the clock shows what the headless run shows after that
+    // tick's pass (its script looks at the start of the next).
+    const time_shown = (screen) => /TIME=\s*\d+/.exec(screen)[0];
+    const t0 = JSON.parse(L.headless(torva, ['--seed=7'], `${PROMPT}press X\nuntil "TIME="\nstate @DIR@/s.json\n`)
+      .file('s.json')).tick_count;
+    const at_tick = (t, more = '') => L.headless(torva, ['--seed=7'],
+      `${PROMPT}press X\nuntil "TIME="\nwait ${t + 1 - t0}\n${more}screen @DIR@/s.txt\nstate @DIR@/s.json\n`);
+    for (const look of [a, b]) {
+      const t = look.state.tick_count;
+      same(`the clock at tick ${t}`, time_shown(look.screen), time_shown(at_tick(t).file('s.txt').toString()));
+    }
+    if (a.state.tick_count + 200 > b.state.tick_count) throw new Error(`the clock went from ${a.state.tick_count} to ${b.state.tick_count} in 3 s`);
+    // The canvas shows the game's frame as it stands, drawn without a tick's wake.
+    await L.wait_for('the canvas of the sleeping game', async () => {
+      const [frame, , canvas] = await page_now(page);
+      return Buffer.from(frame).equals(Buffer.from(canvas));
+    }, 10000, 100);
+    // A key ends the sleep: the pick, as headless.
+    await page.keyboard.press('Space');
+    await L.wait_for('the pick', async () => (await page_state(page)).sel_count === 1, 5000);
+    const picked = await page_state(page);
+    const want = JSON.parse(at_tick(b.state.tick_count, 'press SPACE\nwait 12\n').file('s.json'));
+    same('the state after the pick', timeless(picked), timeless(want));
+    await page.close();
+  },
+
   async 'the farewell stays with "play again", which plays again'() {
     const png = prompt_shot(['--seed=7']);
     const page = await open('?seed=7');
