@@ -19,6 +19,7 @@
 #include "machine/marks.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
+#include "web/text_mask.h"
 
 namespace frontend {
 
@@ -545,6 +546,28 @@ EMSCRIPTEN_KEEPALIVE const char* torva_screen() {
   static std::string text;
   text = machine::dump_text_screen(machine::the_machine());
   return text.c_str();
+}
+
+// The page's texts in the game's glyphs: the page writes a UTF-8 text into
+// torva_text_buffer() (4 KB, ended by a 0), torva_text_mask() returns its
+// width and height (two little-endian 32-bit words), then a byte a pixel,
+// 1 for the glyph. Usable after the game has ended, too.
+EMSCRIPTEN_KEEPALIVE char* torva_text_buffer() {
+  static char buffer[4096];
+  return buffer;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* torva_text_mask() {
+  static std::vector<uint8_t> out;
+  const char* text = torva_text_buffer();
+  const frontend::web::TextMask t = frontend::web::text_mask(std::string(text, strnlen(text, 4096)));
+  out.assign(8, 0);
+  for (int i = 0; i < 4; ++i) {
+    out[i] = static_cast<uint8_t>(t.width >> (8 * i));
+    out[4 + i] = static_cast<uint8_t>(t.height >> (8 * i));
+  }
+  out.insert(out.end(), t.pixels.begin(), t.pixels.end());
+  return out.data();
 }
 
 // The composed frame as it stands, RGBA, 640 x 400.
