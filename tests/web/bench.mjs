@@ -109,17 +109,34 @@ try {
   await page.evaluate(() => {
     window.addEventListener('keydown', () => { window.key_at = performance.now(); }, true);
   });
-  const key_to_frame = [];
-  for (let i = 0; i < 12; i++) {
+  const key_frame = async (i) => {
     await page.keyboard.press(i % 2 ? 'ArrowLeft' : 'ArrowRight');
-    const dt = await L.wait_for('a frame after the key', () => page.evaluate(() => {
+    return L.wait_for('a frame after the key', () => page.evaluate(() => {
       const f = window.torva.frames.find((t) => t >= window.key_at);
       return f === undefined ? null : f - window.key_at;
     }), 5000, 5);
-    key_to_frame.push(dt);
+  };
+  // Each key while the game sleeps through a second (no sleep begun for
+  // 300 ms), which the key must end at once.
+  const from_sleep = [];
+  for (let i = 0; i < 6; i++) {
+    await L.wait_for('a sleep through a second', async () => {
+      const s0 = await page.evaluate(() => window.torva.sleeps());
+      await sleep(300);
+      return s0 === await page.evaluate(() => window.torva.sleeps());
+    }, 20000, 0);
+    from_sleep.push(await key_frame(i));
+  }
+  line('key to frame, the key ending a long sleep', from_sleep, 'ms', 'one tick + one frame = 26.7 ms');
+  // (A tap within the game's 5-tick cursor step after a move is missed, as
+  // in every front-end: the keys stay 250 ms apart.)
+  await sleep(250);
+  const key_to_frame = [];
+  for (let i = 0; i < 12; i++) {
+    key_to_frame.push(await key_frame(i));
     await sleep(250);
   }
-  line('key to frame', key_to_frame, 'ms', 'one tick + one frame = 26.7 ms');
+  line('key to frame, keys 250 ms apart', key_to_frame, 'ms', 'one tick + one frame = 26.7 ms');
   await page.close();
 } finally {
   await chrome.stop();
