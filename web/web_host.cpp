@@ -291,10 +291,10 @@ uint64_t WebHost::now_us() const {
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
 }
 
-// The game's ticks follow the wall clock but never skip one: each rest is
-// one tick, as headless, and ticks the host slept through are caught up
-// at once, without sleeping. So the host may sleep long while nothing is
-// due, and no deadline the game sets from the clock moves.
+// The game's ticks follow the wall clock but never skip one: a rest is one
+// tick, as headless, and ticks the host slept through are caught up at
+// once, without sleeping. So the host may sleep long while nothing is due,
+// and no deadline the game sets from the clock moves.
 uint64_t WebHost::elapsed_ticks() { return tick_; }
 
 uint64_t WebHost::wall_tick() const { return now_us() / US_PER_TICK; }
@@ -313,8 +313,9 @@ void WebHost::pump(machine::Machine& m) {
 void WebHost::rest(machine::Machine& m) {
   pump(m);
   note_drawing(m);
-  if (tick_ >= wall_tick()) sleep_for_tick(m);
-  ++tick_;
+  // Input that ends a sleep early is seen in the tick it came in: the game
+  // never runs ahead of the wall clock (but on when nothing let it sleep).
+  if (tick_ < wall_tick() || !sleep_for_tick() || tick_ < wall_tick()) ++tick_;
   pump(m);
 }
 
@@ -328,27 +329,27 @@ void WebHost::note_drawing(machine::Machine& m) {
   pace_.drew(tick_, held || (input_seen_ && tick_ <= input_tick_ + INPUT_DRAW_TICKS));
 }
 
-void WebHost::sleep_for_tick(machine::Machine& m) {
-  (void)m;
+bool WebHost::sleep_for_tick() {
   const uint64_t now = now_us();
-  if (!pending_.empty() || stop_requested) return;
+  if (!pending_.empty() || stop_requested) return false;
   // Until the next tick; while the game's screen keeps a pace of its own
   // (the round's clock once a second), until its next change or input.
   const uint64_t due = script_ == nullptr ? pace_.next(tick_) : 0;
   if (due > tick_ + 1) {
     // A timer may fire a little early: a millisecond into the due tick.
     const uint64_t wake = std::min(std::min(due, tick_ + MAX_SLEEP_TICKS) * US_PER_TICK + 1000, held_.next_due());
-    if (wake > now) js_sleep(static_cast<int>((wake - now + 999) / 1000));
-    return;
+    if (wake <= now) return false;
+    js_sleep(static_cast<int>((wake - now + 999) / 1000));
+    return true;
   }
   // A plain sleep to the next tick (a sleep that input can end costs the
   // browser twice as much, at a hundred a second); keys that come
   // meanwhile are taken by the page's handlers and seen on waking.
   const uint64_t wake = std::min((tick_ + 1) * US_PER_TICK, held_.next_due());
-  if (wake > now) {
-    js_count_sleep();
-    emscripten_sleep(static_cast<unsigned>((wake - now + 999) / 1000));
-  }
+  if (wake <= now) return false;
+  js_count_sleep();
+  emscripten_sleep(static_cast<unsigned>((wake - now + 999) / 1000));
+  return true;
 }
 
 void WebHost::wait_typed(machine::Machine& m) {

@@ -77,8 +77,9 @@ class WebHost : public machine::Host {
   void settle_keys(machine::Machine& m);
   void take_keys(machine::Machine& m);
   void note_drawing(machine::Machine& m);
-  // The game has seen every tick until now: sleeps until the next is due.
-  void sleep_for_tick(machine::Machine& m);
+  // The game has seen every tick until now: sleeps until the next is due,
+  // or input comes; false when it could not sleep.
+  bool sleep_for_tick();
 
   // Key changes wait for the game's next look: a tap that came and went
   // during one sleep is then still held MIN_HOLD_US from when the game can
