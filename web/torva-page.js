@@ -95,6 +95,7 @@
     if (f < 1) f = Math.min(aw / W, ah / shape_h);  // smaller than the machine: shrink
     canvas.style.width = `${Math.max(1, Math.floor(W * f))}px`;
     canvas.style.height = `${Math.max(1, Math.floor(shape_h * f))}px`;
+    for (const c of glyph_canvases) glyph_scale(c, c.dataset.screenScale === '1');
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
@@ -138,7 +139,7 @@
 
   // ---- one run of the program
   let compiled = null;  // the WebAssembly module, fetched once
-  let run = null;       // { module, exited, stopping, ended, fs, recording, replay, started }
+  let run = null;       // { module, config, exited, stopping, ended, fs, recording, replay, started }
   async function wasm_module() {
     if (compiled) return compiled;
     try {
@@ -149,8 +150,67 @@
     return compiled;
   }
 
+  // ---- the game's texts on the page in the game's own glyphs, so that
+  // they read where no system font has Japanese; the text itself stays in a
+  // visually hidden span, for assistive technology and tests.
+  const glyph_canvases = new Set();
+  // The text's glyphs as a canvas, a pixel a dot, ink where they are and
+  // clear around them; null when no program can draw them.
+  function glyph_canvas(module, text, ink) {
+    try {
+      const buffer = module._torva_text_buffer();
+      module.stringToUTF8(text, buffer, 4096);
+      const p = module._torva_text_mask();
+      const heap = module.HEAPU8, at = new DataView(heap.buffer, p, 8);
+      const w = at.getInt32(0, true), h = at.getInt32(4, true);
+      if (w <= 0 || h <= 0) return null;
+      const c = document.createElement('canvas');
+      c.width = w;
+      c.height = h;
+      c.className = 'glyphs';
+      c.setAttribute('aria-hidden', 'true');
+      const x = c.getContext('2d'), img = x.createImageData(w, h), dots = heap.subarray(p + 8, p + 8 + w * h);
+      for (let i = 0; i < w * h; i++) {
+        if (!dots[i]) continue;
+        img.data.set(ink, i * 4);
+        img.data[i * 4 + 3] = 255;
+      }
+      x.putImageData(img, 0, 0);
+      return c;
+    } catch (e) {
+      return null;  // a program that was stopped by a fault draws nothing
+    }
+  }
+  // The screen's own whole factor (its square one), or 1; narrower than
+  // the screen's width where the line is long (the height follows).
+  function glyph_scale(c, screen_scale) {
+    const f = screen_scale ? Math.max(1, Math.floor(canvas.clientWidth / W)) : 1;
+    c.style.width = `${c.width * f}px`;
+  }
+  // Puts text into el as glyphs (and hidden text), or as plain text.
+  function show_glyphs(el, text, ink, screen_scale) {
+    for (const c of el.querySelectorAll('canvas.glyphs')) glyph_canvases.delete(c);
+    // The program's module is its settings object, the exports added, even
+    // when it ends before its start has resolved (a bad option).
+    const module = run && (run.module || run.config);
+    const c = module ? glyph_canvas(module, text, ink) : null;
+    el.textContent = '';
+    if (c === null) {
+      el.textContent = text;
+      return;
+    }
+    const words = document.createElement('span');
+    words.className = 'words';
+    words.textContent = text;
+    c.dataset.screenScale = screen_scale ? '1' : '';
+    glyph_scale(c, screen_scale);
+    glyph_canvases.add(c);
+    el.append(words, c);
+  }
+  const INK = { plain: [255, 255, 255], fatal: [255, 136, 136], button: [221, 221, 221] };
+
   function show_message(text, fatal) {
-    $('message-text').textContent = text;
+    show_glyphs($('message-text'), text, fatal ? INK.fatal : INK.plain, true);
     message.classList.toggle('fatal', fatal);
     message.hidden = false;
     page.message = text;
@@ -171,7 +231,7 @@
     page.replaying = replay !== undefined;
     $('save-replay').hidden = true;
     const out = [], err = [];
-    let exit_now;
+    let exit_now, frame_asked = false;
     const this_run = { module: null, stopping: false, ended: false, fs: null, text: null,
                        recording: replay === undefined && settings.record, replay, started: new Date(),
                        exited: new Promise((r) => { exit_now = r; }) };
@@ -197,7 +257,7 @@
         show_message(err.concat(why ? [why] : []).join('\n') || `TORVA stopped (status ${status}).`, true);
       }
     };
-    TorvaModule({
+    TorvaModule(this_run.config = {
       canvas,
       torvaKeys: settings.keys,
       arguments: replay === undefined ? program_arguments(pack !== undefined)
@@ -217,6 +277,15 @@
       },
       onExit: (status) => ended(status),
       onAbort: (what) => ended(1, String(what || 'the program stopped')),
+      // The frame changed: drawn at the next animation frame, once.
+      torvaFrameChanged() {
+        if (frame_asked) return;
+        frame_asked = true;
+        requestAnimationFrame(() => {
+          frame_asked = false;
+          if (!this_run.ended) this._torva_present();
+        });
+      },
       torvaFrame: (rgba) => {
         image.data.set(rgba);
         ctx.putImageData(image, 0, 0);
@@ -228,6 +297,7 @@
       torvaSound: (mute, volume) => { sound.mute = mute; sound.volume = volume; show_sound(); },
     }).then((m) => {
       this_run.module = m;
+      show_lang();  // now in the game's glyphs
       if (this_run.ended) return;
       page.running = true;
       // Bindings from the URL or kept from before that do not read, for the keys line.
@@ -363,7 +433,10 @@
     show_sound();
     canvas.focus();
   });
-  const show_lang = () => { $('lang').textContent = settings.lang === 'en' ? '日本語' : 'English'; };
+  const show_lang = () => {
+    if (settings.lang === 'en') show_glyphs($('lang'), '日本語', INK.button, false);
+    else $('lang').textContent = 'English';
+  };
   $('lang').addEventListener('click', () => {
     // The texts are chosen when the program starts: a new game in the other.
     remember('lang', settings.lang === 'en' ? 'ja' : 'en');
@@ -435,6 +508,8 @@
       return run.module.HEAPU8.slice(p, p + FRAME_BYTES);
     },
     canvas_pixels() { return ctx.getImageData(0, 0, W, H).data; },
+    // How often the running game has slept so far (each a wake of the page).
+    sleeps() { return run && run.module ? run.module.torvaSleeps || 0 : 0; },
     settings() { return { ...settings, sound_off: sound.mute, volume: sound.volume }; },
     // files: [{ name, data: Uint8Array }], as a drop gives them.
     play_pack(files) { return start_pack(files); },

@@ -27,7 +27,7 @@ OBJS := $(patsubst %.cpp,$(OBJ)/%.o,$(filter-out $(TEXT_SRCS),$(GAME_SRCS)) $(WE
 CXXFLAGS := -std=c++20 -O2 -Wall -Wextra -fexceptions -Isrc -I. -DTORVA_HAVE_WINDOW=1
 LDFLAGS  := -O2 -fexceptions -sASYNCIFY -sMODULARIZE=1 -sEXPORT_NAME=TorvaModule \
             -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sINVOKE_RUN=1 \
-            -sEXPORTED_FUNCTIONS=_main,_torva_pad,_torva_release_keys,_torva_stop,_torva_state,_torva_screen,_torva_frame,_torva_set_marks,_torva_load_keys \
+            -sEXPORTED_FUNCTIONS=_main,_torva_pad,_torva_release_keys,_torva_stop,_torva_state,_torva_screen,_torva_frame,_torva_set_marks,_torva_load_keys,_torva_present,_torva_text_buffer,_torva_text_mask \
             -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8
 
 PAGE := $(WEB)/index.html $(WEB)/torva-page.js $(WEB)/torva.js

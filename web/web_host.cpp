@@ -19,6 +19,7 @@
 #include "machine/marks.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
+#include "web/text_mask.h"
 
 namespace frontend {
 
@@ -42,7 +43,6 @@ namespace {
 constexpr int W = machine::SCREEN_W;
 constexpr int H = machine::SCREEN_H;
 constexpr uint64_t US_PER_TICK = 10'000;
-constexpr uint64_t REFRESH_US = 16'667;
 constexpr int WIPE_STEP_MS = 16;
 // Pad buttons hold keys under scancodes of their own, so that a pad press
 // and a key press of the same PC-98 key hold it together.
@@ -129,6 +129,9 @@ constexpr Code CODES[] = {
 EM_JS(void, js_show_frame, (const uint8_t* rgba), {
   if (Module.torvaFrame) Module.torvaFrame(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4));
 });
+// The frame changed: the page asks for it (torva_present) at its next
+// animation frame, so nothing is composed that the display would not show.
+EM_JS(void, js_frame_changed, (), { if (Module.torvaFrameChanged) Module.torvaFrameChanged(); });
 EM_JS(void, js_bell, (), { if (Module.torvaBell) Module.torvaBell(); });
 // The sound the options ask for; the page's mute button goes on from there.
 EM_JS(void, js_sound, (int mute, int volume), { if (Module.torvaSound) Module.torvaSound(mute !== 0, volume); });
@@ -140,15 +143,21 @@ EM_JS(int, js_key_bindings, (char* buf, int size), {
 });
 // A sleep that the page's next input event ends early.
 EM_ASYNC_JS(void, js_sleep, (int ms), {
+  Module.torvaSleeps = (Module.torvaSleeps || 0) + 1;
   await new Promise((resolve) => {
     const timer = setTimeout(() => { Module.torvaWake = null; resolve(); }, ms);
     Module.torvaWake = () => { clearTimeout(timer); Module.torvaWake = null; resolve(); };
   });
 });
 EM_JS(void, js_wake, (), { if (Module.torvaWake) Module.torvaWake(); });
-// Longest sleep while the game waits for a character: only kept taps and
-// frames are due meanwhile, and each is a wake of its own.
+EM_JS(void, js_count_sleep, (), { Module.torvaSleeps = (Module.torvaSleeps || 0) + 1; });
+// Longest sleep while the game waits for a character: only kept taps are
+// due meanwhile, and each is a wake of its own.
 constexpr uint64_t INPUT_WAIT_US = 1'000'000;
+// The longest sleep while the game's screen keeps a pace (two seconds).
+constexpr uint64_t MAX_SLEEP_TICKS = 200;
+// Ticks after input in which what the game draws may be the input's.
+constexpr uint64_t INPUT_DRAW_TICKS = 10;
 
 // 0x00RRGGBB into the canvas's bytes R, G, B, A, in place.
 void to_rgba(std::vector<uint32_t>& px) {
@@ -268,6 +277,7 @@ WebHost::~WebHost() {
   emscripten_html5_remove_all_event_listeners();
   the_host = nullptr;
   if (machine_ == nullptr) return;
+  present(*machine_);  // the last screen stays on the canvas
   last_look.state = state_json();
   last_look.screen = machine::dump_text_screen(*machine_);
   last_look.frame.resize(static_cast<size_t>(W) * H);
@@ -281,7 +291,15 @@ uint64_t WebHost::now_us() const {
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
 }
 
-uint64_t WebHost::elapsed_ticks() { return now_us() / US_PER_TICK; }
+// The game's ticks follow the wall clock but never skip one: a rest is one
+// tick, as headless, and ticks the host slept through are caught up at
+// once, without sleeping. So the host may sleep long while nothing is due,
+// and no deadline the game sets from the clock moves.
+uint64_t WebHost::elapsed_ticks() { return tick_; }
+
+uint64_t WebHost::wall_tick() const { return now_us() / US_PER_TICK; }
+
+uint64_t WebHost::game_us() const { return std::min(now_us(), (tick_ + 1) * US_PER_TICK - 1); }
 
 void WebHost::pump(machine::Machine& m) {
   machine_ = &m;
@@ -289,21 +307,49 @@ void WebHost::pump(machine::Machine& m) {
   take_keys(m);
   settle_keys(m);
   if (script_ != nullptr) script_->step(m);
-  present_if_due(m, false);
+  if (m.generation != shown_generation_) ask_for_frame();
 }
 
 void WebHost::rest(machine::Machine& m) {
   pump(m);
-  // Sleep until the next tick or the next due frame; keys that come
-  // meanwhile are taken by the page's handlers and seen on waking.
-  uint64_t now = now_us();
-  uint64_t wake = (now / US_PER_TICK + 1) * US_PER_TICK;
-  if (m.generation != shown_generation_) wake = std::min(wake, last_present_us_ + REFRESH_US);
-  wake = std::min(wake, held_.next_due());
-  // The clock is watched: a plain sleep to the next tick (a sleep that
-  // input can end costs the browser twice as much, a hundred times a second).
-  if (wake > now) emscripten_sleep(static_cast<unsigned>((wake - now + 999) / 1000));
+  note_drawing(m);
+  // Input that ends a sleep early is seen in the tick it came in: the game
+  // never runs ahead of the wall clock (but on when nothing let it sleep).
+  if (tick_ < wall_tick() || !sleep_for_tick() || tick_ < wall_tick()) ++tick_;
   pump(m);
+}
+
+void WebHost::note_drawing(machine::Machine& m) {
+  if (m.generation == generation_at_rest_) return;
+  generation_at_rest_ = m.generation;
+  // What a key does shows within a few ticks (the cursor moves on the
+  // game's 5-tick step), or while keys are held.
+  bool held = false;
+  for (uint8_t g : m.key_state) held = held || g != 0;
+  pace_.drew(tick_, held || (input_seen_ && tick_ <= input_tick_ + INPUT_DRAW_TICKS));
+}
+
+bool WebHost::sleep_for_tick() {
+  const uint64_t now = now_us();
+  if (!pending_.empty() || stop_requested) return false;
+  // Until the next tick; while the game's screen keeps a pace of its own
+  // (the round's clock once a second), until its next change or input.
+  const uint64_t due = script_ == nullptr ? pace_.next(tick_) : 0;
+  if (due > tick_ + 1) {
+    // A timer may fire a little early: a millisecond into the due tick.
+    const uint64_t wake = std::min(std::min(due, tick_ + MAX_SLEEP_TICKS) * US_PER_TICK + 1000, held_.next_due());
+    if (wake <= now) return false;
+    js_sleep(static_cast<int>((wake - now + 999) / 1000));
+    return true;
+  }
+  // A plain sleep to the next tick (a sleep that input can end costs the
+  // browser twice as much, at a hundred a second); keys that come
+  // meanwhile are taken by the page's handlers and seen on waking.
+  const uint64_t wake = std::min((tick_ + 1) * US_PER_TICK, held_.next_due());
+  if (wake <= now) return false;
+  js_count_sleep();
+  emscripten_sleep(static_cast<unsigned>((wake - now + 999) / 1000));
+  return true;
 }
 
 void WebHost::wait_typed(machine::Machine& m) {
@@ -312,17 +358,14 @@ void WebHost::wait_typed(machine::Machine& m) {
     rest(m);
     return;
   }
+  // The game reads no clock while it waits for a character: its ticks go
+  // with the wall clock.
+  tick_ = std::max(tick_, wall_tick());
   pump(m);
-  uint64_t now = now_us();
-  uint64_t wake = now + INPUT_WAIT_US;
-  if (m.generation != shown_generation_) wake = std::min(wake, last_present_us_ + REFRESH_US);
-  sleep_until(m, wake);
-}
-
-void WebHost::sleep_until(machine::Machine& m, uint64_t wake) {
   const uint64_t now = now_us();
-  wake = std::min(wake, held_.next_due());
+  const uint64_t wake = std::min(now + INPUT_WAIT_US, held_.next_due());
   if (wake > now && pending_.empty() && !stop_requested) js_sleep(static_cast<int>((wake - now + 999) / 1000));
+  tick_ = std::max(tick_, wall_tick());
   pump(m);
 }
 
@@ -343,44 +386,65 @@ std::string WebHost::load_key_bindings() {
 void WebHost::set_marks(bool on) {
   marks_ = on;
   shown_generation_ = ~0ull;  // drawn again, with or without them
-  js_wake();
+  ask_for_frame();
 }
 
 void WebHost::show_wipe_step(machine::Machine& m) {
-  present_if_due(m, true);
+  present(m);
+  js_count_sleep();
   emscripten_sleep(WIPE_STEP_MS);
   pump(m);
 }
 
 void WebHost::bell() { js_bell(); }
 
+void WebHost::queue(KeyChange k) {
+  k.at_us = now_us();
+  pending_.push_back(k);
+}
+
 void WebHost::take_keys(machine::Machine& m) {
   if (pending_.empty()) return;
-  const uint64_t now = now_us();
-  for (const KeyChange& k : pending_) {
+  // Each change in the tick it came in, when the game catches up.
+  const uint64_t now = game_us();
+  size_t n = 0;
+  for (; n < pending_.size() && pending_[n].at_us <= now; ++n) {
+    const KeyChange& k = pending_[n];
     if (k.what == KeyChange::DOWN) held_.down(m, k.scancode, k.code, now);
     else if (k.what == KeyChange::UP) held_.up(m, k.scancode, now);
     else if (k.what == KeyChange::TYPE) m.type_char(static_cast<uint8_t>(k.code));
     else held_.release_all(m);
   }
-  pending_.clear();
+  if (n == 0) return;
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
+  input_seen_ = true;
+  input_tick_ = tick_;
 }
 
 void WebHost::settle_keys(machine::Machine& m) {
-  if (held_.next_due() > now_us()) return;
-  held_.settle(m, now_us());
+  const uint64_t now = game_us();
+  if (held_.next_due() > now) return;
+  held_.settle(m, now);
 }
 
-void WebHost::present_if_due(machine::Machine& m, bool force) {
+void WebHost::ask_for_frame() {
+  if (frame_asked_) return;
+  frame_asked_ = true;
+  js_frame_changed();
+}
+
+void WebHost::present(machine::Machine& m) {
+  frame_asked_ = false;
   if (m.generation == shown_generation_) return;
-  uint64_t now = now_us();
-  if (!force && now - last_present_us_ < REFRESH_US) return;
   machine::compose_frame(m, pixels_.data());
   if (marks_) machine::draw_marks(m, pixels_.data());
   to_rgba(pixels_);
   js_show_frame(reinterpret_cast<const uint8_t*>(pixels_.data()));
   shown_generation_ = m.generation;
-  last_present_us_ = now;
+}
+
+void WebHost::present_now() {
+  if (machine_ != nullptr) present(*machine_);
 }
 
 bool WebHost::key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta) {
@@ -390,17 +454,16 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
   const int pc98 = bound ? bound_[sc] : sc >= 0 ? window::pc98_key(sc) : -1;
   bool typed = false;
   if (!down) {
-    pending_.push_back({KeyChange::UP, sc, pc98});
-    js_wake();
+    queue({KeyChange::UP, sc, pc98});
   } else {
-    if (pc98 >= 0) pending_.push_back({KeyChange::DOWN, sc, pc98});
+    if (pc98 >= 0) queue({KeyChange::DOWN, sc, pc98});
     int c = window::control_char(keycode_of(key), pc98, shift, ctrl);
     if (c >= 0) {
-      pending_.push_back({KeyChange::TYPE, sc, c});
+      queue({KeyChange::TYPE, sc, c});
       typed = true;
     } else if (!ctrl && !alt && !meta && one_character(key)) {
       for (uint8_t b : window::console_bytes(key)) {
-        pending_.push_back({KeyChange::TYPE, sc, b});
+        queue({KeyChange::TYPE, sc, b});
         typed = true;
       }
     }
@@ -418,16 +481,16 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
 void WebHost::pad_event(int pc98_code, bool down) {
   if (machine_ == nullptr || pc98_code < 0 || pc98_code > 0x7F) return;
   const int sc = PAD_SCANCODE_BASE + pc98_code;
-  pending_.push_back({down ? KeyChange::DOWN : KeyChange::UP, sc, pc98_code});
+  queue({down ? KeyChange::DOWN : KeyChange::UP, sc, pc98_code});
   js_wake();
   if (!down) return;
   // The pad's keys type what the keyboard's do (RETURN, ESC, the arrows).
   int c = machine::key::typed_char(pc98_code, false, false);
-  if (c >= 0) pending_.push_back({KeyChange::TYPE, sc, c});
+  if (c >= 0) queue({KeyChange::TYPE, sc, c});
 }
 
 void WebHost::release_all() {
-  pending_.push_back({KeyChange::ALL_UP, -1, -1});
+  queue({KeyChange::ALL_UP, -1, -1});
   js_wake();
 }
 
@@ -439,6 +502,12 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void torva_pad(int pc98_code, int down) {
   if (frontend::web::the_host != nullptr) frontend::web::the_host->pad_event(pc98_code, down != 0);
+}
+
+// The page's animation frame after the game's frame changed: the frame
+// drawn (through Module.torvaFrame) if it still differs from the one shown.
+EMSCRIPTEN_KEEPALIVE void torva_present() {
+  if (frontend::web::the_host != nullptr) frontend::web::the_host->present_now();
 }
 
 EMSCRIPTEN_KEEPALIVE void torva_release_keys() {
@@ -478,6 +547,28 @@ EMSCRIPTEN_KEEPALIVE const char* torva_screen() {
   static std::string text;
   text = machine::dump_text_screen(machine::the_machine());
   return text.c_str();
+}
+
+// The page's texts in the game's glyphs: the page writes a UTF-8 text into
+// torva_text_buffer() (4 KB, ended by a 0), torva_text_mask() returns its
+// width and height (two little-endian 32-bit words), then a byte a pixel,
+// 1 for the glyph. Usable after the game has ended, too.
+EMSCRIPTEN_KEEPALIVE char* torva_text_buffer() {
+  static char buffer[4096];
+  return buffer;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* torva_text_mask() {
+  static std::vector<uint8_t> out;
+  const char* text = torva_text_buffer();
+  const frontend::web::TextMask t = frontend::web::text_mask(std::string(text, strnlen(text, 4096)));
+  out.assign(8, 0);
+  for (int i = 0; i < 4; ++i) {
+    out[i] = static_cast<uint8_t>(t.width >> (8 * i));
+    out[4 + i] = static_cast<uint8_t>(t.height >> (8 * i));
+  }
+  out.insert(out.end(), t.pixels.begin(), t.pixels.end());
+  return out.data();
 }
 
 // The composed frame as it stands, RGBA, 640 x 400.

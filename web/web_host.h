@@ -3,12 +3,14 @@
 // canvas, the touch pad, the packs and the way back after the game ends.
 //
 // Implements: a 640 x 400 canvas written with putImageData from the composed
-// frame (at most once per display refresh), held keys by KeyboardEvent.code
-// through the window's own key table, typed characters by KeyboardEvent.key,
-// every key let go when the page loses focus, the bell through Web Audio,
-// the game's waiting as a real sleep (Asyncify), a stop request from the page,
-// colour-blind marks over the canvas only, key bindings by DOM code names.
-// a replay (--replay) stepped at each look, as the window steps it.
+// frame (at the page's animation frames, when it changed), held keys by
+// KeyboardEvent.code through the window's own key table, typed characters
+// by KeyboardEvent.key, every key let go when the page loses focus, the
+// bell through Web Audio, the game's waiting as a real sleep (Asyncify) of
+// a tick, or until the next change while the screen keeps a pace, its ticks
+// exact; a stop request from the page, colour-blind marks over the canvas
+// only, key bindings by DOM code names, a replay (--replay) stepped at each
+// look, as the window steps it.
 // Does not: run child programs (no shell in a browser), take other scripts.
 #pragma once
 
@@ -21,6 +23,7 @@
 #include "frontend/options.h"
 #include "frontend/window/keymap.h"
 #include "machine/machine.h"
+#include "web/draw_pace.h"
 
 namespace frontend {
 class ScriptRunner;
@@ -60,16 +63,23 @@ class WebHost : public machine::Host {
   void set_marks(bool on);
   std::string load_key_bindings();
 
-  // The page composes the frame for tests into this.
-  std::vector<uint32_t>& pixels() { return pixels_; }
+  // The page's animation frame: draws the game's frame if it changed.
+  void present_now();
 
  private:
   uint64_t now_us() const;
-  void present_if_due(machine::Machine& m, bool force);
+  uint64_t wall_tick() const;
+  // The game's time: the wall clock's, or the end of its tick while it
+  // catches up.
+  uint64_t game_us() const;
+  void present(machine::Machine& m);
+  void ask_for_frame();
   void settle_keys(machine::Machine& m);
   void take_keys(machine::Machine& m);
-  // Sleeps until wake_us, or until an input event comes first.
-  void sleep_until(machine::Machine& m, uint64_t wake_us);
+  void note_drawing(machine::Machine& m);
+  // The game has seen every tick until now: sleeps until the next is due,
+  // or input comes; false when it could not sleep.
+  bool sleep_for_tick();
 
   // Key changes wait for the game's next look: a tap that came and went
   // during one sleep is then still held MIN_HOLD_US from when the game can
@@ -78,7 +88,9 @@ class WebHost : public machine::Host {
   struct KeyChange {
     enum { DOWN, UP, ALL_UP, TYPE } what;
     int scancode, code;  // TYPE: code is the character
+    uint64_t at_us = 0;  // when it came
   };
+  void queue(KeyChange k);
   std::vector<KeyChange> pending_;
 
   ScriptRunner* script_;  // a replay's, or null
@@ -90,7 +102,12 @@ class WebHost : public machine::Host {
   bool marks_ = false;
   std::vector<int> bound_;  // PC-98 key of each scancode the page binds, -1 others
   uint64_t shown_generation_ = ~0ull;
-  uint64_t last_present_us_ = 0;
+  bool frame_asked_ = false;  // of the page, for its next animation frame
+  uint64_t tick_ = 0;  // the game's clock
+  uint64_t generation_at_rest_ = 0;
+  uint64_t input_tick_ = 0;
+  bool input_seen_ = false;
+  DrawPace pace_;
 };
 
 }  // namespace frontend::web

@@ -2,8 +2,8 @@
 // frame, the main thread's busy time while the game waits, key to frame.
 // Each figure is printed as min/median/max and as a ratio to a yardstick
 // measured in the same run on the same server: for navigation a page that
-// fills a canvas, for busy time that page waking every 10 ms (one tick) and
-// doing nothing, the least any page that follows a 10 ms clock costs.
+// fills a canvas; for busy time that page doing nothing more (the least
+// any page costs) and that page waking every 10 ms (one tick) to do nothing.
 //   node bench.mjs WEB_DIR
 import fs from 'node:fs';
 import os from 'node:os';
@@ -24,7 +24,8 @@ const stats = (xs) => {
 const fmt = (x, unit) => `${x.toFixed(unit === '%' ? 2 : 1)} ${unit}`;
 function line(name, xs, unit, aim, yard) {
   const s = stats(xs);
-  let out = `${name}: min ${fmt(s.min, unit)}  median ${fmt(s.median, unit)}  max ${fmt(s.max, unit)}  (aim ${aim})`;
+  let out = `${name}: min ${fmt(s.min, unit)}  median ${fmt(s.median, unit)}  max ${fmt(s.max, unit)}`;
+  if (aim) out += `  (aim ${aim})`;
   if (yard) out += `  = ${(s.median / yard).toFixed(2)} x the yardstick's median ${fmt(yard, unit)}`;
   console.log(out);
 }
@@ -71,12 +72,18 @@ try {
     const b = await page.metrics();
     return (100 * (b.TaskDuration - a.TaskDuration)) / (b.Timestamp - a.Timestamp);
   };
-  const yard_page = await chrome.b.newPage();
-  await yard_page.goto(`${yard_server.url}?tick`);
-  await sleep(500);
-  const yard_busy = [];
-  for (let i = 0; i < 3; i++) yard_busy.push(await busy(yard_page, 2));
-  await yard_page.close();
+  const yardstick = async (query) => {
+    const p = await chrome.b.newPage();
+    await p.goto(`${yard_server.url}${query}`);
+    await sleep(500);
+    const xs = [];
+    for (let i = 0; i < 3; i++) xs.push(await busy(p, 2));
+    await p.close();
+    return xs;
+  };
+  const bare_busy = await yardstick(''), yard_busy = await yardstick('?tick');
+  line('main-thread busy, yardstick: a page with nothing', bare_busy, '%');
+  line('main-thread busy, yardstick: that page waking every 10 ms', yard_busy, '%');
 
   const page = await chrome.b.newPage();
   await page.setViewport({ width: 1300, height: 900 });
@@ -90,26 +97,46 @@ try {
   line('main-thread busy at the prompt', at_prompt, '%', '<= 1 %', yb);
   await page.keyboard.press('KeyX');
   await screen_has('TIME=');
-  await sleep(300);
+  // The round's first seconds, while the host learns the pace of its clock
+  // (it wakes every tick until two equal gaps between redraws), then idle.
+  const round_start = [await busy(page, 3)];
   const idle_round = [];
   for (let i = 0; i < 3; i++) idle_round.push(await busy(page, 2));
+  line('main-thread busy in a round\'s first 3 s (its clock\'s pace being learnt)', round_start, '%', null, yb);
   line('main-thread busy in an idle round', idle_round, '%', '<= 1 %', yb);
 
   // ---- key to frame: the first frame drawn after the key reached the page
   await page.evaluate(() => {
     window.addEventListener('keydown', () => { window.key_at = performance.now(); }, true);
   });
-  const key_to_frame = [];
-  for (let i = 0; i < 12; i++) {
+  const key_frame = async (i) => {
     await page.keyboard.press(i % 2 ? 'ArrowLeft' : 'ArrowRight');
-    const dt = await L.wait_for('a frame after the key', () => page.evaluate(() => {
+    return L.wait_for('a frame after the key', () => page.evaluate(() => {
       const f = window.torva.frames.find((t) => t >= window.key_at);
       return f === undefined ? null : f - window.key_at;
     }), 5000, 5);
-    key_to_frame.push(dt);
+  };
+  // Each key while the game sleeps through a second (no sleep begun for
+  // 300 ms), which the key must end at once.
+  const from_sleep = [];
+  for (let i = 0; i < 6; i++) {
+    await L.wait_for('a sleep through a second', async () => {
+      const s0 = await page.evaluate(() => window.torva.sleeps());
+      await sleep(300);
+      return s0 === await page.evaluate(() => window.torva.sleeps());
+    }, 20000, 0);
+    from_sleep.push(await key_frame(i));
+  }
+  line('key to frame, the key ending a long sleep', from_sleep, 'ms', 'one tick + one frame = 26.7 ms');
+  // (A tap within the game's 5-tick cursor step after a move is missed, as
+  // in every front-end: the keys stay 250 ms apart.)
+  await sleep(250);
+  const key_to_frame = [];
+  for (let i = 0; i < 12; i++) {
+    key_to_frame.push(await key_frame(i));
     await sleep(250);
   }
-  line('key to frame', key_to_frame, 'ms', 'one tick + one frame = 26.7 ms');
+  line('key to frame, keys 250 ms apart', key_to_frame, 'ms', 'one tick + one frame = 26.7 ms');
   await page.close();
 } finally {
   await chrome.stop();

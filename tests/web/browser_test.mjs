@@ -77,6 +77,45 @@ function make_pack(dir) {
   return fs.readdirSync(dir).map((name) => ({ name, path: path.join(dir, name) }));
 }
 
+// Cells a character of a screen dump takes.
+const wide = (cp) => (cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xFF01 && cp <= 0xFF60);
+const cells = (text) => [...text].reduce((n, ch) => n + (wide(ch.codePointAt(0)) ? 2 : 1), 0);
+
+// The game's text shown in el (a selector) in its glyphs: the text kept for
+// screen readers, the drawn dots (1 where the glyph is), and the sizes.
+const drawn_text = (page, el) => page.$eval(el, (e) => {
+  const c = e.querySelector('canvas.glyphs'), words = e.querySelector('.words');
+  if (!c) return null;
+  const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const dots = [];
+  for (let i = 3; i < rgba.length; i += 4) dots.push(rgba[i] ? 1 : 0);
+  return { words: words && words.textContent, hidden: c.getAttribute('aria-hidden'), w: c.width, h: c.height, dots,
+           css: [c.clientWidth, c.clientHeight], screen: [document.getElementById('canvas').clientWidth, 640] };
+});
+// Checks that el shows text in the very dots the game's screen shows it:
+// shown, the last cells of text, stands on a row of the page's last frame.
+async function same_glyphs(page, el, text, shown) {
+  const d = await drawn_text(page, el);
+  if (d === null) throw new Error(`no glyphs in ${el}`);
+  same(`the text kept for screen readers in ${el}`, [d.words, d.hidden], [text, 'true']);
+  same(`the size of ${el}'s glyphs`, [d.w, d.h], [cells(text) * 8, 16]);
+  const f = Math.floor(d.screen[0] / d.screen[1]);
+  same(`${el}'s glyphs scaled as the screen`, d.css, [d.w * f, d.h * f]);
+  const [frame, screen] = await page.evaluate(() => [Array.from(window.torva.frame()), window.torva.screen()]);
+  const rows = screen.split('\n').slice(0, 25), y = rows.findIndex((r) => r.includes(shown));
+  if (y < 0) throw new Error(`"${shown}" is not on the last screen`);
+  const x0 = cells(rows[y].slice(0, rows[y].indexOf(shown))) * 8, skip = (cells(text) - cells(shown)) * 8;
+  let lit = 0;
+  for (let r = 0; r < 16; r++)
+    for (let x = 0; x < cells(shown) * 8; x++) {
+      const i = ((y * 16 + r) * 640 + x0 + x) * 4;
+      const on = frame[i] || frame[i + 1] || frame[i + 2] ? 1 : 0;
+      lit += on;
+      if (d.dots[r * d.w + skip + x] !== on) throw new Error(`${el}'s glyphs differ from the screen's at (${skip + x}, ${r})`);
+    }
+  if (lit < 100) throw new Error(`only ${lit} dots of "${shown}" on the screen`);
+}
+
 // The colour-blind marks as the README gives them, drawn over an RGBA frame
 // from its screen dump (text rows, "--", colour rows): over each ■ or ▼
 // of text colour 1..7 (not reversed), inside pixels 4..11 of its 16 x 16
@@ -85,7 +124,6 @@ function make_pack(dir) {
 function with_marks(rgba, dump) {
   const out = Buffer.from(rgba);
   const lines = dump.split('\n'), text = lines.slice(0, 25), colours = lines.slice(26, 51);
-  const wide = (cp) => (cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xFF01 && cp <= 0xFF60);
   let marked = 0;
   for (let y = 0; y < 25; y++) {
     let x = 0;
@@ -250,6 +288,49 @@ const tests = {
       return !m.hidden && m.classList.contains('fatal') && m.getBoundingClientRect().height > 0;
     });
     if (!visible) throw new Error('the message is not shown');
+    // In the game's glyphs, without a font for Japanese; the screen shows it without "torva: ".
+    await same_glyphs(page, '#message-text', msg, 'ファイルが読めません。(/pack/yukari)');
+    await page.close();
+  },
+
+  async 'an idle round sleeps through its seconds; its clock, canvas and a key after the sleep as headless'() {
+    const page = await open('?seed=7');
+    await start_round(page);
+    const now = () => page.evaluate(() => ({ sleeps: window.torva.sleeps(), state: window.torva.state(),
+                                             screen: window.torva.screen() }));
+    // Once the host knows the clock's pace, a whole second is one sleep.
+    await L.wait_for('a sleep through a whole second', async () => {
+      const s0 = (await now()).sleeps;
+      await sleep(400);
+      return (await now()).sleeps === s0;
+    }, 20000, 0);
+    const a = await now();
+    await sleep(3000);
+    const b = await now();
+    if (b.sleeps - a.sleeps > 12) throw new Error(`${b.sleeps - a.sleeps} sleeps in 3 s of an idle round`);
+    // At each look the clock shows what the headless run shows after that
+    // tick's pass (its script looks at the start of the next).
+    const time_shown = (screen) => /TIME=\s*\d+/.exec(screen)[0];
+    const t0 = JSON.parse(L.headless(torva, ['--seed=7'], `${PROMPT}press X\nuntil "TIME="\nstate @DIR@/s.json\n`)
+      .file('s.json')).tick_count;
+    const at_tick = (t, more = '') => L.headless(torva, ['--seed=7'],
+      `${PROMPT}press X\nuntil "TIME="\nwait ${t + 1 - t0}\n${more}screen @DIR@/s.txt\nstate @DIR@/s.json\n`);
+    for (const look of [a, b]) {
+      const t = look.state.tick_count;
+      same(`the clock at tick ${t}`, time_shown(look.screen), time_shown(at_tick(t).file('s.txt').toString()));
+    }
+    if (a.state.tick_count + 200 > b.state.tick_count) throw new Error(`the clock went from ${a.state.tick_count} to ${b.state.tick_count} in 3 s`);
+    // The canvas shows the game's frame as it stands, drawn without a tick's wake.
+    await L.wait_for('the canvas of the sleeping game', async () => {
+      const [frame, , canvas] = await page_now(page);
+      return Buffer.from(frame).equals(Buffer.from(canvas));
+    }, 10000, 100);
+    // A key ends the sleep: the pick, as headless.
+    await page.keyboard.press('Space');
+    await L.wait_for('the pick', async () => (await page_state(page)).sel_count === 1, 5000);
+    const picked = await page_state(page);
+    const want = JSON.parse(at_tick(b.state.tick_count, 'press SPACE\nwait 12\n').file('s.json'));
+    same('the state after the pick', timeless(picked), timeless(want));
     await page.close();
   },
 
@@ -262,6 +343,7 @@ const tests = {
     await page.keyboard.up('ShiftLeft');
     const msg = await L.wait_for('the farewell', () => page.evaluate(() => window.torva.message), 20000);
     same('the farewell line', msg, 'じゃ　また、ＴＯＲＶＡ。(^^)');
+    await same_glyphs(page, '#message-text', msg, msg);
     same('the exit status', await page.evaluate(() => window.torva.status), 0);
     await sleep(500);
     same('the farewell still there', await page.evaluate(() => window.torva.message), msg);
@@ -281,6 +363,9 @@ const tests = {
     const p = await open('?frobnicate=1', async () => {}, false);
     const msg = await L.wait_for('the option message', () => p.evaluate(() => window.torva.message), 10000);
     if (!msg.includes('unknown option: --frobnicate=1')) throw new Error(`message: ${msg}`);
+    // Ended before its start resolved, the program still draws it in its glyphs.
+    const d = await drawn_text(p, '#message-text');
+    same('the option message in glyphs', [d && d.words, d && d.dots.some((x) => x)], [msg, true]);
     await p.close();
   },
 };
@@ -433,6 +518,10 @@ Object.assign(tests, {
     await page.click('#lang');
     await until(page, 'Hit other key');
     same('the language', (await page_settings(page)).lang, 'en');
+    // The way back is named in Japanese, in the game's glyphs.
+    const back = await drawn_text(page, '#lang');
+    same('the language button', [back && back.words, back && back.w, back && back.h], ['日本語', 48, 16]);
+    if (back.dots.filter((d) => d).length < 60) throw new Error('the language button\'s glyphs are blank');
     await page.goto(`${server.url}?seed=7&marks=0&mute=off&lang=ja&keys=`);
     await wait_for_picture(page, prompt_shot(['--seed=7']), 'the unmarked prompt');
     const o = await page_settings(page);
