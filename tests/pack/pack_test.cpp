@@ -26,9 +26,21 @@ Image solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
 
 const uint8_t* px(const Image& im, int x, int y) { return &im.rgb[(static_cast<size_t>(y) * im.w + x) * 3]; }
 
+// The tests' directories sit in a parent of this process's own: a pack's
+// temporary folder is made beside its directory, and other runs use /tmp
+// at the same time.
+fs::path own_parent() { return fs::temp_directory_path() / ("torva-pack-test-" + std::to_string(getpid())); }
+struct RemoveOwnParent {
+  ~RemoveOwnParent() {
+    std::error_code ec;
+    fs::remove_all(own_parent(), ec);
+  }
+} remove_own_parent;
+
 std::string tmp_dir(const char* what) {
-  fs::path p = fs::temp_directory_path() / ("torva-pack-test-" + std::to_string(getpid()) + "-" + what);
+  fs::path p = own_parent() / what;
   fs::remove_all(p);
+  fs::create_directories(p.parent_path());
   return p.string();
 }
 
