@@ -48,8 +48,10 @@ class ScriptRunner {
   // command in progress is looked at again only once the clock or the
   // screen has moved since it last said "not yet" (the game reads both many
   // times a tick).
-  void step(machine::Machine& m) {
-    if (busy_ && idle_ && m.generation == idle_generation_ && m.elapsed_ticks() == idle_at_) return;
+  void step(machine::Machine& m) { step_at(m, m.elapsed_ticks()); }
+  // The same where the caller is the host and knows the time.
+  void step_at(machine::Machine& m, uint64_t now) {
+    if (busy_ && idle_ && m.generation == idle_generation_ && now == idle_at_) return;
     run_due(m);
   }
   bool done() const { return done_; }
