@@ -6,6 +6,7 @@
 // time to build a screen of picture cells in each mode.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -184,6 +185,36 @@ void BM_picture_screen(benchmark::State& state, ColorMode mode) {
 }
 BENCHMARK_CAPTURE(BM_picture_screen, truecolor, ColorMode::TRUECOLOR);
 BENCHMARK_CAPTURE(BM_picture_screen, color256, ColorMode::COLOR256);
+
+// The terminal's frame in an idle round, where the clock's row alone
+// changes: the screen built whole and compared whole (the yardstick), and
+// kept row by row, only the rebuilt rows compared (repeated: min / median
+// / max over the repetitions).
+void BM_clock_frame(benchmark::State& state, bool kept) {
+  machine::Machine& m = the_pictures_machine();
+  show_builtin(m, 1);
+  auto next = std::make_unique<Screen>(), shown = std::make_unique<Screen>();
+  frontend::term::ScreenCache cache;
+  const CellOptions options{ColorMode::TRUECOLOR, false};
+  std::string out;
+  int second = 0;
+  for (auto _ : state) {
+    const char* times[2] = {"TIME= 59", "TIME= 58"};
+    m.console_locate(60, 7);
+    m.console_write(times[++second & 1]);
+    uint32_t rows = frontend::term::ALL_ROWS;
+    if (kept) rows = cache.update(m, options, false, *next);
+    else frontend::term::build_screen(m, options, *next);
+    frontend::term::Pen pen;
+    out.clear();
+    frontend::term::encode_diff(shown.get(), *next, options.mode, 0, 0, pen, out, rows);
+    for (int y = 0; y < machine::TEXT_ROWS; ++y)
+      if (rows >> y & 1u) std::copy(std::begin(next->cells[y]), std::end(next->cells[y]), shown->cells[y]);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK_CAPTURE(BM_clock_frame, built_whole, false)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_clock_frame, kept_row_by_row, true)->Repetitions(5);
 
 }  // namespace
 

@@ -56,6 +56,15 @@ kill $pid; wait $pid 2>/dev/null
 EOS
 
 tm() { tmux -S "$WORK/tmux.sock" -f /dev/null "$@"; }
+# Waits (30 s at most) until the pane shows text $1.
+shows() {
+  for _ in $(seq 300); do
+    tm capture-pane -p -t t | grep -qF "$1" && return 0
+    sleep 0.1
+  done
+  echo "idle bench: the terminal never showed '$1'" >&2
+  return 1
+}
 terminal_run() {
   source "$WORK/lib.sh"
   tm new-session -d -s t -x 80 -y 25 "'$TORVA' --frontend=terminal --seed=1 2>/dev/null; exec sleep 600"
@@ -64,10 +73,13 @@ terminal_run() {
   sh_pid=$(tm display -p -t t '#{pane_pid}')
   sleep 0.5
   pid=$(tr -d " " < "/proc/$sh_pid/task/$sh_pid/children")
-  settle "$WORK/pane.log" 1.5
+  # The title's fade changes nothing a terminal shows: the pane stands
+  # still for seconds before the board is drawn, so the prompt is told by
+  # its text (a key before it would be flushed, and no round begin).
+  shows "game start." && settle "$WORK/pane.log" 1.5
   echo "prompt $(cpu_percent "$pid" "$SECS")"
   tm send-keys -t t Enter
-  sleep 1.5
+  shows "TIME=" && sleep 1.5
   echo "round $(cpu_percent "$pid" "$SECS")"
   tm kill-session -t t
   rm -f "$WORK/pane.log"

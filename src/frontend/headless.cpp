@@ -9,7 +9,7 @@ namespace frontend {
 
 void HeadlessHost::pump(machine::Machine& m) {
   if (take_break()) m.request_close();
-  if (script_ != nullptr) script_->step(m);
+  if (script_ != nullptr) script_->step_at(m, now_);
 }
 
 void HeadlessHost::rest(machine::Machine& m) {

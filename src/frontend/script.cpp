@@ -355,6 +355,7 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
   current_ = cmd;
   started_ = m.elapsed_ticks();
   searched_ = false;
+  idle_ = false;
   auto shift = [&] { return m.key_held(machine::key::SHIFT); };
   auto ctrl = [&] { return m.key_held(machine::key::CTRL); };
   auto down = [&](int key) {
@@ -423,9 +424,8 @@ bool ScriptRunner::poll_current(machine::Machine& m) {
       return true;
     case K::UNTIL:
       if (!searched_ || m.generation != searched_generation_) {
-        searched_ = true;
         searched_generation_ = m.generation;
-        if (machine::find_text(m, current_.cells)) return true;
+        if (search_changed_rows(m)) return true;
       }
       if (now - started_ >= static_cast<uint64_t>(current_.n))
         fail(current_, "until \"" + current_.text + "\": not on the screen after " + std::to_string(current_.n) + " ticks",
@@ -436,7 +436,26 @@ bool ScriptRunner::poll_current(machine::Machine& m) {
   }
 }
 
-void ScriptRunner::step(machine::Machine& m) {
+bool ScriptRunner::search_changed_rows(const machine::Machine& m) {
+  const bool all = !searched_;
+  searched_ = true;
+  for (int row = 0; row < machine::TEXT_ROWS; ++row) {
+    uint8_t* seen = searched_text_ + row * ROW_BYTES;
+    const uint8_t* now = m.text_code + row * ROW_BYTES;
+    if (!all && std::memcmp(seen, now, ROW_BYTES) == 0) continue;
+    std::memcpy(seen, now, ROW_BYTES);
+    if (machine::find_text_in_row(m, current_.cells, row)) return true;
+  }
+  return false;
+}
+
+void ScriptRunner::note_idle(machine::Machine& m) {
+  idle_ = busy_;
+  idle_at_ = m.elapsed_ticks();
+  idle_generation_ = m.generation;
+}
+
+void ScriptRunner::run_due(machine::Machine& m) {
   if (done_ || in_step_) return;
   in_step_ = true;
   m.script_input = true;
@@ -447,7 +466,10 @@ void ScriptRunner::step(machine::Machine& m) {
   } leave{in_step_, m.script_input};
   for (;;) {
     if (busy_) {
-      if (!poll_current(m)) return;
+      if (!poll_current(m)) {
+        note_idle(m);
+        return;
+      }
       finish_ok();
       if (done_) return;
     }
@@ -466,6 +488,7 @@ void ScriptRunner::step(machine::Machine& m) {
       }
       if (done_) return;
     } else {
+      note_idle(m);
       return;  // in progress
     }
   }

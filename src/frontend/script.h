@@ -44,8 +44,16 @@ class ScriptRunner {
   // Writes the game state as JSON (set by the host entry).
   std::function<std::string()> state_json;
 
-  // Carries out every command that is due at the machine's time.
-  void step(machine::Machine& m);
+  // Carries out every command that is due at the machine's time. The
+  // command in progress is looked at again only once the clock or the
+  // screen has moved since it last said "not yet" (the game reads both many
+  // times a tick).
+  void step(machine::Machine& m) { step_at(m, m.elapsed_ticks()); }
+  // The same where the caller is the host and knows the time.
+  void step_at(machine::Machine& m, uint64_t now) {
+    if (busy_ && idle_ && m.generation == idle_generation_ && now == idle_at_) return;
+    run_due(m);
+  }
   bool done() const { return done_; }
 
   // What a script file's `seed` and `args` lines ask for (a recorded game
@@ -54,6 +62,11 @@ class ScriptRunner {
   std::optional<std::vector<std::string>> game_args;
 
  private:
+  void run_due(machine::Machine& m);
+  void note_idle(machine::Machine& m);
+  // Searches the rows of text memory that changed since the last search of
+  // this until (all of them at its first).
+  bool search_changed_rows(const machine::Machine& m);
   bool next_command(ScriptCommand* out);
   // Starts cmd; true when it finished at once.
   bool start(machine::Machine& m, const ScriptCommand& cmd);
@@ -75,6 +88,12 @@ class ScriptRunner {
   // change, so waiting on it costs what a wait costs.
   bool searched_ = false;
   uint64_t searched_generation_ = 0;
+  static constexpr int ROW_BYTES = machine::cell_offset(0, 1);
+  uint8_t searched_text_[machine::TEXT_ROWS * ROW_BYTES] = {};
+  // Where the command in progress last said "not yet".
+  bool idle_ = false;
+  uint64_t idle_at_ = 0;
+  uint64_t idle_generation_ = 0;
 };
 
 }  // namespace frontend

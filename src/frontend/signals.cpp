@@ -4,8 +4,9 @@
 
 namespace frontend {
 
-namespace {
 volatile std::sig_atomic_t break_seen = 0;
+
+namespace {
 void on_break(int) { break_seen = 1; }
 }  // namespace
 
@@ -16,12 +17,6 @@ void install_break_handlers() {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
-}
-
-bool take_break() {
-  if (break_seen == 0) return false;
-  break_seen = 0;
-  return true;
 }
 
 void hold_breaks(bool held) {

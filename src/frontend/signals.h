@@ -3,11 +3,19 @@
 // half-way.
 #pragma once
 
+#include <csignal>
+
 namespace frontend {
 
 void install_break_handlers();
+// Set by the handlers; read at every read of the clock or keys.
+extern volatile std::sig_atomic_t break_seen;
 // A break came since the last call.
-bool take_break();
+inline bool take_break() {
+  if (break_seen == 0) return false;
+  break_seen = 0;
+  return true;
+}
 // Signals are ignored while a child program has the terminal.
 void hold_breaks(bool held);
 

@@ -36,7 +36,10 @@ class Out {
     *at++ = '[';
     for (size_t i = 0; i < n; ++i) {
       if (i) *at++ = ',';
-      at = std::to_chars(at, at + MAX_DIGITS, static_cast<long long>(a[i])).ptr;
+      // Boards and marks are mostly single digits.
+      const long long v = static_cast<long long>(a[i]);
+      if (v >= 0 && v < 10) *at++ = static_cast<char>('0' + v);
+      else at = std::to_chars(at, at + MAX_DIGITS, v).ptr;
     }
     *at++ = ']';
     n_ += static_cast<size_t>(at - start);

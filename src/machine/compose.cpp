@@ -8,6 +8,7 @@
 #include "machine/font.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define TORVA_COMPOSE_AVX2 1
 #endif
@@ -260,10 +261,34 @@ struct Paths {
   IndexedFn indexed;
 };
 
+#ifdef TORVA_COMPOSE_AVX2
+// Asked of the processor at the first composition, not by a start-up
+// constructor as __builtin_cpu_supports has it: a run that never composes
+// (headless) never asks, and each question costs a trap in a virtual machine.
+struct Cpu {
+  bool ssse3 = false, avx2 = false;
+};
+
+Cpu ask_cpu() {
+  Cpu cpu;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return cpu;
+  cpu.ssse3 = (c & bit_SSSE3) != 0;
+  // AVX2 needs the system to keep the wide registers too (XCR0 bits 1, 2).
+  if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return cpu;
+  unsigned xcr0 = 0, xcr0_high = 0;
+  __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0 & 6) != 6) return cpu;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d)) cpu.avx2 = (b & bit_AVX2) != 0;
+  return cpu;
+}
+#endif
+
 Paths best_paths() {
 #ifdef TORVA_COMPOSE_AVX2
-  if (__builtin_cpu_supports("avx2")) return {compose_line_avx2, prepare_text_row_ssse3, compose_indexed_avx2};
-  if (__builtin_cpu_supports("ssse3")) return {compose_line_portable, prepare_text_row_ssse3, compose_indexed_portable};
+  const Cpu cpu = ask_cpu();
+  if (cpu.avx2) return {compose_line_avx2, prepare_text_row_ssse3, compose_indexed_avx2};
+  if (cpu.ssse3) return {compose_line_portable, prepare_text_row_ssse3, compose_indexed_portable};
 #endif
   return {compose_line_portable, prepare_text_row_portable, compose_indexed_portable};
 }

@@ -6,20 +6,17 @@
 
 namespace machine {
 
-namespace {
-Machine* current = nullptr;
-}
+namespace detail {
+Machine* current_machine = nullptr;
 
-Machine& the_machine() {
+void no_machine() {
   // A game operation with no machine installed is a fault of the caller.
-  if (current == nullptr) {
-    std::fputs("torva: no machine installed (set_the_machine)\n", stderr);
-    std::abort();
-  }
-  return *current;
+  std::fputs("torva: no machine installed (set_the_machine)\n", stderr);
+  std::abort();
 }
+}  // namespace detail
 
-void set_the_machine(Machine* m) { current = m; }
+void set_the_machine(Machine* m) { detail::current_machine = m; }
 
 bool Host::run_child(Machine& m, const std::string& program) {
   (void)m;
@@ -116,8 +113,6 @@ bool Machine::timer_running() const {
   // The routine runs only while vector 07h still leads to it.
   return timer_armed_ && vector[7] == timer_routine_;
 }
-
-uint64_t Machine::elapsed_ticks() const { return host_ != nullptr ? host_->elapsed_ticks() : 0; }
 
 uint16_t Machine::peek_ticks() const {
   if (!timer_running()) return frozen_value_;

@@ -119,7 +119,8 @@ class Machine {
   uint16_t read_ticks();           // game read: pumps, rests when unchanged
   uint16_t peek_ticks() const;     // no side effects (front-ends, tests)
   void write_ticks(uint16_t v);
-  uint64_t elapsed_ticks() const;  // host ticks, for scripts and limits
+  // Host ticks, for scripts and limits.
+  uint64_t elapsed_ticks() const { return host_ != nullptr ? host_->elapsed_ticks() : 0; }
 
   // ---- bell, child programs
   // Rings the host's bell and notes the tick counter at it.
@@ -199,8 +200,15 @@ inline constexpr uint32_t BIOS_TIMER_VECTOR = 0xFD80'0A1Cu;
 inline constexpr uint8_t BIOS_STOP_FIRST_BYTE = 0x50;
 
 // The machine the game runs on (one per process; tests install their own).
-// Asserts that one is installed.
-Machine& the_machine();
+// Asserts that one is installed (every read of the clock or keys asks).
+namespace detail {
+extern Machine* current_machine;
+[[noreturn]] void no_machine();
+}  // namespace detail
+inline Machine& the_machine() {
+  if (detail::current_machine == nullptr) detail::no_machine();
+  return *detail::current_machine;
+}
 void set_the_machine(Machine* m);
 
 

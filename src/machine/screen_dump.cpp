@@ -59,16 +59,24 @@ bool text_at(const Machine& m, int x, int y, const std::vector<uint16_t>& cells)
   return true;
 }
 
-bool find_text(const Machine& m, const std::vector<uint16_t>& cells, int* x, int* y) {
+bool find_text_in_row(const Machine& m, const std::vector<uint16_t>& cells, int row, int* x) {
+  if (row < 0 || row >= TEXT_ROWS) return false;
   // The first cell rules out most places at once (scripts search often).
   const uint16_t first = cells.empty() ? 0 : as_read(cells[0]);
+  for (int col = 0; col + static_cast<int>(cells.size()) <= TEXT_COLS; ++col)
+    if ((cells.empty() || as_read(m.cell_code(col, row)) == first) && text_at(m, col, row, cells)) {
+      if (x) *x = col;
+      return true;
+    }
+  return false;
+}
+
+bool find_text(const Machine& m, const std::vector<uint16_t>& cells, int* x, int* y) {
   for (int row = 0; row < TEXT_ROWS; ++row)
-    for (int col = 0; col + static_cast<int>(cells.size()) <= TEXT_COLS; ++col)
-      if ((cells.empty() || as_read(m.cell_code(col, row)) == first) && text_at(m, col, row, cells)) {
-        if (x) *x = col;
-        if (y) *y = row;
-        return true;
-      }
+    if (find_text_in_row(m, cells, row, x)) {
+      if (y) *y = row;
+      return true;
+    }
   return false;
 }
 

@@ -16,6 +16,8 @@ std::string dump_row(const Machine& m, int y);
 std::string dump_text_screen(const Machine& m);
 // TEXT stands from column x of row y (words compared with text memory).
 bool text_at(const Machine& m, int x, int y, const std::vector<uint16_t>& cells);
+// TEXT stands in row y; sets x of the first place found.
+bool find_text_in_row(const Machine& m, const std::vector<uint16_t>& cells, int y, int* x = nullptr);
 // TEXT stands anywhere; sets x, y of the first place found.
 bool find_text(const Machine& m, const std::vector<uint16_t>& cells, int* x = nullptr, int* y = nullptr);
 

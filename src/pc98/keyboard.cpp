@@ -7,7 +7,7 @@ namespace torva {
 int key_group(int g) {
   auto& m = machine::the_machine();
   int v = m.read_key_group(g);
-  m.typed.clear();  // the waiting-key count at 0:0528h goes to 0
+  if (!m.typed.empty()) m.typed.clear();  // the waiting-key count at 0:0528h goes to 0
   return v;
 }
 

@@ -1,7 +1,8 @@
 #include "picture/picture_io.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "pc98/graphics.h"
 
@@ -49,15 +50,28 @@ long read_picture_planes(std::FILE* f, int left, int top, int right, int bottom,
   const int n = (right - left) / 8 + 1;
   if (n <= 0 || bottom < top) return 0;
   // The data in one read: the header's three digits a side bound its size.
-  std::vector<uint8_t> data(static_cast<size_t>(bottom - top + 1) * static_cast<size_t>(n) * 4);
-  const long groups = static_cast<long>(std::fread(data.data(), 1, data.size(), f) / 4);
+  // (Not cleared first: only what fread filled is looked at.)
+  const size_t size = static_cast<size_t>(bottom - top + 1) * static_cast<size_t>(n) * 4;
+  const auto data = std::make_unique_for_overwrite<uint8_t[]>(size);
+  const long groups = static_cast<long>(std::fread(data.get(), 1, size, f) / 4);
+  // Groups off the screen are read and dropped; a short file ends the
+  // picture where its data ends.
+  const int c0 = left / 8;
+  const int k_begin = std::max(0, -c0);
   long g = 0;
-  for (int y = top; y <= bottom; ++y) {
-    int c = left / 8;
-    for (int k = 0; k < n; ++k, ++c, ++g) {
-      if (g >= groups) return groups;
-      if (y < 0 || y >= LINES || c < 0 || c >= BYTE_COLUMNS) continue;
-      for (int p = 0; p < 4; ++p) planes[p][y * BYTE_COLUMNS + c] = data[static_cast<size_t>(g) * 4 + static_cast<size_t>(p)];
+  for (int y = top; y <= bottom && g < groups; ++y, g += n) {
+    if (y < 0 || y >= LINES) continue;
+    const long k_end = std::min({static_cast<long>(n), groups - g, static_cast<long>(BYTE_COLUMNS) - c0});
+    if (k_end <= k_begin) continue;
+    const uint8_t* src = data.get() + (static_cast<size_t>(g) + static_cast<size_t>(k_begin)) * 4;
+    const long count = k_end - k_begin;
+    const int at = y * BYTE_COLUMNS + c0 + k_begin;
+    uint8_t *b = planes[0] + at, *r = planes[1] + at, *gr = planes[2] + at, *i = planes[3] + at;
+    for (long k = 0; k < count; ++k, src += 4) {
+      b[k] = src[0];
+      r[k] = src[1];
+      gr[k] = src[2];
+      i[k] = src[3];
     }
   }
   return groups;

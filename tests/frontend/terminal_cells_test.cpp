@@ -172,6 +172,66 @@ TEST(TerminalCells, AFullRedrawDrawsEveryCellAndLeavesThePenWhereItStopped) {
   EXPECT_EQ(pen.bg, 0);
 }
 
+// A screen kept row by row follows each kind of change as a screen built
+// whole does, and builds again only the rows the change reached.
+TEST(TerminalCells, AKeptScreenBuildsAgainTheRowsAChangeReaches) {
+  using frontend::term::ALL_ROWS;
+  struct Case {
+    const char* name;
+    void (*change)(machine::Machine&);
+    uint32_t rows;  // built again
+  };
+  auto row_bit = [](int y) { return 1u << y; };
+  const Case cases[] = {
+      {"nothing", [](machine::Machine&) {}, 0},
+      {"text", [](machine::Machine& m) { print_at(m, 60, 7, "TIME= 58"); }, row_bit(7)},
+      {"an attribute alone", [](machine::Machine& m) { m.text_attr[machine::cell_offset(3, 4)] ^= 0x20; }, row_bit(4)},
+      {"text on two rows", [](machine::Machine& m) { print_at(m, 79, 2, "ab"); }, row_bit(2) | row_bit(3)},
+      {"the planes under one row, announced",
+       [](machine::Machine& m) {
+         m.plane[2][(5 * 16 + 3) * 80 + 40] = 0x0F;
+         m.touch();
+       },
+       row_bit(5)},
+      {"the planes under two rows",
+       [](machine::Machine& m) {
+         m.plane[0][(24 * 16 + 15) * 80 + 79] ^= 0xFF;
+         m.plane[3][0] ^= 0x01;
+         m.touch();
+       },
+       row_bit(0) | row_bit(24)},
+      {"the palette", [](machine::Machine& m) { m.palette[1][2] = 7; }, ALL_ROWS},
+      {"the display off", [](machine::Machine& m) { m.graphics_display = false; }, ALL_ROWS},
+  };
+  for (const ColorMode mode : {ColorMode::TRUECOLOR, ColorMode::COLOR256})
+    for (const bool marks : {false, true})
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (marks ? ", marks" : "") + (mode == ColorMode::COLOR256 ? ", 256" : ""));
+        machine::Machine m;
+        print_at(m, 60, 7, "TIME= 59");
+        print_at(m, 10, 5, "\x1b[34m\x81\xa1\x1b[32m\x81\xa1");  // two blocks: marks
+        m.graphics_display = true;
+        m.palette[1][0] = 15;
+        for (int i = 0; i < 32000; i += 37) m.plane[i % 4][i] = static_cast<uint8_t>(i * 13);
+        CellOptions opt;
+        opt.mode = mode;
+        frontend::term::ScreenCache cache;
+        auto kept = std::make_unique<Screen>(), whole = std::make_unique<Screen>();
+        EXPECT_EQ(cache.update(m, opt, marks, *kept), ALL_ROWS);
+        c.change(m);
+        EXPECT_EQ(cache.update(m, opt, marks, *kept), c.rows);
+        frontend::term::build_screen(m, opt, *whole);
+        if (marks) frontend::term::apply_marks(m, opt.mode, *whole);
+        for (int y = 0; y < machine::TEXT_ROWS; ++y)
+          for (int x = 0; x < machine::TEXT_COLS; ++x)
+            ASSERT_TRUE(kept->cells[y][x] == whole->cells[y][x]) << x << "," << y;
+        // Options and marks are part of what a row is made of.
+        opt.ambiguous_wide = !opt.ambiguous_wide;
+        EXPECT_EQ(cache.update(m, opt, marks, *kept), ALL_ROWS);
+        EXPECT_EQ(cache.update(m, opt, !marks, *kept), ALL_ROWS);
+      }
+}
+
 TEST(TerminalCells, TrueColourFallsBackToTheNearestOf256) {
   struct {
     uint32_t rgb;

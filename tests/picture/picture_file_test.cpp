@@ -94,6 +94,11 @@ TEST(PictureFile, PlacesEveryByteWhereItsHeaderSays) {
        {{398, 79, four(1)}, {399, 79, four(9)}}},
       // Column -1 then 0: the first group is read and dropped.
       {"a rectangle left of the screen is clipped", 0, text_bytes("-08,000,007,000") + groups(2), {{0, 0, four(5)}}},
+      // Lines -2 .. 0: only the third group is on the screen.
+      {"a rectangle above the screen is clipped", 0, text_bytes("000,-02,007,000") + groups(3), {{0, 0, four(9)}}},
+      // Columns -1, 0, 1 on lines 0 and 1; the data ends after line 1's column -1.
+      {"a short file past the left edge ends mid-line", 0, text_bytes("-08,000,015,001") + groups(4),
+       {{0, 0, four(5)}, {0, 1, four(9)}}},
       {"numbers with spaces before them", 0, text_bytes(" 8, 50, 15,050") + groups(1), {{50, 1, four(1)}}},
   };
   for (const auto& c : cases) check_load(c);

@@ -1,7 +1,6 @@
 #include "frontend/terminal/term_cells.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -22,8 +21,17 @@ constexpr char32_t UPPER_HALF = U'\u2580';
 constexpr uint32_t BLACK = 0;
 
 int mask_bits(const uint8_t mask[16]) {
+  // Two words at a time, counted without the library call a build for any
+  // x86-64 makes of popcount.
+  uint64_t w[2];
+  std::memcpy(w, mask, sizeof w);
   int n = 0;
-  for (int r = 0; r < 16; ++r) n += std::popcount(mask[r]);
+  for (uint64_t v : w) {
+    v -= (v >> 1) & 0x5555555555555555u;
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    n += static_cast<int>((v * 0x0101010101010101u) >> 56);
+  }
   return n;
 }
 
@@ -368,18 +376,23 @@ uint8_t dithered_256(uint32_t rgb, int x, int y) {
   return BAYER2[y & 1][x & 1] < d.level ? d.b : d.a;
 }
 
+namespace {
+void apply_marks_row(const machine::Machine& m, ColorMode mode, int y, Screen& screen) {
+  for (int x = 0; x + 1 < machine::TEXT_COLS; ++x) {
+    const int c = machine::block_color_at(m, x, y);
+    if (c == 0) continue;
+    const char* t = machine::mark_text(c);
+    const uint32_t bg = encode_color(machine::text_rgb(c), mode);
+    const uint32_t fg = encode_color(machine::mark_ink(c), mode);
+    screen.cells[y][x] = Cell{static_cast<char32_t>(t[0]), fg, bg, 1};
+    screen.cells[y][x + 1] = Cell{static_cast<char32_t>(t[1]), fg, bg, 1};
+    ++x;
+  }
+}
+}  // namespace
+
 void apply_marks(const machine::Machine& m, ColorMode mode, Screen& screen) {
-  for (int y = 0; y < machine::TEXT_ROWS; ++y)
-    for (int x = 0; x + 1 < machine::TEXT_COLS; ++x) {
-      const int c = machine::block_color_at(m, x, y);
-      if (c == 0) continue;
-      const char* t = machine::mark_text(c);
-      const uint32_t bg = encode_color(machine::text_rgb(c), mode);
-      const uint32_t fg = encode_color(machine::mark_ink(c), mode);
-      screen.cells[y][x] = Cell{static_cast<char32_t>(t[0]), fg, bg, 1};
-      screen.cells[y][x + 1] = Cell{static_cast<char32_t>(t[1]), fg, bg, 1};
-      ++x;
-    }
+  for (int y = 0; y < machine::TEXT_ROWS; ++y) apply_marks_row(m, mode, y, screen);
 }
 
 uint32_t encode_color(uint32_t rgb, ColorMode mode) {
@@ -392,12 +405,53 @@ void build_screen(const machine::Machine& m, const CellOptions& options, Screen&
   for (int y = 0; y < TEXT_ROWS; ++y) b.row(y, out.cells[y]);
 }
 
+uint32_t ScreenCache::update(const machine::Machine& m, const CellOptions& options, bool marks, Screen& screen) {
+  Builder b{m, options, {}};
+  for (int i = 0; i < 16; ++i) b.pal[i] = machine::palette_rgb(m, i);
+  const uint64_t other = m.generation - m.text_touches;
+  const bool all = !valid_ || machine_ != &m || !(options_ == options) || marks_ != marks ||
+                   display_ != m.graphics_display || std::memcmp(pal_, b.pal, sizeof pal_) != 0;
+  const bool look_at_planes = all || other != other_touches_;
+  uint32_t built = 0;
+  for (int y = 0; y < TEXT_ROWS; ++y) {
+    // Text memory is compared, not trusted to have been announced.
+    bool changed = all;
+    const uint8_t* code = m.text_code + machine::cell_offset(0, y);
+    const uint8_t* attr = m.text_attr + machine::cell_offset(0, y);
+    if (all || std::memcmp(text_[y][0], code, ROW_BYTES) != 0 || std::memcmp(text_[y][1], attr, ROW_BYTES) != 0) {
+      std::memcpy(text_[y][0], code, ROW_BYTES);
+      std::memcpy(text_[y][1], attr, ROW_BYTES);
+      changed = true;
+    }
+    if (look_at_planes)
+      for (int k = 0; k < machine::PLANE_COUNT; ++k) {
+        const uint8_t* band = m.plane[k] + y * BAND_BYTES;
+        if (!all && std::memcmp(planes_[y][k], band, BAND_BYTES) == 0) continue;
+        std::memcpy(planes_[y][k], band, BAND_BYTES);
+        changed = true;
+      }
+    if (!changed) continue;
+    b.row(y, screen.cells[y]);
+    if (marks) apply_marks_row(m, options.mode, y, screen);
+    built |= 1u << y;
+  }
+  valid_ = true;
+  machine_ = &m;
+  options_ = options;
+  marks_ = marks;
+  other_touches_ = other;
+  display_ = m.graphics_display;
+  std::memcpy(pal_, b.pal, sizeof pal_);
+  return built;
+}
+
 void encode_diff(const Screen* before, const Screen& after, ColorMode mode, int ox, int oy, Pen& pen,
-                 std::string& out) {
+                 std::string& out, uint32_t rows) {
   const size_t start = out.size();
   out += "\x1b[?2026h";
   const size_t body = out.size();
   for (int y = 0; y < TEXT_ROWS; ++y) {
+    if (before != nullptr && !(rows >> y & 1u)) continue;
     const Cell* now = after.cells[y];
     const Cell* old = before != nullptr ? before->cells[y] : nullptr;
     bool dirty[TEXT_COLS];

@@ -31,6 +31,7 @@ struct CellOptions {
   // The terminal draws East Asian "ambiguous" characters (■, box drawing)
   // two columns wide, as CJK terminals do.
   bool ambiguous_wide = false;
+  bool operator==(const CellOptions&) const = default;
 };
 
 // What the terminal knows of its own state between writes: the colours last
@@ -69,11 +70,42 @@ void build_screen(const machine::Machine& m, const CellOptions& options, Screen&
 // cells show its mark's characters on the block's colour.
 void apply_marks(const machine::Machine& m, ColorMode mode, Screen& screen);
 
+// Rows, bit y for text row y.
+inline constexpr uint32_t ALL_ROWS = (1u << machine::TEXT_ROWS) - 1;
+
+// A screen of cells kept from one frame to the next: a row is built again
+// only when what it is made of changed — its text memory, the lines of the
+// planes under it (looked at only after a change other than the console's
+// text writes), the shown palette, the display, the options. The same
+// cells as build_screen (and apply_marks) give, for a fraction of the work
+// while one row a second changes.
+class ScreenCache {
+ public:
+  // Brings screen up to date with m; returns the rows built again. screen
+  // must be the one the last update left (or any, on the first update).
+  uint32_t update(const machine::Machine& m, const CellOptions& options, bool marks, Screen& screen);
+
+ private:
+  static constexpr int ROW_BYTES = machine::cell_offset(0, 1);
+  static constexpr int BAND_BYTES = 16 * machine::SCREEN_W / 8;  // one row's lines of a plane
+  bool valid_ = false;
+  const machine::Machine* machine_ = nullptr;
+  CellOptions options_;
+  bool marks_ = false;
+  uint64_t other_touches_ = 0;
+  bool display_ = false;
+  uint32_t pal_[16] = {};
+  uint8_t text_[machine::TEXT_ROWS][2][ROW_BYTES] = {};
+  uint8_t planes_[machine::TEXT_ROWS][machine::PLANE_COUNT][BAND_BYTES] = {};
+};
+
 // Appends to out the bytes that turn the terminal showing `before` (null:
 // nothing known, draw everything) into `after`; the screen's top-left cell
 // is at terminal column ox, row oy (0-based). Nothing at all when the two
 // are the same. A frame with changes is wrapped in a synchronized update.
+// Only the rows in `rows` are looked at: the caller knows the others to be
+// the same in both.
 void encode_diff(const Screen* before, const Screen& after, ColorMode mode, int ox, int oy, Pen& pen,
-                 std::string& out);
+                 std::string& out, uint32_t rows = ALL_ROWS);
 
 }  // namespace frontend::term

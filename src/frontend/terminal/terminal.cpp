@@ -234,6 +234,7 @@ class TerminalHost : public machine::Host {
   bool too_small_ = false;
   bool redraw_ = true;
   term::Screen shown_{}, next_{};
+  term::ScreenCache cache_;
   term::Pen pen_;
   std::string out_;
   uint64_t sent_generation_ = ~uint64_t{0};
@@ -447,13 +448,14 @@ void TerminalHost::maybe_frame(machine::Machine& m, bool force) {
   if (!force && !redraw_ && m.generation == sent_generation_) return;
   const int64_t now = now_ms();
   if (!force && now - last_frame_ms_ < REFRESH_MS) return;
-  term::build_screen(m, cells_, next_);
-  if (marks_) term::apply_marks(m, cells_.mode, next_);
+  // Only the rows built again can differ from what the terminal shows.
+  const uint32_t rows = cache_.update(m, cells_, marks_, next_);
   out_.clear();
   const int ox = (cols_ - machine::TEXT_COLS) / 2, oy = (rows_ - machine::TEXT_ROWS) / 2;
-  term::encode_diff(redraw_ ? nullptr : &shown_, next_, cells_.mode, ox, oy, pen_, out_);
+  term::encode_diff(redraw_ ? nullptr : &shown_, next_, cells_.mode, ox, oy, pen_, out_, rows);
   if (!out_.empty()) write_all(term_out, out_.data(), out_.size());
-  shown_ = next_;
+  for (int y = 0; y < machine::TEXT_ROWS; ++y)
+    if (redraw_ || (rows >> y & 1u)) std::memcpy(shown_.cells[y], next_.cells[y], sizeof shown_.cells[y]);
   sent_generation_ = m.generation;
   redraw_ = false;
   last_frame_ms_ = now;
