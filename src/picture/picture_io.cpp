@@ -50,9 +50,10 @@ long read_picture_planes(std::FILE* f, int left, int top, int right, int bottom,
   const int n = (right - left) / 8 + 1;
   if (n <= 0 || bottom < top) return 0;
   // The data in one read: the header's three digits a side bound its size.
-  // (Not cleared first: only what fread filled is looked at.)
+  // (Not cleared first: only what fread filled is looked at. Plain new[]:
+  // make_unique_for_overwrite is missing from older C++ libraries.)
   const size_t size = static_cast<size_t>(bottom - top + 1) * static_cast<size_t>(n) * 4;
-  const auto data = std::make_unique_for_overwrite<uint8_t[]>(size);
+  const std::unique_ptr<uint8_t[]> data(new uint8_t[size]);
   const long groups = static_cast<long>(std::fread(data.get(), 1, size, f) / 4);
   // Groups off the screen are read and dropped; a short file ends the
   // picture where its data ends.
