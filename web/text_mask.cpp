@@ -10,8 +10,6 @@ namespace frontend::web {
 
 namespace {
 
-constexpr int ROW_CELLS = 80;
-
 // Bytes of the UTF-8 sequence a lead byte begins (1 for a stray byte).
 size_t sequence_length(uint8_t lead) {
   if ((lead & 0xE0) == 0xC0) return 2;
@@ -34,7 +32,7 @@ TextMask text_mask(const std::string& utf8) {
       continue;
     }
     if (!machine::utf8_to_cells(one == "\t" ? " " : one, cells) || cells.empty()) cells = {'?'};
-    if (rows.back().size() + cells.size() > ROW_CELLS) rows.emplace_back();
+    if (rows.back().size() + cells.size() > static_cast<size_t>(machine::TEXT_COLS)) rows.emplace_back();
     rows.back().insert(rows.back().end(), cells.begin(), cells.end());
   }
   TextMask out;
