@@ -16,10 +16,11 @@ struct ProgramExit {
   bool farewell = false;  // quit_game ran: the host repeats its last line
 };
 
-// Every call comes from the machine (src/machine/machine.cpp), on the
-// game's thread, while the game reads the clock or the keys, rings the bell
-// or runs a child program. A call may throw ProgramExit to end the run (a
-// script's end, the run limit); nothing else may unwind through the game.
+// The calls come from the machine (src/machine/machine.cpp), on the game's
+// thread, while the game reads the clock or the keys, rings the bell or runs
+// a child program; hold_fatal_message alone comes from the entry, after the
+// game ended. A call may throw ProgramExit to end the run (a script's end,
+// the run limit); nothing else may unwind through the game.
 class Host {
  public:
   virtual ~Host() = default;

@@ -16,10 +16,11 @@ constexpr const char* COLOR_SEQUENCES[16] = {
     "\x1b[42m$", "\x1b[46m$", "\x1b[43m$", "\x1b[47m$",
 };
 
-// The far address of the STOP key handler, through vector 06h. Our machine
-// keeps the handler's first byte as one cell of memory.
+// Another language's texts (set_text_lookup); null shows the game's own.
 TextLookup text_lookup = nullptr;
 
+// The far address of the STOP key handler, through vector 06h. Our machine
+// keeps the handler's first byte as one cell of memory.
 uint8_t& stop_handler_byte() { return machine::the_machine().stop_handler_first_byte; }
 
 // A small printf: the game prints numbers and short texts only, and its

@@ -63,13 +63,6 @@ void graphics_setup() {
   m.display_area = 0xC0;
 }
 
-void put_plane_bytes(int offset, const uint8_t bytes[4]) {
-  if (offset < 0 || offset >= machine::PLANE_BYTES) return;
-  auto& m = machine::the_machine();
-  for (int p = 0; p < machine::PLANE_COUNT; ++p) m.plane[p][offset] = bytes[p];
-  m.touch();
-}
-
 void put_planes(const uint8_t* const planes[4]) {
   auto& m = machine::the_machine();
   for (int p = 0; p < machine::PLANE_COUNT; ++p) std::memcpy(m.plane[p], planes[p], PLANE_SHOWN_BYTES);

@@ -25,9 +25,6 @@ void set_palette(int8_t index, int8_t red, int8_t green, int8_t blue);
 
 // Every operation here that changes the planes, the palette or the display
 // flag marks the frame as changed itself.
-// One byte of each plane at a byte offset (0 blue, 1 red, 2 green,
-// 3 intensity); offsets outside the planes are dropped.
-void put_plane_bytes(int offset, const uint8_t bytes[4]);
 // The shown bytes of all four planes at once (a picture loaded whole).
 void put_planes(const uint8_t* const planes[4]);
 // Plane memory to read: plane 0 blue, 1 red, 2 green, 3 intensity.
