@@ -14,11 +14,11 @@
 #include <string>
 #include <utility>
 
-#include "flow/game_state.h"
 #include "frontend/terminal/term_cells.h"
 #include "machine/machine.h"
 #include "picture/data_files.h"
 #include "picture/picture.h"
+#include "state/game_state.h"
 
 namespace {
 

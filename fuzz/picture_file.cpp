@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "flow/game_state.h"
 #include "fuzz_game.h"
 #include "picture/data_files.h"
 #include "picture/picture.h"
+#include "state/game_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   test::TestMachine tm;

@@ -8,18 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "flow/game_state.h"
-#include "flow/language.h"
 #include "flow/main_flow.h"
 #include "frontend/frontend_table.h"
 #include "frontend/key_names.h"
 #include "frontend/options.h"
 #include "frontend/replay.h"
-#include "frontend/settings.h"
 #include "frontend/script.h"
+#include "frontend/settings.h"
 #include "frontend/signals.h"
 #include "frontend/state_json.h"
+#include "lang/language.h"
 #include "machine/machine.h"
+#include "state/game_state.h"
+#include "state/quit.h"
 #ifdef TORVA_HAVE_PACK
 #include "pack/own_pack.h"
 #endif
@@ -33,7 +34,6 @@
 #endif
 
 namespace {
-constexpr const char* FAREWELL_UTF8 = "じゃ　また、ＴＯＲＶＡ。(^^)";
 constexpr const char* VERSION = TORVA_VERSION;
 
 // --pictures: the pack made in memory, served as the built-in one is.
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   start.data_dir = options.data_dir ? *options.data_dir : start.current_dir;
   start.seed = options.seed;
 
-  if (options.lang == "en") torva::use_english(frontend::key_names(in_use));
+  torva::use_language(options.lang, frontend::key_names(in_use));
 
   machine::Machine machine(game_host);
   machine::set_the_machine(&machine);
@@ -177,6 +177,6 @@ int main(int argc, char** argv) {
   machine.set_host(nullptr);
   paced.reset();
   host.reset();
-  if (farewell) std::cout << (torva::english_in_use() ? torva::english_farewell() : FAREWELL_UTF8) << std::endl;
+  if (farewell) std::cout << torva::farewell_line() << std::endl;
   return status;
 }

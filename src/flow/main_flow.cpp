@@ -3,9 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "flow/game_state.h"
 #include "flow/main_flow_texts.h"
-#include "flow/random.h"
 #include "machine/keys.h"
 #include "pc98/console.h"
 #include "pc98/graphics.h"
@@ -17,6 +15,8 @@
 #include "picture/picture.h"
 #include "puzzle/puzzle.h"
 #include "screens/screens.h"
+#include "state/game_state.h"
+#include "state/random.h"
 
 namespace torva {
 
@@ -73,18 +73,6 @@ void take_handicap() {
 }
 
 }  // namespace
-
-void quit_game(int status) {
-  set_palette(0, 0, 0, 0);
-  show_function_keys(1);
-  cursor_on();
-  set_color(7);
-  timer_remove();
-  print_dollar(TEXT_FAREWELL);
-  flush_keys();
-  stop_key_restore();
-  end_program(status, true);
-}
 
 void torva_main(int argc, char** argv, const StartUp& start) {
   deal_seed = start.seed;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "state/quit.h"
+
 namespace torva {
 
 // What the host hands the game at its start.
@@ -22,11 +24,6 @@ struct StartUp {
 // The game's entry: argv[0] is the program, argv[1] the first argument
 // (host options already taken out). Ends through quit_game, never returns.
 [[noreturn]] void torva_main(int argc, char** argv, const StartUp& start);
-
-// Restores the machine, prints the farewell line and ends the program with
-// status (0 but where a data file could not be read; thrown as
-// machine::ProgramExit to the host entry).
-[[noreturn]] void quit_game(int status = 0);
 
 // The command line's two tests on its first argument.
 struct CommandLine {

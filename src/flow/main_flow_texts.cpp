@@ -10,5 +10,4 @@ const char TEXT_GAME_START[] = "game start.$";
 const char TEXT_PROMPT_BLANK[] = "                   $";
 const char TEXT_PRESENT[] = "Present 6000pts.$";
 const char TEXT_SCORE_6000[] = "SCORE  6000 点$";
-const char TEXT_FAREWELL[] = "じゃ　また、ＴＯＲＶＡ。(^^)$";
 }  // namespace torva

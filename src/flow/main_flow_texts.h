@@ -10,5 +10,4 @@ extern const char TEXT_GAME_START[];    // "game start.$"
 extern const char TEXT_PROMPT_BLANK[];  // 19 spaces
 extern const char TEXT_PRESENT[];       // "Present 6000pts.$"
 extern const char TEXT_SCORE_6000[];    // "SCORE  6000 点$"
-extern const char TEXT_FAREWELL[];      // "じゃ　また、ＴＯＲＶＡ。(^^)$"
 }  // namespace torva

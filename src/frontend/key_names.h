@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "flow/language.h"
+#include "lang/language.h"
 
 namespace frontend {
 

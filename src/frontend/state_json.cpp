@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "flow/game_state.h"
 #include "machine/machine.h"
+#include "state/game_state.h"
 
 namespace frontend {
 

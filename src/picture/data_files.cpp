@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "flow/game_state.h"
-#include "flow/main_flow.h"
 #include "machine/textcodes.h"
 #include "pc98/console.h"
 #include "pc98/process.h"
 #include "picture/picture_io.h"
 #include "picture/picture_pack.h"
+#include "state/game_state.h"
+#include "state/quit.h"
 
 namespace torva {
 

@@ -1,13 +1,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "flow/game_state.h"
 #include "pc98/console.h"
 #include "pc98/graphics.h"
 #include "picture/data_files.h"
 #include "picture/picture.h"
 #include "picture/picture_io.h"
 #include "picture/picture_texts.h"
+#include "state/game_state.h"
 
 namespace torva {
 

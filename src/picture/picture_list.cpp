@@ -1,10 +1,10 @@
 #include <cstdio>
 
-#include "flow/game_state.h"
 #include "picture/data_files.h"
 #include "picture/picture.h"
 #include "picture/picture_io.h"
 #include "picture/picture_texts.h"
+#include "state/game_state.h"
 
 namespace torva {
 

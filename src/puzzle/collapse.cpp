@@ -1,5 +1,5 @@
 // Removing the marked cells: each column's stack falls into the gaps.
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "pc98/console.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_texts.h"

@@ -1,5 +1,5 @@
 // The 2 x 2 cursor and the three looks of a drawn group.
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "pc98/console.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_texts.h"

@@ -1,5 +1,5 @@
 // Mixing the three picked groups, the turn's score and its reckoning.
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "pc98/console.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_texts.h"

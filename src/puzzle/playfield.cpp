@@ -1,9 +1,9 @@
 // The playfield: the animated frames, the side panel and the deal.
-#include "flow/game_state.h"
-#include "flow/random.h"
+#include "state/game_state.h"
 #include "pc98/console.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_texts.h"
+#include "state/random.h"
 
 namespace torva {
 

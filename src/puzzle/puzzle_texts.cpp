@@ -15,14 +15,12 @@ const char BOX_CORNER_TL[] = "\x86\xB1$";
 const char BOX_CORNER_TR[] = "\x86\xB5$";
 const char BOX_CORNER_BL[] = "\x86\xB9$";
 const char BOX_CORNER_BR[] = "\x86\xBD$";
-const char BOX_HORIZONTAL[] = "\x86\xA3$";
 const char BOX_VERTICAL[] = "\x86\xA5$";
 const char BOX_TEE_DOWN[] = "\x86\xD5$";
 const char BOX_TEE_UP[] = "\x86\xDD$";
 const char FRAME_HORIZONTAL[] = "\x86\xA2$";
 const char FRAME_VERTICAL[] = "\x86\xA4$";
 
-const char TEXT_TITLE[] = "ＴＯＲＶＡ$";
 const char TEXT_SCORE_LINE[] = "SCORE     0 点$";
 const char TEXT_COLOR_POINTS[] = "色点＝$";
 const char TEXT_MULTIPLIER[] = "倍率＝$";
@@ -46,6 +44,5 @@ const char TEXT_TIME_OVER[] = "ＴＩＭＥ　ＯＶＥＲ！$";
 const char TEXT_UNDER_SCORE[] = "ＵＮＤＥＲ　ＳＣＯＲＥ！$";
 const char TEXT_ALL_CLEAR[] = "ＡＬＬ　ＣＬＥＡＲ！$";
 const char TEXT_TRAINING_END[] = "Traning END.$";
-const char TEXT_PUSH_SPACE[] = "Push  SPACE  key !$";
 
 }  // namespace torva

@@ -2,6 +2,9 @@
 // Shift-JIS bytes with their "$" (formats without it).
 #pragma once
 
+// TEXT_PUSH_SPACE, TEXT_TITLE and BOX_HORIZONTAL are the screens' as well.
+#include "screens/screens_texts.h"
+
 namespace torva {
 
 // Cell glyphs.
@@ -17,7 +20,6 @@ extern const char BOX_CORNER_TL[];       // 86B1
 extern const char BOX_CORNER_TR[];       // 86B5
 extern const char BOX_CORNER_BL[];       // 86B9
 extern const char BOX_CORNER_BR[];       // 86BD
-extern const char BOX_HORIZONTAL[];      // 86A3
 extern const char BOX_VERTICAL[];        // 86A5
 extern const char BOX_TEE_DOWN[];        // 86D5
 extern const char BOX_TEE_UP[];          // 86DD
@@ -25,7 +27,6 @@ extern const char FRAME_HORIZONTAL[];    // 86A2, the board frame
 extern const char FRAME_VERTICAL[];      // 86A4
 
 // Side panel.
-extern const char TEXT_TITLE[];          // "ＴＯＲＶＡ$"
 extern const char TEXT_SCORE_LINE[];     // "SCORE     0 点$"
 extern const char TEXT_COLOR_POINTS[];   // "色点＝$"
 extern const char TEXT_MULTIPLIER[];     // "倍率＝$"
@@ -48,6 +49,5 @@ extern const char TEXT_TIME_OVER[];      // "ＴＩＭＥ　ＯＶＥＲ！$"
 extern const char TEXT_UNDER_SCORE[];    // "ＵＮＤＥＲ　ＳＣＯＲＥ！$"
 extern const char TEXT_ALL_CLEAR[];      // "ＡＬＬ　ＣＬＥＡＲ！$"
 extern const char TEXT_TRAINING_END[];   // "Traning END.$" (spelled so)
-extern const char TEXT_PUSH_SPACE[];     // "Push  SPACE  key !$"
 
 }  // namespace torva

@@ -1,5 +1,5 @@
 // One timed round: the clock, the keys, the reveal steps and the endings.
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "machine/keys.h"
 #include "pc98/console.h"
 #include "pc98/keyboard.h"

@@ -1,5 +1,5 @@
 // Picking the three groups of a turn, the running mix and the multiplier.
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "pc98/console.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_texts.h"

@@ -1,6 +1,6 @@
 // A won stage: the board swept down to each column's highest obstacle, the
 // board frame erased after the second and third stage, then SPACE.
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "pc98/console.h"
 #include "pc98/graphics.h"
 #include "pc98/keyboard.h"

@@ -1,13 +1,13 @@
-#include "flow/game_state.h"
-#include "flow/main_flow.h"
-#include "pc98/timer.h"
+#include "state/game_state.h"
 #include "pc98/console.h"
+#include "pc98/graphics.h"
 #include "pc98/keyboard.h"
 #include "pc98/screen_copy.h"
-#include "pc98/graphics.h"
+#include "pc98/timer.h"
 #include "picture/picture.h"
 #include "screens/screens.h"
 #include "screens/screens_texts.h"
+#include "state/quit.h"
 
 namespace torva {
 

@@ -1,9 +1,9 @@
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "machine/keys.h"
 #include "pc98/console.h"
+#include "pc98/graphics.h"
 #include "pc98/keyboard.h"
 #include "pc98/screen_copy.h"
-#include "pc98/graphics.h"
 #include "screens/screens.h"
 #include "screens/screens_texts.h"
 

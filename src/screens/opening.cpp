@@ -1,11 +1,11 @@
 #include <cstdint>
 
-#include "flow/game_state.h"
 #include "pc98/console.h"
 #include "pc98/graphics.h"
 #include "pc98/timer.h"
 #include "screens/screens.h"
 #include "screens/screens_texts.h"
+#include "state/game_state.h"
 
 namespace torva {
 

@@ -1,6 +1,12 @@
+// Made Shift-JIS at build time (tools/mksjis); box drawing is NEC row 86h,
+// which CP932 lacks, so it is written as bytes.
 #include "screens/screens_texts.h"
 
 namespace torva {
+
+const char TEXT_TITLE[] = "ＴＯＲＶＡ$";
+const char TEXT_PUSH_SPACE[] = "Push  SPACE  key !$";
+const char BOX_HORIZONTAL[] = "\x86\xA3$";
 
 const char TEXT_ERASE_2[] = "  $";
 const char TEXT_ERASE_4[] = "    $";

@@ -2,10 +2,12 @@
 // through print_dollar; FORMAT_ texts are formats for con_printf.
 #pragma once
 
-// Shared with the round: TEXT_PUSH_SPACE, TEXT_TITLE, BOX_HORIZONTAL.
-#include "puzzle/puzzle_texts.h"
-
 namespace torva {
+
+// Shared with the round (puzzle/puzzle_texts.h).
+extern const char TEXT_TITLE[];            // "ＴＯＲＶＡ$"
+extern const char TEXT_PUSH_SPACE[];       // "Push  SPACE  key !$"
+extern const char BOX_HORIZONTAL[];        // 86A3
 
 // result, retry and ending
 extern const char TEXT_ERASE_2[];          // "  $"

@@ -1,7 +1,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "flow/game_state.h"
 #include "machine/keys.h"
 #include "pc98/console.h"
 #include "pc98/graphics.h"
@@ -9,6 +8,7 @@
 #include "pc98/process.h"
 #include "pc98/screen_copy.h"
 #include "screens/screens.h"
+#include "state/game_state.h"
 
 namespace torva {
 

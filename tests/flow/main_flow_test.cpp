@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "flow/game_state.h"
 #include "flow/main_flow.h"
 #include "machine/machine.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 #include "pc98/timer.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 namespace {

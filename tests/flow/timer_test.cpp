@@ -1,8 +1,8 @@
 // The tick timer and wait_ticks.
 #include <gtest/gtest.h>
 
-#include "flow/game_state.h"
 #include "pc98/timer.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 namespace {

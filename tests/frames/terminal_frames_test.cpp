@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "flow/main_flow.h"
-#include "flow/random.h"
 #include "frontend/terminal/term_cells.h"
 #include "machine/host.h"
 #include "pc98/timer.h"
+#include "state/random.h"
 #include "test_support.h"
 
 namespace {

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "flow/game_state.h"
-#include "flow/language.h"
 #include "flow/main_flow.h"
-#include "flow/random.h"
-#include "pc98/timer.h"
 #include "frontend/key_names.h"
+#include "lang/language.h"
 #include "machine/png.h"
+#include "pc98/timer.h"
 #include "picture/data_files.h"
 #include "picture/picture.h"
 #include "screens/screens.h"
+#include "state/game_state.h"
+#include "state/random.h"
 #include "test_support.h"
 
 using namespace torva;
@@ -54,7 +54,7 @@ void expect_golden(const std::string& name) {
 
 class EnglishScreens : public ::testing::Test {
  protected:
-  void SetUp() override { use_english(frontend::key_names("window")); }
+  void SetUp() override { use_language("en", frontend::key_names("window")); }
   void TearDown() override { use_game_texts(); }
 };
 

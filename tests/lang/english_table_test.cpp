@@ -15,14 +15,15 @@
 #include <sstream>
 #include <string>
 
-#include "flow/language.h"
 #include "flow/main_flow_texts.h"
-#include "pc98/console.h"
 #include "frontend/key_names.h"
+#include "lang/language.h"
+#include "pc98/console.h"
 #include "pc98/screen_copy_texts.h"
 #include "picture/picture_texts.h"
 #include "puzzle/puzzle_texts.h"
 #include "screens/screens_texts.h"
+#include "state/quit.h"
 
 using namespace torva;
 
@@ -124,7 +125,7 @@ TEST(EnglishTable, EveryGameTextHasOneEntry) {
   for (const Translation& t : english_texts(FRONT_ENDS.at("window"))) {
     EXPECT_TRUE(listed.insert(t.name).second) << t.name << " listed twice";
     EXPECT_NE(t.game, nullptr) << t.name;
-    EXPECT_NE(t.english, nullptr) << t.name;
+    EXPECT_NE(t.shown, nullptr) << t.name;
   }
   for (const std::string& name : expected) EXPECT_TRUE(listed.count(name)) << name << " has no English";
   for (const std::string& name : listed) EXPECT_TRUE(expected.count(name)) << name << " is no game text";
@@ -134,13 +135,13 @@ TEST(EnglishTable, EachEnglishTextFitsTheCellsOfItsOriginal) {
   for (const auto& [frontend, keys] : FRONT_ENDS) {
     const std::vector<Translation>& table = english_texts(keys);
     std::map<const char*, const char*> english;
-    for (const Translation& t : table) english[t.game] = t.english;
+    for (const Translation& t : table) english[t.game] = t.shown;
     const Piece game_piece = [](const char* p) { return p; };
     const Piece english_piece = [&](const char* p) { return english.at(p); };
     for (const Translation& t : table) {
       SCOPED_TRACE(frontend + ": " + t.name);
-      const std::string g = t.game, e = t.english;
-      if (t.english != t.game) {
+      const std::string g = t.game, e = t.shown;
+      if (t.shown != t.game) {
         for (char c : e) EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\n') << "not plain ASCII: " << e;
       }
       const std::string name = t.name;
@@ -148,7 +149,7 @@ TEST(EnglishTable, EachEnglishTextFitsTheCellsOfItsOriginal) {
         // Shown through print_dollar: the same cells, and for the message
         // box, which centres by bytes, the same bytes.
         ASSERT_EQ(e.find('$'), e.size() - 1) << "one \"$\", at the end: " << e;
-        EXPECT_EQ(dollar_cells(t.english), dollar_cells(t.game)) << "[" << e << "]";
+        EXPECT_EQ(dollar_cells(t.shown), dollar_cells(t.game)) << "[" << e << "]";
       } else if (name.find("_PIECES[") != std::string::npos) {
         EXPECT_EQ(e.find_first_of("$%\n"), std::string::npos);  // measured with their lines below
       } else if (name.rfind("PICTURE_LABELS[", 0) == 0) {
@@ -159,8 +160,8 @@ TEST(EnglishTable, EachEnglishTextFitsTheCellsOfItsOriginal) {
         ASSERT_TRUE(PRINTED.count(name)) << "a format without a case here";
         EXPECT_EQ(conversions(e), conversions(g)) << "the same arguments: " << e;
         const auto& print = PRINTED.at(name);
-        EXPECT_EQ(line_cells(print(t.english, english_piece)), line_cells(print(t.game, game_piece)))
-            << "[" << print(t.english, english_piece) << "]";
+        EXPECT_EQ(line_cells(print(t.shown, english_piece)), line_cells(print(t.game, game_piece)))
+            << "[" << print(t.shown, english_piece) << "]";
       }
     }
   }
@@ -187,31 +188,59 @@ TEST(EnglishTable, HelpKeyLinesNameTheFrontEndsKeys) {
     const std::string name = "HELP_KEY_LINES[" + std::to_string(c.line) + "]";
     for (const Translation& t : english_texts(FRONT_ENDS.at(c.frontend)))
       if (t.name == name) {
-        EXPECT_STREQ(t.english, c.text);
+        EXPECT_STREQ(t.shown, c.text);
       }
   }
   // A name too long for its line is cut, never run over.
   const torva::KeyNames long_names = {"a very long name", "x", "x", "x", "x", "x", "a very long name", "x"};
   for (const Translation& t : english_texts(long_names))
     if (std::string(t.name).rfind("HELP_KEY_LINES[", 0) == 0) {
-      EXPECT_EQ(dollar_cells(t.english), dollar_cells(t.game));
+      EXPECT_EQ(dollar_cells(t.shown), dollar_cells(t.game));
     }
 }
 
 // Installed, the console shows the English; taken back, the game's own.
 TEST(EnglishTable, LookupOnlyWhileEnglishIsInUse) {
-  EXPECT_FALSE(english_in_use());
+  EXPECT_STREQ(language_in_use(), "ja");
   EXPECT_EQ(shown_text(TEXT_RETRY), TEXT_RETRY);
-  use_english(FRONT_ENDS.at("window"));
-  EXPECT_TRUE(english_in_use());
+  EXPECT_EQ(farewell_line(), "じゃ　また、ＴＯＲＶＡ。(^^)");
+  ASSERT_TRUE(use_language("en", FRONT_ENDS.at("window")));
+  EXPECT_STREQ(language_in_use(), "en");
   EXPECT_STREQ(shown_text(TEXT_RETRY), "Play again? (y/n)$");
   EXPECT_EQ(shown_text(GLYPH_BLOCK), GLYPH_BLOCK);
   EXPECT_EQ(shown_text("not a game text$"), std::string("not a game text$"));
-  EXPECT_EQ(english_farewell(), "See you again, TORVA. (^^)");
+  EXPECT_EQ(farewell_line(), "See you again, TORVA. (^^)");
   // The table made again for other keys leaves the shown texts as they were.
   english_texts(FRONT_ENDS.at("headless"));
   EXPECT_STREQ(shown_text(HELP_KEY_LINES[3]), "Mix  : Enter   $");
   use_game_texts();
-  EXPECT_FALSE(english_in_use());
+  EXPECT_STREQ(language_in_use(), "ja");
   EXPECT_EQ(shown_text(TEXT_RETRY), TEXT_RETRY);
+}
+
+// Each language by its code; the game's own and an unknown code both leave
+// the game's texts on the screen, even after another language.
+TEST(EnglishTable, LanguagesByCode) {
+  struct Case {
+    const char* code;
+    bool known;
+    const char* in_use;
+    const char* retry;
+  };
+  const Case cases[] = {
+      {"en", true, "en", "Play again? (y/n)$"},
+      {"ja", true, "ja", TEXT_RETRY},
+      {"xx", false, "ja", TEXT_RETRY},
+      {"", false, "ja", TEXT_RETRY},
+  };
+  EXPECT_STREQ(languages().front().code, "ja");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    use_language("en", FRONT_ENDS.at("window"));
+    EXPECT_EQ(use_language(c.code, FRONT_ENDS.at("window")), c.known);
+    EXPECT_EQ(find_language(c.code) != nullptr, c.known);
+    EXPECT_STREQ(language_in_use(), c.in_use);
+    EXPECT_STREQ(shown_text(TEXT_RETRY), c.retry);
+  }
+  use_game_texts();
 }

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "flow/game_state.h"
 #include "pack/pack.h"
 #include "pack/pack_dir.h"
 #include "picture/picture.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 using namespace torva::pack;

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "flow/game_state.h"
 #include "machine/compose.h"
 #include "pc98/graphics.h"
 #include "picture/picture.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 using namespace torva;

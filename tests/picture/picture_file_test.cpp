@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "flow/game_state.h"
 #include "pc98/graphics.h"
 #include "picture/picture.h"
 #include "picture_test_util.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 using namespace torva;

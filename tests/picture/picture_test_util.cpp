@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "flow/game_state.h"
 #include "picture/data_files.h"
+#include "state/game_state.h"
 
 namespace picture_test {
 

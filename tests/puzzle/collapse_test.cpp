@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "flow/game_state.h"
 #include "pc98/console.h"
 #include "pc98/graphics.h"
 #include "puzzle/puzzle.h"
 #include "puzzle_test_util.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 using namespace torva;

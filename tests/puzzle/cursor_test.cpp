@@ -1,11 +1,11 @@
 // The looks of a cell and a group, and the cursor's moves.
 #include <gtest/gtest.h>
 
-#include "flow/game_state.h"
 #include "pc98/console.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_texts.h"
 #include "puzzle_test_util.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 using namespace torva;

@@ -5,12 +5,12 @@
 #include <random>
 #include <string>
 
-#include "flow/game_state.h"
-#include "flow/random.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/round_steps.h"
 #include "puzzle_test_util.h"
 #include "random_turns.h"
+#include "state/game_state.h"
+#include "state/random.h"
 #include "test_support.h"
 
 using namespace torva;

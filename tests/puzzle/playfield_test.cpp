@@ -7,13 +7,13 @@
 #include <sstream>
 #include <vector>
 
-#include "flow/game_state.h"
-#include "flow/random.h"
 #include "machine/compose.h"
 #include "machine/png.h"
 #include "pc98/console.h"
 #include "puzzle/puzzle.h"
 #include "puzzle_test_util.h"
+#include "state/game_state.h"
+#include "state/random.h"
 #include "test_support.h"
 
 using namespace torva;

@@ -1,12 +1,12 @@
 #include "puzzle_test_util.h"
 
-#include "flow/random.h"
 #include "machine/machine.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 #include "pc98/console.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_texts.h"
+#include "state/random.h"
 
 namespace puzzle_test {
 

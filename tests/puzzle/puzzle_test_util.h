@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 namespace puzzle_test {

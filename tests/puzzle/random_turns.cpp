@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <sstream>
 
-#include "flow/game_state.h"
-#include "flow/random.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/round_steps.h"
 #include "puzzle_test_util.h"
+#include "state/game_state.h"
+#include "state/random.h"
 
 using namespace torva;
 

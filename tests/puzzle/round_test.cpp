@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "flow/game_state.h"
 #include "pc98/keyboard.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/round_steps.h"
 #include "puzzle_test_util.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 using namespace torva;

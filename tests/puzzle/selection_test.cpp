@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "flow/game_state.h"
 #include "puzzle/puzzle.h"
 #include "puzzle_test_util.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 using namespace torva;

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "flow/game_state.h"
 #include "pc98/graphics.h"
 #include "picture/picture.h"
 #include "puzzle/puzzle.h"
 #include "screens/screens.h"
 #include "screens/screens_texts.h"
 #include "screens_test_util.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 using namespace torva;

@@ -8,11 +8,11 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "flow/game_state.h"
 #include "pc98/console.h"
 #include "pc98/graphics.h"
 #include "screens/screens.h"
 #include "screens_test_util.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 using namespace torva;

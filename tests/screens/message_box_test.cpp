@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "flow/game_state.h"
 #include "pc98/console.h"
 #include "pc98/graphics.h"
 #include "puzzle/puzzle_texts.h"
 #include "screens/screens.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 using namespace torva;

@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "flow/game_state.h"
 #include "pc98/graphics.h"
 #include "picture/data_files.h"
 #include "picture/picture.h"
 #include "screens/screens.h"
 #include "screens_test_util.h"
+#include "state/game_state.h"
 #include "test_support.h"
 
 using namespace torva;

@@ -1,5 +1,5 @@
-#include "flow/game_state.h"
-#include "flow/random.h"
+#include "state/game_state.h"
+#include "state/random.h"
 #include "test_support.h"
 
 namespace test {

@@ -4,17 +4,15 @@
 // and the message box, which centres by bytes, still centres it.
 #include <array>
 #include <cstring>
-#include <deque>
 #include <string>
-#include <unordered_map>
 
-#include "flow/language.h"
 #include "flow/main_flow_texts.h"
-#include "pc98/console.h"
+#include "lang/language.h"
 #include "pc98/screen_copy_texts.h"
 #include "picture/picture_texts.h"
 #include "puzzle/puzzle_texts.h"
 #include "screens/screens_texts.h"
+#include "state/quit_texts.h"
 
 namespace torva {
 
@@ -42,16 +40,6 @@ std::string key_line(const char* label, const char* key, const char* game_line) 
 }
 
 std::vector<Translation> table;
-// What the console shows, held here so that a later english_texts call
-// (the key lines made afresh) cannot pull it away.
-std::deque<std::string> shown_texts;
-std::unordered_map<const char*, const char*> shown;
-bool english = false;
-
-const char* lookup(const char* text) {
-  const auto it = shown.find(text);
-  return it != shown.end() ? it->second : nullptr;
-}
 
 }  // namespace
 
@@ -182,30 +170,6 @@ const std::vector<Translation>& english_texts(const KeyNames& keys) {
       EN_AT(PICTURE_LABELS, 3, "Yuko"),
   };
   return table;
-}
-
-void use_english(const KeyNames& keys) {
-  use_game_texts();
-  for (const Translation& t : english_texts(keys))
-    if (t.english != t.game) shown[t.game] = shown_texts.emplace_back(t.english).c_str();
-  english = true;
-  set_text_lookup(lookup);
-}
-
-void use_game_texts() {
-  set_text_lookup(nullptr);
-  shown.clear();
-  shown_texts.clear();
-  english = false;
-}
-
-bool english_in_use() { return english; }
-
-std::string english_farewell() {
-  std::string line = shown_text(TEXT_FAREWELL);
-  line.erase(line.find('$'));
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
 }
 
 }  // namespace torva

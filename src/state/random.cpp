@@ -1,4 +1,4 @@
-#include "flow/random.h"
+#include "state/random.h"
 
 #include <ctime>
 #include <random>
