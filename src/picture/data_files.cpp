@@ -1,11 +1,10 @@
 #include "picture/data_files.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "machine/textcodes.h"
 #include "pc98/console.h"
+#include "pc98/files.h"
 #include "pc98/process.h"
 #include "picture/picture_io.h"
 #include "picture/picture_pack.h"
@@ -30,11 +29,6 @@ const PackFile* find_in_pack(const char* name) {
   return nullptr;
 }
 
-bool is_regular_file(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 void use_picture_pack(const PackFile* files, std::size_t count) {
@@ -44,7 +38,7 @@ void use_picture_pack(const PackFile* files, std::size_t count) {
 
 void choose_picture_source(bool directory_given) {
   builtin_pack_in_use =
-      memory_pack != nullptr || (!directory_given && !is_regular_file(gs.data_dir + "rgb.dat"));
+      memory_pack != nullptr || (!directory_given && !file_exists(gs.data_dir + "rgb.dat"));
 }
 
 namespace {
@@ -65,12 +59,9 @@ std::FILE* open_data_file(const char* name) {
   if (builtin_pack_in_use) {
     const PackFile* f = find_in_pack(name);
     if (f == nullptr) return nullptr;
-    return fmemopen(const_cast<unsigned char*>(f->data), f->size, "rb");
+    return open_memory(f->data, f->size);
   }
-  const std::string path = gs.data_dir + name;
-  // A directory opens for reading too, but holds no data.
-  if (!is_regular_file(path)) return nullptr;
-  return std::fopen(path.c_str(), "rb");
+  return open_file(gs.data_dir + name);
 }
 
 void data_file_unreadable(const char* format, const std::string& path) {
