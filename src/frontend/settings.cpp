@@ -194,20 +194,39 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
 
 void read_settings(const std::string& path, HostOptions* out, std::vector<std::string>* problems) {
   if (path.empty()) return;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Without O_NONBLOCK a FIFO there would hold start-up until someone writes to it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
     if (errno != ENOENT) problems->push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
     return;
   }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problems->push_back(path + ": cannot be read (not a regular file)");
+    ::close(fd);
+    return;
+  }
   // A settings file is a few lines; a huge one is not ours.
-  constexpr std::streamsize MAX_BYTES = 1 << 20;
-  std::string text(static_cast<size_t>(MAX_BYTES) + 1, '\0');
-  in.read(text.data(), MAX_BYTES + 1);
-  if (in.gcount() > MAX_BYTES) {
+  constexpr size_t MAX_BYTES = 1 << 20;
+  std::string text(MAX_BYTES + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problems->push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
+      ::close(fd);
+      return;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got > MAX_BYTES) {
     problems->push_back(path + ": larger than 1 MiB, not read");
     return;
   }
-  text.resize(static_cast<size_t>(in.gcount()));
+  text.resize(got);
   parse_settings(text, path, out, problems);
 }
 

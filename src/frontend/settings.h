@@ -23,7 +23,8 @@ std::string settings_path();
 void parse_settings(const std::string& text, const std::string& name, HostOptions* out,
                     std::vector<std::string>* problems);
 
-// The same from a file; a missing file is no problem.
+// The same from a file; a missing file is no problem. Anything there but a
+// regular file (a folder, a FIFO) "cannot be read", and is never waited on.
 void read_settings(const std::string& path, HostOptions* out, std::vector<std::string>* problems);
 
 // A settings file holding o, every key explained in a comment.

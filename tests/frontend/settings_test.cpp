@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "machine/machine.h"
 
@@ -12,6 +20,24 @@ namespace frontend {
 namespace {
 
 namespace key = machine::key;
+namespace fs = std::filesystem;
+
+// A folder of this test process's own, gone at the end.
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("torva-settings-files-" + std::to_string(getpid()));
+  TempDir() {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+std::string file_text(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 TEST(Settings, ReadsEveryKey) {
   HostOptions o;
@@ -154,6 +180,39 @@ TEST(Settings, PathFollowsXdgThenHomeAndTheFileIsWrittenWhole) {
   unsetenv("XDG_CONFIG_HOME");
   setenv("HOME", old_home.c_str(), 1);
   std::filesystem::remove_all(dir);
+}
+
+TEST(Settings, OnlyARegularFileIsRead) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path&);
+  } cases[] = {
+      {"a FIFO, which nobody writes to", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path ini = dir.path / "torva.ini";
+    c.make(ini);
+    HostOptions o;
+    std::vector<std::string> problems;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      read_settings(ini.string(), &o, &problems);
+      done = true;
+    });
+    for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) {
+      ADD_FAILURE() << "start-up waits on it";
+      // Lets the reader go: a writer opens and closes the FIFO.
+      const int w = ::open(ini.c_str(), O_WRONLY | O_NONBLOCK);
+      if (w >= 0) ::close(w);
+    }
+    reader.join();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], ini.string() + ": cannot be read (not a regular file)");
+  }
 }
 
 TEST(Settings, CommandLineOverridesTheFile) {
