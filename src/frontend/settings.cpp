@@ -281,6 +281,31 @@ std::string settings_text(const HostOptions& o) {
   return s.str();
 }
 
+namespace {
+
+// Where a write to path lands: through any symbolic links at its end to the
+// file they name (which may not be there yet).
+bool link_target(const std::string& path, std::string* target, std::string* error) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = p;
+      return true;
+    }
+    std::string link(4096, '\0');
+    const ssize_t n = readlink(p.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
+    link.resize(static_cast<size_t>(n));
+    const size_t slash = p.rfind('/');
+    p = link[0] == '/' || slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
+  }
+  *error = "cannot write " + path + ": " + std::strerror(errno == 0 ? ELOOP : errno);
+  return false;
+}
+
+}  // namespace
+
 bool write_settings_file(const std::string& path, const HostOptions& o, std::string* error) {
   if (path.empty()) {
     *error = "no folder for the settings (neither XDG_CONFIG_HOME nor HOME is set)";
@@ -294,15 +319,33 @@ bool write_settings_file(const std::string& path, const HostOptions& o, std::str
       *error = "cannot make " + d + ": " + std::strerror(errno);
       return false;
     }
-  // A whole file or the old one: written aside, then put in its place.
-  const std::string temp = path + ".new";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // A dotfile setup links torva.ini elsewhere: the link stays, its target is replaced.
+  std::string target;
+  errno = 0;
+  if (!link_target(path, &target, error)) return false;
+  // A new file as open() would make it; a replaced one keeps its mode.
+  const mode_t mask = umask(0);
+  umask(mask);
+  mode_t mode = 0644 & ~mask;
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      *error = "cannot write " + target + ": not a regular file";
+      return false;
+    }
+    mode = st.st_mode & 0777;
+  }
+  // A whole file or the old one: written aside in the target's folder, then
+  // put in its place.
+  std::string temp = target + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
   const std::string text = settings_text(o);
-  bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  bool ok = fd >= 0 && fchmod(fd, mode) == 0 &&
+            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
   if (fd >= 0) ok = (::close(fd) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    unlink(temp.c_str());
+  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+    *error = "cannot write " + target + ": " + std::strerror(errno);
+    if (fd >= 0) unlink(temp.c_str());
     return false;
   }
   return true;

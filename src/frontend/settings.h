@@ -31,7 +31,9 @@ void read_settings(const std::string& path, HostOptions* out, std::vector<std::s
 std::string settings_text(const HostOptions& o);
 
 // Writes settings_text(o) to path (its folder made if missing), replacing
-// the file whole. false with *error set when it cannot.
+// the file whole: aside in the same folder, then renamed over it. A symbolic
+// link at path stays, and its target is what is replaced. false with *error
+// set when it cannot.
 bool write_settings_file(const std::string& path, const HostOptions& o, std::string* error);
 
 }  // namespace frontend

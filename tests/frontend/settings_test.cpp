@@ -215,6 +215,64 @@ TEST(Settings, OnlyARegularFileIsRead) {
   }
 }
 
+TEST(Settings, WritingThroughASymbolicLinkKeepsTheLink) {
+  struct Case {
+    const char* what;
+    const char* link;  // torva.ini -> this, under the folder "conf"
+    const char* target;  // the file written, under the test's folder
+    bool target_there;
+  } cases[] = {
+      {"a relative link", "../dots/torva.ini", "dots/torva.ini", true},
+      {"an absolute link", "@/dots/torva.ini", "dots/torva.ini", true},
+      {"a link to a file not there yet", "../dots/new.ini", "dots/new.ini", false},
+      {"a link to a link", "../dots/second", "dots/torva.ini", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::create_directories(dir.path / "conf");
+    fs::create_directories(dir.path / "dots");
+    fs::create_symlink("torva.ini", dir.path / "dots/second");
+    if (c.target_there) {
+      std::ofstream(dir.path / c.target) << "scale = 1\n";
+      fs::permissions(dir.path / c.target, fs::perms(0600));
+    }
+    std::string link = c.link;
+    if (link[0] == '@') link = dir.path.string() + link.substr(1);
+    const fs::path ini = dir.path / "conf/torva.ini";
+    fs::create_symlink(link, ini);
+    HostOptions o;
+    o.scale = 6;
+    std::string error;
+    ASSERT_TRUE(write_settings_file(ini.string(), o, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(ini));
+    EXPECT_EQ(fs::read_symlink(ini).string(), link);
+    EXPECT_EQ(file_text(dir.path / c.target), settings_text(o));
+    // A replaced file keeps its mode.
+    if (c.target_there) {
+      EXPECT_EQ(fs::status(dir.path / c.target).permissions() & fs::perms::all, fs::perms(0600));
+    }
+    // Nothing else is left beside either.
+    const std::vector<std::string> dots = c.target_there ? std::vector<std::string>{"second", "torva.ini"}
+                                                         : std::vector<std::string>{"new.ini", "second"};
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir.path / "dots")) found.push_back(e.path().filename());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, dots);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "conf"), fs::directory_iterator{}), 1);
+  }
+  // A link to something that is not a file is not replaced.
+  TempDir dir;
+  fs::create_directories(dir.path / "conf");
+  fs::create_directories(dir.path / "elsewhere");
+  fs::create_symlink("../elsewhere", dir.path / "conf/torva.ini");
+  std::string error;
+  EXPECT_FALSE(write_settings_file((dir.path / "conf/torva.ini").string(), HostOptions{}, &error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_directory(dir.path / "elsewhere"));
+  EXPECT_TRUE(fs::is_symlink(dir.path / "conf/torva.ini"));
+}
+
 TEST(Settings, CommandLineOverridesTheFile) {
   HostOptions file;
   std::vector<std::string> problems;
