@@ -76,6 +76,43 @@ std::vector<std::string> split_list(const std::string& v) {
 
 const char* yes_no(bool b) { return b ? "true" : "false"; }
 
+// What each [torva] setting takes, in the file's own terms (scale = 0 and an
+// empty frontend are valid here, not on the command line).
+struct SettingValues {
+  const char* key;
+  const char* values;
+};
+constexpr SettingValues SETTING_VALUES[] = {
+    {"frontend", "window, terminal or headless, or nothing (a window where a display opens)"},
+    {"scale", "a whole number 0..16 (0: the largest that fits)"},
+    {"fullscreen", "true or false"},
+    {"aspect", "square or 4:3"},
+    {"sharp", "true or false"},
+    {"mute", "true or false"},
+    {"volume", "a whole number 0..100"},
+    {"marks", "true or false"},
+    {"lang", "ja or en"},
+};
+
+const char* setting_values(const std::string& key) {
+  for (const auto& s : SETTING_VALUES)
+    if (key == s.key) return s.values;
+  return nullptr;
+}
+
+std::string setting_names() {
+  std::string names;
+  for (const auto& s : SETTING_VALUES) names += std::string(names.empty() ? "" : ", ") + s.key;
+  return names;
+}
+
+// The [keys] name of a game key code; "none" when it has none.
+std::string game_key_name(int code) {
+  for (const auto& k : KEY_DEFAULTS)
+    if (machine::key::from_name(k.name) == code) return k.name;
+  return "none";
+}
+
 }  // namespace
 
 bool is_game_key(const std::string& name) {
@@ -101,6 +138,7 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
   auto problem = [&](const std::string& what) {
     problems->push_back(name + ":" + std::to_string(number) + ": " + what + "; the line is ignored");
   };
+  auto bad_value = [&](const std::string& k) { problem(k + " takes " + setting_values(k)); };
   while (std::getline(in, line)) {
     ++number;
     const std::string t = trim(line);
@@ -130,7 +168,7 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
       if (k == "fullscreen" || k == "sharp" || k == "mute" || k == "marks") {
         int b = boolean(value);
         if (b < 0) {
-          problem(k + " takes true or false");
+          bad_value(k);
           continue;
         }
         if (k == "fullscreen") out->fullscreen = b;
@@ -148,7 +186,7 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
       if (k == "frontend" || k == "scale" || k == "aspect" || k == "volume" || k == "lang") {
         option = "--" + k + "=" + value;
       } else {
-        problem("unknown setting " + key);
+        problem("unknown setting " + key + " (there are " + setting_names() + ")");
         continue;
       }
       // The command line's own rules and messages.
@@ -157,7 +195,7 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
       HostOptions parsed;
       std::string error;
       if (!parse_host_options(2, argv.data(), &parsed, &error, out)) {
-        problem(error);
+        bad_value(k);
         continue;
       }
       *out = parsed;
@@ -169,11 +207,14 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
       }
       const auto names = split_list(value);
       if (names.empty()) {
-        problem(key + " needs at least one key name");
+        problem(key + " needs at least one key name (SDL's key names, separated by commas)");
         continue;
       }
       const int code = machine::key::from_name(key);
-      for (const auto& n : names) out->key_bindings.emplace_back(code, n);
+      for (const auto& n : names) {
+        out->key_bindings.emplace_back(code, n);
+        out->key_binding_lines.push_back(name + ":" + std::to_string(number));
+      }
     } else if (section == "gamepad") {
       const std::string button = lower(key);
       bool known = false;
@@ -184,7 +225,7 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
       }
       const int code = lower(value) == "none" ? -1 : machine::key::from_name(value);
       if (code < 0 && lower(value) != "none") {
-        problem("unknown game key " + value);
+        problem("unknown game key " + value + " (" + GAME_KEY_LIST + ", or none)");
         continue;
       }
       out->pad_bindings.emplace_back(button, code);
@@ -230,6 +271,18 @@ void read_settings(const std::string& path, HostOptions* out, std::vector<std::s
   parse_settings(text, path, out, problems);
 }
 
+std::vector<std::string> unknown_host_keys(const HostOptions& o, bool (*known)(const char* name)) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < o.key_bindings.size(); ++i) {
+    const auto& [code, name] = o.key_bindings[i];
+    if (known(name.c_str())) continue;
+    const std::string where = i < o.key_binding_lines.size() ? o.key_binding_lines[i] + ": " : "";
+    out.push_back(where + "no such key " + name + " for " + game_key_name(code) +
+                  " (SDL's key names, such as Z, Space, Left Shift, Keypad 0); the key is ignored");
+  }
+  return out;
+}
+
 std::string settings_text(const HostOptions& o) {
   std::ostringstream s;
   s << "# TORVA settings. Options on the command line override these.\n"
@@ -272,9 +325,7 @@ std::string settings_text(const HostOptions& o) {
     std::string value = d.key;
     for (const auto& [button, code] : o.pad_bindings) {
       if (button != d.button) continue;
-      value = "none";
-      for (const auto& k : KEY_DEFAULTS)
-        if (machine::key::from_name(k.name) == code) value = k.name;
+      value = game_key_name(code);
     }
     s << d.button << " = " << value << "\n";
   }

@@ -27,6 +27,10 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
 // regular file (a folder, a FIFO) "cannot be read", and is never waited on.
 void read_settings(const std::string& path, HostOptions* out, std::vector<std::string>* problems);
 
+// One line for each host key name of [keys] that known() refuses, naming the
+// file and line that set it; those keys are to be ignored.
+std::vector<std::string> unknown_host_keys(const HostOptions& o, bool (*known)(const char* name));
+
 // A settings file holding o, every key explained in a comment.
 std::string settings_text(const HostOptions& o);
 

@@ -79,12 +79,16 @@ TEST(Settings, EachBadLineIsNamedAndIgnored) {
     const char* line;
     const char* says;
   } cases[] = {
-      {"scale = 99", "--scale takes a whole number 1..16"},
-      {"volume = loud", "--volume takes a number 0..100"},
-      {"frontend = tv", "--frontend takes window, terminal or headless"},
+      // The values the file allows, which are not the command line's.
+      {"scale = 99", "t.ini:2: scale takes a whole number 0..16 (0: the largest that fits)"},
+      {"scale = banana", "t.ini:2: scale takes a whole number 0..16"},
+      {"volume = loud", "t.ini:2: volume takes a whole number 0..100"},
+      {"frontend = tv", "t.ini:2: frontend takes window, terminal or headless, or nothing"},
+      {"aspect = wide", "t.ini:2: aspect takes square or 4:3"},
       {"mute = maybe", "mute takes true or false"},
-      {"lang = fr", "--lang takes ja or en"},
-      {"colour = red", "unknown setting colour"},
+      {"lang = fr", "t.ini:2: lang takes ja or en"},
+      {"colour = red", "unknown setting colour (there are frontend, scale, fullscreen, aspect, sharp, mute, "
+                       "volume, marks, lang)"},
       {"no equals sign", "not a setting"},
       {"[sound", "closing ]"},
       {"[sound]", "unknown section [sound]"},
@@ -99,6 +103,7 @@ TEST(Settings, EachBadLineIsNamedAndIgnored) {
     EXPECT_EQ(problems[0].rfind("t.ini:2: ", 0), 0u) << problems[0];
     EXPECT_NE(problems[0].find(c.says), std::string::npos) << problems[0];
     EXPECT_NE(problems[0].find("the line is ignored"), std::string::npos);
+    EXPECT_EQ(problems[0].find("--"), std::string::npos) << "the command line's words: " << problems[0];
     // The lines around it still count (after an unknown section, only
     // its own lines are skipped).
     EXPECT_EQ(o.scale, 2);
@@ -114,7 +119,23 @@ TEST(Settings, EachBadLineIsNamedAndIgnored) {
   EXPECT_NE(problems[0].find("unknown game key FIRE"), std::string::npos);
   EXPECT_NE(problems[1].find("SPACE needs at least one key name"), std::string::npos);
   EXPECT_NE(problems[2].find("unknown button z"), std::string::npos);
-  EXPECT_NE(problems[3].find("unknown game key JUMP"), std::string::npos);
+  EXPECT_NE(problems[3].find("unknown game key JUMP (UP DOWN"), std::string::npos);
+  for (const auto& p : problems) EXPECT_EQ(p.rfind("t.ini:", 0), 0u) << p;
+}
+
+// The window knows SDL's key names; what it refuses is named with the file
+// and line that bound it.
+TEST(Settings, UnknownHostKeysAreNamedWithTheirFileAndLine) {
+  HostOptions o;
+  std::vector<std::string> problems;
+  parse_settings("[keys]\nSPACE = Z, Banana\n# a comment\nHELP = F5\nRETURN = Foo\n", "/c/torva.ini", &o, &problems);
+  ASSERT_TRUE(problems.empty()) << problems[0];
+  const auto known = [](const char* name) { return std::string(name) == "Z" || std::string(name) == "F5"; };
+  const auto unknown = unknown_host_keys(o, known);
+  ASSERT_EQ(unknown.size(), 2u);
+  EXPECT_EQ(unknown[0].rfind("/c/torva.ini:2: no such key Banana for SPACE (SDL's key names", 0), 0u) << unknown[0];
+  EXPECT_EQ(unknown[1].rfind("/c/torva.ini:5: no such key Foo for RETURN", 0), 0u) << unknown[1];
+  EXPECT_NE(unknown[1].find("the key is ignored"), std::string::npos);
 }
 
 TEST(Settings, WrittenFileReadsBackAsTheSameSettings) {
