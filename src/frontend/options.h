@@ -35,6 +35,8 @@ struct HostOptions {
   std::optional<std::string> replay;
   // Host keys for PC-98 keys (window): key code, SDL key name.
   std::vector<std::pair<int, std::string>> key_bindings;
+  // Where each of key_bindings was set ("FILE:LINE"), for the window's complaints.
+  std::vector<std::string> key_binding_lines;
   // Controller buttons ("a", "b", "x", "y", "start", "back") to key codes, -1 none.
   std::vector<std::pair<std::string, int>> pad_bindings;
   // Write the settings file from the settings in force, then exit.

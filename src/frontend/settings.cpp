@@ -76,6 +76,43 @@ std::vector<std::string> split_list(const std::string& v) {
 
 const char* yes_no(bool b) { return b ? "true" : "false"; }
 
+// What each [torva] setting takes, in the file's own terms (scale = 0 and an
+// empty frontend are valid here, not on the command line).
+struct SettingValues {
+  const char* key;
+  const char* values;
+};
+constexpr SettingValues SETTING_VALUES[] = {
+    {"frontend", "window, terminal or headless, or nothing (a window where a display opens)"},
+    {"scale", "a whole number 0..16 (0: the largest that fits)"},
+    {"fullscreen", "true or false"},
+    {"aspect", "square or 4:3"},
+    {"sharp", "true or false"},
+    {"mute", "true or false"},
+    {"volume", "a whole number 0..100"},
+    {"marks", "true or false"},
+    {"lang", "ja or en"},
+};
+
+const char* setting_values(const std::string& key) {
+  for (const auto& s : SETTING_VALUES)
+    if (key == s.key) return s.values;
+  return nullptr;
+}
+
+std::string setting_names() {
+  std::string names;
+  for (const auto& s : SETTING_VALUES) names += std::string(names.empty() ? "" : ", ") + s.key;
+  return names;
+}
+
+// The [keys] name of a game key code; "none" when it has none.
+std::string game_key_name(int code) {
+  for (const auto& k : KEY_DEFAULTS)
+    if (machine::key::from_name(k.name) == code) return k.name;
+  return "none";
+}
+
 }  // namespace
 
 bool is_game_key(const std::string& name) {
@@ -101,6 +138,7 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
   auto problem = [&](const std::string& what) {
     problems->push_back(name + ":" + std::to_string(number) + ": " + what + "; the line is ignored");
   };
+  auto bad_value = [&](const std::string& k) { problem(k + " takes " + setting_values(k)); };
   while (std::getline(in, line)) {
     ++number;
     const std::string t = trim(line);
@@ -130,7 +168,7 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
       if (k == "fullscreen" || k == "sharp" || k == "mute" || k == "marks") {
         int b = boolean(value);
         if (b < 0) {
-          problem(k + " takes true or false");
+          bad_value(k);
           continue;
         }
         if (k == "fullscreen") out->fullscreen = b;
@@ -148,7 +186,7 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
       if (k == "frontend" || k == "scale" || k == "aspect" || k == "volume" || k == "lang") {
         option = "--" + k + "=" + value;
       } else {
-        problem("unknown setting " + key);
+        problem("unknown setting " + key + " (there are " + setting_names() + ")");
         continue;
       }
       // The command line's own rules and messages.
@@ -157,7 +195,7 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
       HostOptions parsed;
       std::string error;
       if (!parse_host_options(2, argv.data(), &parsed, &error, out)) {
-        problem(error);
+        bad_value(k);
         continue;
       }
       *out = parsed;
@@ -169,11 +207,14 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
       }
       const auto names = split_list(value);
       if (names.empty()) {
-        problem(key + " needs at least one key name");
+        problem(key + " needs at least one key name (SDL's key names, separated by commas)");
         continue;
       }
       const int code = machine::key::from_name(key);
-      for (const auto& n : names) out->key_bindings.emplace_back(code, n);
+      for (const auto& n : names) {
+        out->key_bindings.emplace_back(code, n);
+        out->key_binding_lines.push_back(name + ":" + std::to_string(number));
+      }
     } else if (section == "gamepad") {
       const std::string button = lower(key);
       bool known = false;
@@ -184,7 +225,7 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
       }
       const int code = lower(value) == "none" ? -1 : machine::key::from_name(value);
       if (code < 0 && lower(value) != "none") {
-        problem("unknown game key " + value);
+        problem("unknown game key " + value + " (" + GAME_KEY_LIST + ", or none)");
         continue;
       }
       out->pad_bindings.emplace_back(button, code);
@@ -194,21 +235,52 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
 
 void read_settings(const std::string& path, HostOptions* out, std::vector<std::string>* problems) {
   if (path.empty()) return;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Without O_NONBLOCK a FIFO there would hold start-up until someone writes to it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
     if (errno != ENOENT) problems->push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
     return;
   }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problems->push_back(path + ": cannot be read (not a regular file)");
+    ::close(fd);
+    return;
+  }
   // A settings file is a few lines; a huge one is not ours.
-  constexpr std::streamsize MAX_BYTES = 1 << 20;
-  std::string text(static_cast<size_t>(MAX_BYTES) + 1, '\0');
-  in.read(text.data(), MAX_BYTES + 1);
-  if (in.gcount() > MAX_BYTES) {
+  constexpr size_t MAX_BYTES = 1 << 20;
+  std::string text(MAX_BYTES + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problems->push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
+      ::close(fd);
+      return;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got > MAX_BYTES) {
     problems->push_back(path + ": larger than 1 MiB, not read");
     return;
   }
-  text.resize(static_cast<size_t>(in.gcount()));
+  text.resize(got);
   parse_settings(text, path, out, problems);
+}
+
+std::vector<std::string> unknown_host_keys(const HostOptions& o, bool (*known)(const char* name)) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < o.key_bindings.size(); ++i) {
+    const auto& [code, name] = o.key_bindings[i];
+    if (known(name.c_str())) continue;
+    const std::string where = i < o.key_binding_lines.size() ? o.key_binding_lines[i] + ": " : "";
+    out.push_back(where + "no such key " + name + " for " + game_key_name(code) +
+                  " (SDL's key names, such as Z, Space, Left Shift, Keypad 0); the key is ignored");
+  }
+  return out;
 }
 
 std::string settings_text(const HostOptions& o) {
@@ -253,14 +325,37 @@ std::string settings_text(const HostOptions& o) {
     std::string value = d.key;
     for (const auto& [button, code] : o.pad_bindings) {
       if (button != d.button) continue;
-      value = "none";
-      for (const auto& k : KEY_DEFAULTS)
-        if (machine::key::from_name(k.name) == code) value = k.name;
+      value = game_key_name(code);
     }
     s << d.button << " = " << value << "\n";
   }
   return s.str();
 }
+
+namespace {
+
+// Where a write to path lands: through any symbolic links at its end to the
+// file they name (which may not be there yet).
+bool link_target(const std::string& path, std::string* target, std::string* error) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = p;
+      return true;
+    }
+    std::string link(4096, '\0');
+    const ssize_t n = readlink(p.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
+    link.resize(static_cast<size_t>(n));
+    const size_t slash = p.rfind('/');
+    p = link[0] == '/' || slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
+  }
+  *error = "cannot write " + path + ": " + std::strerror(errno == 0 ? ELOOP : errno);
+  return false;
+}
+
+}  // namespace
 
 bool write_settings_file(const std::string& path, const HostOptions& o, std::string* error) {
   if (path.empty()) {
@@ -275,15 +370,33 @@ bool write_settings_file(const std::string& path, const HostOptions& o, std::str
       *error = "cannot make " + d + ": " + std::strerror(errno);
       return false;
     }
-  // A whole file or the old one: written aside, then put in its place.
-  const std::string temp = path + ".new";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // A dotfile setup links torva.ini elsewhere: the link stays, its target is replaced.
+  std::string target;
+  errno = 0;
+  if (!link_target(path, &target, error)) return false;
+  // A new file as open() would make it; a replaced one keeps its mode.
+  const mode_t mask = umask(0);
+  umask(mask);
+  mode_t mode = 0644 & ~mask;
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      *error = "cannot write " + target + ": not a regular file";
+      return false;
+    }
+    mode = st.st_mode & 0777;
+  }
+  // A whole file or the old one: written aside in the target's folder, then
+  // put in its place.
+  std::string temp = target + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
   const std::string text = settings_text(o);
-  bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  bool ok = fd >= 0 && fchmod(fd, mode) == 0 &&
+            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
   if (fd >= 0) ok = (::close(fd) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    unlink(temp.c_str());
+  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+    *error = "cannot write " + target + ": " + std::strerror(errno);
+    if (fd >= 0) unlink(temp.c_str());
     return false;
   }
   return true;

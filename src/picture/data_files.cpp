@@ -49,9 +49,12 @@ void set_current_directory(const std::string& dir) { current_directory = dir; }
 
 std::string data_path(const char* name) {
   // A directory given relative to the start-up directory is shown in full.
-  std::string path = gs.data_dir + name;
-  if (!path.empty() && path[0] != '/' && !current_directory.empty()) path = current_directory + "/" + path;
-  return normal_path(path);
+  std::string dir = gs.data_dir;
+  if ((dir.empty() || dir[0] != '/') && !current_directory.empty()) dir = current_directory + "/" + dir;
+  // The name as written: one refused for its "/" or ".." shows why.
+  dir = normal_path(dir);
+  if (name[0] == '\0') return dir;
+  return dir + (dir.back() == '/' ? "" : "/") + name;
 }
 
 std::FILE* open_data_file(const char* name) {

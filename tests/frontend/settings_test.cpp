@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "machine/machine.h"
 
@@ -12,6 +20,24 @@ namespace frontend {
 namespace {
 
 namespace key = machine::key;
+namespace fs = std::filesystem;
+
+// A folder of this test process's own, gone at the end.
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("torva-settings-files-" + std::to_string(getpid()));
+  TempDir() {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+std::string file_text(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 TEST(Settings, ReadsEveryKey) {
   HostOptions o;
@@ -53,12 +79,16 @@ TEST(Settings, EachBadLineIsNamedAndIgnored) {
     const char* line;
     const char* says;
   } cases[] = {
-      {"scale = 99", "--scale takes a whole number 1..16"},
-      {"volume = loud", "--volume takes a number 0..100"},
-      {"frontend = tv", "--frontend takes window, terminal or headless"},
+      // The values the file allows, which are not the command line's.
+      {"scale = 99", "t.ini:2: scale takes a whole number 0..16 (0: the largest that fits)"},
+      {"scale = banana", "t.ini:2: scale takes a whole number 0..16"},
+      {"volume = loud", "t.ini:2: volume takes a whole number 0..100"},
+      {"frontend = tv", "t.ini:2: frontend takes window, terminal or headless, or nothing"},
+      {"aspect = wide", "t.ini:2: aspect takes square or 4:3"},
       {"mute = maybe", "mute takes true or false"},
-      {"lang = fr", "--lang takes ja or en"},
-      {"colour = red", "unknown setting colour"},
+      {"lang = fr", "t.ini:2: lang takes ja or en"},
+      {"colour = red", "unknown setting colour (there are frontend, scale, fullscreen, aspect, sharp, mute, "
+                       "volume, marks, lang)"},
       {"no equals sign", "not a setting"},
       {"[sound", "closing ]"},
       {"[sound]", "unknown section [sound]"},
@@ -73,6 +103,7 @@ TEST(Settings, EachBadLineIsNamedAndIgnored) {
     EXPECT_EQ(problems[0].rfind("t.ini:2: ", 0), 0u) << problems[0];
     EXPECT_NE(problems[0].find(c.says), std::string::npos) << problems[0];
     EXPECT_NE(problems[0].find("the line is ignored"), std::string::npos);
+    EXPECT_EQ(problems[0].find("--"), std::string::npos) << "the command line's words: " << problems[0];
     // The lines around it still count (after an unknown section, only
     // its own lines are skipped).
     EXPECT_EQ(o.scale, 2);
@@ -88,7 +119,23 @@ TEST(Settings, EachBadLineIsNamedAndIgnored) {
   EXPECT_NE(problems[0].find("unknown game key FIRE"), std::string::npos);
   EXPECT_NE(problems[1].find("SPACE needs at least one key name"), std::string::npos);
   EXPECT_NE(problems[2].find("unknown button z"), std::string::npos);
-  EXPECT_NE(problems[3].find("unknown game key JUMP"), std::string::npos);
+  EXPECT_NE(problems[3].find("unknown game key JUMP (UP DOWN"), std::string::npos);
+  for (const auto& p : problems) EXPECT_EQ(p.rfind("t.ini:", 0), 0u) << p;
+}
+
+// The window knows SDL's key names; what it refuses is named with the file
+// and line that bound it.
+TEST(Settings, UnknownHostKeysAreNamedWithTheirFileAndLine) {
+  HostOptions o;
+  std::vector<std::string> problems;
+  parse_settings("[keys]\nSPACE = Z, Banana\n# a comment\nHELP = F5\nRETURN = Foo\n", "/c/torva.ini", &o, &problems);
+  ASSERT_TRUE(problems.empty()) << problems[0];
+  const auto known = [](const char* name) { return std::string(name) == "Z" || std::string(name) == "F5"; };
+  const auto unknown = unknown_host_keys(o, known);
+  ASSERT_EQ(unknown.size(), 2u);
+  EXPECT_EQ(unknown[0].rfind("/c/torva.ini:2: no such key Banana for SPACE (SDL's key names", 0), 0u) << unknown[0];
+  EXPECT_EQ(unknown[1].rfind("/c/torva.ini:5: no such key Foo for RETURN", 0), 0u) << unknown[1];
+  EXPECT_NE(unknown[1].find("the key is ignored"), std::string::npos);
 }
 
 TEST(Settings, WrittenFileReadsBackAsTheSameSettings) {
@@ -154,6 +201,97 @@ TEST(Settings, PathFollowsXdgThenHomeAndTheFileIsWrittenWhole) {
   unsetenv("XDG_CONFIG_HOME");
   setenv("HOME", old_home.c_str(), 1);
   std::filesystem::remove_all(dir);
+}
+
+TEST(Settings, OnlyARegularFileIsRead) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path&);
+  } cases[] = {
+      {"a FIFO, which nobody writes to", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path ini = dir.path / "torva.ini";
+    c.make(ini);
+    HostOptions o;
+    std::vector<std::string> problems;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      read_settings(ini.string(), &o, &problems);
+      done = true;
+    });
+    for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) {
+      ADD_FAILURE() << "start-up waits on it";
+      // Lets the reader go: a writer opens and closes the FIFO.
+      const int w = ::open(ini.c_str(), O_WRONLY | O_NONBLOCK);
+      if (w >= 0) ::close(w);
+    }
+    reader.join();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], ini.string() + ": cannot be read (not a regular file)");
+  }
+}
+
+TEST(Settings, WritingThroughASymbolicLinkKeepsTheLink) {
+  struct Case {
+    const char* what;
+    const char* link;  // torva.ini -> this, under the folder "conf"
+    const char* target;  // the file written, under the test's folder
+    bool target_there;
+  } cases[] = {
+      {"a relative link", "../dots/torva.ini", "dots/torva.ini", true},
+      {"an absolute link", "@/dots/torva.ini", "dots/torva.ini", true},
+      {"a link to a file not there yet", "../dots/new.ini", "dots/new.ini", false},
+      {"a link to a link", "../dots/second", "dots/torva.ini", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::create_directories(dir.path / "conf");
+    fs::create_directories(dir.path / "dots");
+    fs::create_symlink("torva.ini", dir.path / "dots/second");
+    if (c.target_there) {
+      std::ofstream(dir.path / c.target) << "scale = 1\n";
+      fs::permissions(dir.path / c.target, fs::perms(0600));
+    }
+    std::string link = c.link;
+    if (link[0] == '@') link = dir.path.string() + link.substr(1);
+    const fs::path ini = dir.path / "conf/torva.ini";
+    fs::create_symlink(link, ini);
+    HostOptions o;
+    o.scale = 6;
+    std::string error;
+    ASSERT_TRUE(write_settings_file(ini.string(), o, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(ini));
+    EXPECT_EQ(fs::read_symlink(ini).string(), link);
+    EXPECT_EQ(file_text(dir.path / c.target), settings_text(o));
+    // A replaced file keeps its mode.
+    if (c.target_there) {
+      EXPECT_EQ(fs::status(dir.path / c.target).permissions() & fs::perms::all, fs::perms(0600));
+    }
+    // Nothing else is left beside either.
+    const std::vector<std::string> dots = c.target_there ? std::vector<std::string>{"second", "torva.ini"}
+                                                         : std::vector<std::string>{"new.ini", "second"};
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir.path / "dots")) found.push_back(e.path().filename());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, dots);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "conf"), fs::directory_iterator{}), 1);
+  }
+  // A link to something that is not a file is not replaced.
+  TempDir dir;
+  fs::create_directories(dir.path / "conf");
+  fs::create_directories(dir.path / "elsewhere");
+  fs::create_symlink("../elsewhere", dir.path / "conf/torva.ini");
+  std::string error;
+  EXPECT_FALSE(write_settings_file((dir.path / "conf/torva.ini").string(), HostOptions{}, &error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_directory(dir.path / "elsewhere"));
+  EXPECT_TRUE(fs::is_symlink(dir.path / "conf/torva.ini"));
 }
 
 TEST(Settings, CommandLineOverridesTheFile) {

@@ -110,17 +110,18 @@ TEST(PictureFile, UnreadableFilesEndTheProgramWithTheirPath) {
     const char* name;
     bool write;
     Bytes file;
-    // The path in the message, normal and escaped: under the data directory
-    // ("D/"), or its parent ("P/").
+    // The path in the message, escaped: under the data directory ("D/").
     std::string shown;
   };
   const std::vector<Case> cases = {
       {"missing", "nothere", false, {}, "D/nothere"},
       {"a header that is not one", "bad", true, text_bytes("abc,def"), "D/bad"},
       {"an empty file", "empty", true, {}, "D/empty"},
-      {"a name that climbs out", "../pic", false, {}, "P/pic"},
+      // Refused names as written, so that the reason shows ("P/pic" exists).
+      {"a name that climbs out", "../pic", false, {}, "D/../pic"},
       {"a name with a separator", "a/pic", false, {}, "D/a/pic"},
-      {"the parent directory", "..", false, {}, "P/"},
+      {"a name with a backslash", "..\\pic", false, {}, "D/..\\pic"},
+      {"the parent directory", "..", false, {}, "D/.."},
       {"an empty name: the directory itself", "", false, {}, "D/"},
       {"a name with a line feed", "pic\n", false, {}, "D/pic\\x0a"},
   };
@@ -137,7 +138,7 @@ TEST(PictureFile, UnreadableFilesEndTheProgramWithTheirPath) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
     const std::string d = dir.path().substr(0, dir.path().size() - 1);
-    std::string shown = (c.shown[0] == 'D' ? d : d.substr(0, d.rfind('/'))) + c.shown.substr(1);
+    std::string shown = d + c.shown.substr(1);
     if (shown.back() == '/') shown.pop_back();
     EXPECT_NE(err.find("ファイルが読めません。(" + shown + ")"), std::string::npos) << err;
     EXPECT_NE(tm.screen().find("ファイルが読めません。"), std::string::npos);

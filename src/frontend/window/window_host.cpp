@@ -17,6 +17,7 @@
 
 #include "frontend/child.h"
 #include "frontend/frontends.h"
+#include "frontend/settings.h"
 #include "frontend/signals.h"
 #include "frontend/sleep_on.h"
 #include "machine/compose.h"
@@ -129,10 +130,13 @@ WindowHost::WindowHost(const HostOptions& options, ScriptRunner* script)
       pads_(pad_mapping(options)),
       bound_(SDL_NUM_SCANCODES, -1),
       pixels_(W * H) {
+  for (const auto& p : unknown_host_keys(options, [](const char* name) {
+         return SDL_GetScancodeFromName(name) != SDL_SCANCODE_UNKNOWN;
+       }))
+    std::cerr << "torva: " << p << "\n";
   for (const auto& [code, name] : options.key_bindings) {
-    SDL_Scancode sc = SDL_GetScancodeFromName(name.c_str());
-    if (sc == SDL_SCANCODE_UNKNOWN) std::cerr << "torva: no such key for the settings' [keys]: " << name << "\n";
-    else bound_[sc] = code;
+    const SDL_Scancode sc = SDL_GetScancodeFromName(name.c_str());
+    if (sc != SDL_SCANCODE_UNKNOWN) bound_[sc] = code;
   }
 }
 
