@@ -20,6 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -56,7 +57,7 @@ constexpr int KITTY_FLAGS = 1 | 2 | 8 | 16;
 
 int term_in = 0, term_out = 1;
 struct termios saved_termios;
-char restore_bytes[128];
+char restore_bytes[1200];
 size_t restore_length = 0;
 volatile std::sig_atomic_t terminal_changed = 0;
 volatile std::sig_atomic_t resized = 0;
@@ -246,6 +247,7 @@ class TerminalHost : public machine::Host {
   bool input_ready_ = true;
   int64_t last_read_ms_ = 0;
   bool hung_up_ = false;
+  bool child_ran_ = false;  // the normal screen holds another program's text
 };
 
 bool TerminalHost::start(std::string* error) {
@@ -297,6 +299,10 @@ void TerminalHost::arm_restore() {
   std::string restore;
   if (kitty_) restore += "\x1b[?1004l\x1b[<u";
   restore += "\x1b>\x1b[?7h\x1b[0m\x1b[?25h\x1b[?1049l";
+  // A program that ran meanwhile may have left the cursor after its own
+  // text (a shell killed at its prompt): a line's width of blanks wraps
+  // onto a fresh line only then, so what follows starts a line of its own.
+  if (child_ran_) restore += std::string(static_cast<size_t>(std::min(cols_, 1024)), ' ') + "\r";
   std::memcpy(restore_bytes, restore.data(), restore.size());
   restore_length = restore.size();
   terminal_changed = 1;
@@ -431,6 +437,7 @@ void TerminalHost::check_size() {
   too_small_ = small;
   pen_ = term::Pen{};
   redraw_ = true;
+  if (child_ran_) arm_restore();  // its blanks as wide as the terminal now
 }
 
 // While nothing can be seen the round's clock stands still.
@@ -573,6 +580,7 @@ bool TerminalHost::run_child(machine::Machine& m, const std::string& program) {
   // Our SIGTSTP handler becomes the default in the child, so a shell can
   // stop its own jobs; a stop asked of us meanwhile is forgotten.
   const bool started = run_child_program(program, false);
+  child_ran_ = child_ran_ || started;
   suspend_asked = 0;
   // Keys typed into the shell never reach the game.
   tcflush(term_in, TCIFLUSH);
