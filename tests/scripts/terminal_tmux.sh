@@ -18,7 +18,22 @@ command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; 
 dir=$(mktemp -d)
 sock=$dir/tmux.sock
 tm() { tmux -S "$sock" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$dir"; }
+# Ends what the test started by process id: each pane's program and its
+# children, then the server, and waits until they are gone.
+cleanup() {
+  local pids p i
+  pids=$(tm list-panes -a -F '#{pane_pid}' 2>/dev/null)
+  for p in $pids; do pids+=" $(cat "/proc/$p/task/$p/children" 2>/dev/null)"; done
+  pids+=" $(tm display -p '#{pid}' 2>/dev/null)"
+  for p in $pids; do kill -TERM "$p" 2>/dev/null; done
+  for ((i = 0; i < 50; i++)); do
+    for p in $pids; do kill -0 "$p" 2>/dev/null && break; p=; done
+    [ -z "$p" ] && break
+    sleep 0.1
+  done
+  for p in $pids; do kill -KILL "$p" 2>/dev/null; done
+  rm -rf "$dir"
+}
 trap cleanup EXIT
 fail() {
   {

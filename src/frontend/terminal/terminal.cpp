@@ -158,6 +158,25 @@ void set_handler(int sig, void (*fn)(int), int flags = SA_RESTART) {
 
 extern "C" void __sanitizer_set_death_callback(void (*)(void)) __attribute__((weak));
 
+// Set once the terminal has hung up.
+volatile std::sig_atomic_t terminal_gone = 0;
+bool terminal_used = false;
+
+}  // namespace
+
+// LeakSanitizer asks this at exit. Its stop-the-world was seen to spin for
+// good in a program whose terminal had vanished, so such a program ends
+// without it; every other run is still checked.
+extern "C" int __lsan_is_turned_off() {
+  if (frontend::terminal_gone != 0) return 1;
+  if (frontend::terminal_changed == 0 && !frontend::terminal_used) return 0;
+  // A hang-up may have ended the game as a break before it was read.
+  struct pollfd pfd = {frontend::term_in, POLLIN, 0};
+  return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+}
+
+namespace {
+
 void install_way_out_handlers() {
   static bool done = false;
   if (done) return;
@@ -247,6 +266,10 @@ class TerminalHost : public machine::Host {
   bool input_ready_ = true;
   int64_t last_read_ms_ = 0;
   bool hung_up_ = false;
+  void hung_up() {
+    hung_up_ = true;
+    terminal_gone = 1;
+  }
   bool child_ran_ = false;  // the normal screen holds another program's text
 };
 
@@ -256,6 +279,7 @@ bool TerminalHost::start(std::string* error) {
     return false;
   }
   start_ms_ = now_ms();
+  terminal_used = true;
   install_break_handlers();
   install_way_out_handlers();
   enter();
@@ -364,7 +388,7 @@ void TerminalHost::read_input(machine::Machine* m) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EIO) hung_up_ = true;
+    if (n < 0 && errno == EIO) hung_up();
     break;
   }
   if (m == nullptr) return;
@@ -537,7 +561,7 @@ void TerminalHost::wait_input(int timeout_ms) {
   if (r > 0 && (pfd.revents & POLLIN)) input_ready_ = true;
   else if (r == 0) last_read_ms_ = now_ms();  // it looked: nothing to read, no read needed
   // A terminal that is there never hangs up.
-  if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) hung_up_ = true;
+  if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) hung_up();
 }
 
 void TerminalHost::wait_typed(machine::Machine& m) {
@@ -558,7 +582,7 @@ void TerminalHost::wait_typed(machine::Machine& m) {
   });
   if (broke) m.request_close();
   if (r & POLLIN) input_ready_ = true;
-  if (r & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
+  if (r & (POLLHUP | POLLERR | POLLNVAL)) hung_up();
 }
 
 void TerminalHost::show_wipe_step(machine::Machine& m) {
