@@ -75,7 +75,13 @@ void PacedHost::rest(machine::Machine& m) {
   ++now_;
   uint64_t real = inner_->elapsed_ticks();
   if (real > origin_ + now_ + MAX_CATCH_UP_TICKS) origin_ = real - now_ - MAX_CATCH_UP_TICKS;
-  while (inner_->elapsed_ticks() < origin_ + now_) inner_->rest(m);
+  // The inner clock may stand still (a terminal too small): its input is
+  // still taken meanwhile, so a resize, a break or a hang-up is seen, and a
+  // close ends the wait.
+  while (inner_->elapsed_ticks() < origin_ + now_ && !m.close_requested()) {
+    inner_->rest(m);
+    if (inner_->elapsed_ticks() < origin_ + now_) inner_->pump(m);
+  }
 }
 
 bool PacedHost::run_child(machine::Machine& m, const std::string& program) {

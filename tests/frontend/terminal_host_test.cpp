@@ -12,11 +12,14 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "frontend/replay.h"
 #include "frontend/terminal/terminal.h"
 #include "machine/machine.h"
 
@@ -53,9 +56,9 @@ class FakeTerminal {
   }
   ~FakeTerminal() {
     stop_ = true;
-    reader_.join();
+    if (reader_.joinable()) reader_.join();
     close(slave_);
-    close(master_);
+    if (master_ >= 0) close(master_);
   }
   void resize(int cols, int rows) {
     struct winsize ws = {};
@@ -78,6 +81,13 @@ class FakeTerminal {
     return false;
   }
   int slave() const { return slave_; }
+  // The terminal goes away, as a closed terminal window does.
+  void hang_up() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    close(master_);
+    master_ = -1;
+  }
 
  private:
   int master_ = -1, slave_ = -1;
@@ -205,6 +215,62 @@ TEST(TerminalHost, ATooSmallTerminalStopsTheClockUntilItIsLargeEnough) {
   // The screen comes back centred in the larger terminal.
   ASSERT_TRUE(run_until(s.m, [&] { return s.term.seen().find("\x1b[3;11H") != std::string::npos; }));
   ASSERT_TRUE(run_until(s.m, [&] { return s.host->elapsed_ticks() > stopped; }));
+}
+
+// A recorded or replayed game paces its ticks to the terminal's clock;
+// while that clock stands still (the terminal too small) the wait still
+// sees the terminal: enlarged, the game goes on with no tick lost; a
+// break, a hang-up or the terminal gone ends the wait with a close.
+TEST(TerminalHost, PacedTimeStandsStillWithATooSmallTerminalAndStillHearsIt) {
+  setenv("COLORTERM", "truecolor", 1);
+  struct Case {
+    const char* what;
+    std::function<void(FakeTerminal&)> act;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"enlarged",
+       [](FakeTerminal& t) {
+         t.resize(80, 25);
+         raise(SIGWINCH);
+       },
+       false},
+      {"Ctrl+C", [](FakeTerminal& t) { t.type("\x03"); }, true},
+      {"SIGTERM", [](FakeTerminal&) { raise(SIGTERM); }, true},
+      {"SIGHUP", [](FakeTerminal&) { raise(SIGHUP); }, true},
+      {"terminal gone", [](FakeTerminal& t) { t.hang_up(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s(PLAIN_ANSWERS, 60, 20);
+    ASSERT_TRUE(s.term.wait_seen("80 x 25"));
+    frontend::PacedHost paced(s.host.get());
+    s.m.set_host(&paced);
+    std::atomic<bool> back{false};
+    std::thread outside([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      c.act(s.term);
+      // A wait that never ends is the fault itself: no other way out.
+      for (int i = 0; i < 500 && !back; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!back) {
+        std::fprintf(stderr, "%s: the paced wait never ended\n", c.what);
+        std::_Exit(1);
+      }
+    });
+    paced.rest(s.m);
+    back = true;
+    outside.join();
+    EXPECT_EQ(s.m.close_requested(), c.closes);
+    // The 150 ms too small were no time of the game's.
+    EXPECT_EQ(paced.elapsed_ticks(), 1u);
+    if (!c.closes) {
+      const uint64_t inner = s.host->elapsed_ticks();
+      for (int i = 0; i < 5; ++i) paced.rest(s.m);
+      EXPECT_EQ(paced.elapsed_ticks(), 6u);
+      EXPECT_GE(s.host->elapsed_ticks(), inner + 4);
+    }
+    s.m.set_host(s.host.get());
+  }
 }
 
 }  // namespace

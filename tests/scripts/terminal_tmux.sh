@@ -6,7 +6,10 @@
 # keypad mode off, autowrap on) however the program ends: quit, SIGTERM, a
 # crash, Ctrl+C and Ctrl+\ as keys, and every signal of the table. A window
 # too small asks to be enlarged and the game comes back when it is. A shell
-# killed or stopped from outside gives the terminal back and play goes on.
+# killed or stopped from outside gives the terminal back and play goes on,
+# and the farewell after it stands on a line of its own. Recorded or
+# replayed, the game pauses and ends the same way; gone with its terminal,
+# it ends.
 # Usage: terminal_tmux.sh TORVA_BINARY SOURCE_DIR
 set -u
 bin=$1
@@ -15,7 +18,22 @@ command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; 
 dir=$(mktemp -d)
 sock=$dir/tmux.sock
 tm() { tmux -S "$sock" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$dir"; }
+# Ends what the test started by process id: each pane's program and its
+# children, then the server, and waits until they are gone.
+cleanup() {
+  local pids p i
+  pids=$(tm list-panes -a -F '#{pane_pid}' 2>/dev/null)
+  for p in $pids; do pids+=" $(cat "/proc/$p/task/$p/children" 2>/dev/null)"; done
+  pids+=" $(tm display -p '#{pid}' 2>/dev/null)"
+  for p in $pids; do kill -TERM "$p" 2>/dev/null; done
+  for ((i = 0; i < 50; i++)); do
+    for p in $pids; do kill -0 "$p" 2>/dev/null && break; p=; done
+    [ -z "$p" ] && break
+    sleep 0.1
+  done
+  for p in $pids; do kill -KILL "$p" 2>/dev/null; done
+  rm -rf "$dir"
+}
 trap cleanup EXIT
 fail() {
   {
@@ -168,7 +186,60 @@ for how in KILL STOP; do
   grep -q '^State:.*T' "/proc/$game/status" && fail "$s: the game is stopped"
   tm send-keys -t "$s" Escape; sleep 0.1; tm send-keys -t "$s" Escape
   [ "$(modes_after_exit "$s" 0)" = "1 0 0 1" ] || fail "$s: quit left the terminal in the game's modes"
+  # The shell's prompt stays as it was left; the farewell has a line of its own.
+  tm capture-pane -p -t "$s" | grep -qxF "じゃ　また、ＴＯＲＶＡ。(^^)" || fail "$s: the farewell shares a line"
 done
+
+# ---- recorded and replayed: a terminal too small stops the paced clock
+# too, play goes on once it is large again, and a break still ends the game
+tm new-session -d -s rec -x 80 -y 25 \
+  "'$bin' --frontend=terminal --seed=1 --record='$dir/small.rec'; echo EXIT=\$?; exec sleep 600"
+wait_for rec "game start."
+keys rec x
+wait_for rec "TIME= 60"
+keys rec Space Right
+tm resize-window -t rec -x 60 -y 20
+wait_for rec "80 x 25"
+sleep 1
+tm resize-window -t rec -x 80 -y 25
+wait_for rec "TIME="
+keys rec Space Right Right Space Enter
+wait_for rec "合計="
+tm send-keys -t rec Escape; sleep 0.1; tm send-keys -t rec Escape
+[ "$(modes_after_exit rec 0)" = "1 0 0 1" ] || fail "a recorded game left the terminal in the game's modes"
+"$bin" --frontend=headless --script="$dir/small.rec" > /dev/null || fail "the recording with a pause in it does not replay"
+for how in record replay; do
+  case $how in
+    record) args="--seed=1 --record='$dir/break.rec'" shows="game start." ;;
+    replay) args="--replay='$dir/small.rec'" shows="TIME=" ;;
+  esac
+  tm new-session -d -s "brk$how" -x 80 -y 25 "'$bin' --frontend=terminal $args; echo EXIT=\$?; exec sleep 600"
+  wait_for "brk$how" "$shows"
+  tm resize-window -t "brk$how" -x 60 -y 20
+  wait_for "brk$how" "80 x 25"
+  tm send-keys -t "brk$how" C-c
+  wait_for "brk$how" "EXIT=0" 10
+  tm capture-pane -p -t "brk$how" | grep -qF "じゃ　また" || fail "--$how: no farewell after Ctrl+C in a terminal too small"
+done
+
+# ---- the terminal gone (its tmux killed) while too small: the game ends
+hup_sock=$dir/hup.sock
+tmh() { tmux -S "$hup_sock" -f /dev/null "$@"; }
+tmh start-server \; set -g exit-empty off \; set -g default-terminal xterm-256color
+tmh new-session -d -s hup -x 60 -y 20 "'$bin' --frontend=terminal --seed=1 --record='$dir/hup.rec'; exec sleep 600"
+for ((i = 0; i < 200; i++)); do tmh capture-pane -p -t hup | grep -qF "80 x 25" && break; sleep 0.1; done
+hup_shell=$(tmh display -p -t hup '#{pane_pid}')
+hup_game=$(tr -d ' ' < "/proc/$hup_shell/task/$hup_shell/children")
+[ -n "$hup_game" ] || fail "no game in the session to hang up"
+tmh kill-server
+for ((i = 0; i < 10; i++)); do
+  { [ -d "/proc/$hup_game" ] && ! grep -q '^State:.*Z' "/proc/$hup_game/status" 2>/dev/null; } || break
+  sleep 0.1
+done
+if [ -d "/proc/$hup_game" ] && ! grep -q '^State:.*Z' "/proc/$hup_game/status" 2>/dev/null; then
+  kill -KILL "$hup_game"
+  fail "a recorded game whose terminal went away still runs a second later"
+fi
 
 # ---- every signal that ends the program gives the terminal back as it was;
 # Ctrl+C and Ctrl+\ are keys in the game, and break it

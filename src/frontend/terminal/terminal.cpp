@@ -20,6 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -56,7 +57,7 @@ constexpr int KITTY_FLAGS = 1 | 2 | 8 | 16;
 
 int term_in = 0, term_out = 1;
 struct termios saved_termios;
-char restore_bytes[128];
+char restore_bytes[1200];
 size_t restore_length = 0;
 volatile std::sig_atomic_t terminal_changed = 0;
 volatile std::sig_atomic_t resized = 0;
@@ -157,6 +158,25 @@ void set_handler(int sig, void (*fn)(int), int flags = SA_RESTART) {
 
 extern "C" void __sanitizer_set_death_callback(void (*)(void)) __attribute__((weak));
 
+// Set once the terminal has hung up.
+volatile std::sig_atomic_t terminal_gone = 0;
+bool terminal_used = false;
+
+}  // namespace
+
+// LeakSanitizer asks this at exit. Its stop-the-world was seen to spin for
+// good in a program whose terminal had vanished, so such a program ends
+// without it; every other run is still checked.
+extern "C" int __lsan_is_turned_off() {
+  if (frontend::terminal_gone != 0) return 1;
+  if (frontend::terminal_changed == 0 && !frontend::terminal_used) return 0;
+  // A hang-up may have ended the game as a break before it was read.
+  struct pollfd pfd = {frontend::term_in, POLLIN, 0};
+  return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+}
+
+namespace {
+
 void install_way_out_handlers() {
   static bool done = false;
   if (done) return;
@@ -246,6 +266,11 @@ class TerminalHost : public machine::Host {
   bool input_ready_ = true;
   int64_t last_read_ms_ = 0;
   bool hung_up_ = false;
+  void hung_up() {
+    hung_up_ = true;
+    terminal_gone = 1;
+  }
+  bool child_ran_ = false;  // the normal screen holds another program's text
 };
 
 bool TerminalHost::start(std::string* error) {
@@ -254,6 +279,7 @@ bool TerminalHost::start(std::string* error) {
     return false;
   }
   start_ms_ = now_ms();
+  terminal_used = true;
   install_break_handlers();
   install_way_out_handlers();
   enter();
@@ -297,6 +323,10 @@ void TerminalHost::arm_restore() {
   std::string restore;
   if (kitty_) restore += "\x1b[?1004l\x1b[<u";
   restore += "\x1b>\x1b[?7h\x1b[0m\x1b[?25h\x1b[?1049l";
+  // A program that ran meanwhile may have left the cursor after its own
+  // text (a shell killed at its prompt): a line's width of blanks wraps
+  // onto a fresh line only then, so what follows starts a line of its own.
+  if (child_ran_) restore += std::string(static_cast<size_t>(std::min(cols_, 1024)), ' ') + "\r";
   std::memcpy(restore_bytes, restore.data(), restore.size());
   restore_length = restore.size();
   terminal_changed = 1;
@@ -358,7 +388,7 @@ void TerminalHost::read_input(machine::Machine* m) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EIO) hung_up_ = true;
+    if (n < 0 && errno == EIO) hung_up();
     break;
   }
   if (m == nullptr) return;
@@ -431,6 +461,7 @@ void TerminalHost::check_size() {
   too_small_ = small;
   pen_ = term::Pen{};
   redraw_ = true;
+  if (child_ran_) arm_restore();  // its blanks as wide as the terminal now
 }
 
 // While nothing can be seen the round's clock stands still.
@@ -530,7 +561,7 @@ void TerminalHost::wait_input(int timeout_ms) {
   if (r > 0 && (pfd.revents & POLLIN)) input_ready_ = true;
   else if (r == 0) last_read_ms_ = now_ms();  // it looked: nothing to read, no read needed
   // A terminal that is there never hangs up.
-  if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) hung_up_ = true;
+  if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) hung_up();
 }
 
 void TerminalHost::wait_typed(machine::Machine& m) {
@@ -551,7 +582,7 @@ void TerminalHost::wait_typed(machine::Machine& m) {
   });
   if (broke) m.request_close();
   if (r & POLLIN) input_ready_ = true;
-  if (r & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
+  if (r & (POLLHUP | POLLERR | POLLNVAL)) hung_up();
 }
 
 void TerminalHost::show_wipe_step(machine::Machine& m) {
@@ -573,6 +604,7 @@ bool TerminalHost::run_child(machine::Machine& m, const std::string& program) {
   // Our SIGTSTP handler becomes the default in the child, so a shell can
   // stop its own jobs; a stop asked of us meanwhile is forgotten.
   const bool started = run_child_program(program, false);
+  child_ran_ = child_ran_ || started;
   suspend_asked = 0;
   // Keys typed into the shell never reach the game.
   tcflush(term_in, TCIFLUSH);

@@ -1,0 +1,47 @@
+#!/bin/bash
+# Fails when a process the test suite started is still running at its end.
+# The suite marks what it starts with TORVA_TEST_SUITE=MARK in the
+# environment (CTest sets it for every test; a make target may export it),
+# so copies of the suite run by others at the same time are never seen.
+# Each one found is named, then ended by its process id.
+# Usage: leftovers.sh MARK [SECONDS to let the last ones end, 3]
+set -u
+mark=${1:?usage: leftovers.sh MARK [SECONDS]}
+grace=${2:-3}
+
+# This script and the ones that started it may carry the mark themselves.
+own=" $$ "
+p=$$
+while [ "$p" -gt 1 ] 2>/dev/null; do
+  p=$(awk '/^PPid:/ {print $2}' "/proc/$p/status" 2>/dev/null)
+  [ -n "$p" ] || break
+  own+="$p "
+done
+
+marked() {
+  local env pid ppid
+  for env in /proc/[0-9]*/environ; do
+    pid=${env#/proc/}
+    pid=${pid%/environ}
+    [[ $own == *" $pid "* || $pid == "$BASHPID" ]] && continue
+    # Zombies have no environment left; a process of another user is not readable.
+    tr '\0' '\n' 2>/dev/null < "$env" | grep -qxF "TORVA_TEST_SUITE=$mark" || continue
+    # Not this script's own subshells and pipes.
+    ppid=$(awk '/^PPid:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
+    [[ -z $ppid || $ppid == "$$" || $ppid == "$BASHPID" ]] && continue
+    echo "$pid"
+  done
+}
+
+left=$(marked)
+for ((i = 0; i < grace * 10 && ${#left} > 0; i++)); do
+  sleep 0.1
+  left=$(marked)
+done
+[ -z "$left" ] && exit 0
+echo "FAIL: processes the test suite started are still running:" >&2
+for pid in $left; do
+  echo "  $pid $(tr '\0' ' ' 2>/dev/null < "/proc/$pid/cmdline")" >&2
+done
+for pid in $left; do kill -KILL "$pid" 2>/dev/null; done
+exit 1
