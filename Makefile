@@ -82,8 +82,11 @@ bench: deps-bench build
 deps-web:
 	$(call install_missing,$(WEB_PKGS))
 
+# The same CMake build as the others, by Emscripten's toolchain; the site
+# (index.html, torva-page.js, torva.js, torva.wasm) is $(WEB_BUILD)'s top folder.
 web: deps-web
-	$(MAKE) -f web/web.mk WEB=$(WEB_BUILD) -j$(JOBS)
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)
+	cmake --build $(WEB_BUILD) -j$(JOBS)
 
 web-serve: web
 	@echo "TORVA is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"

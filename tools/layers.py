@@ -19,6 +19,7 @@ LAYER = {
     "pc98": "pc98",
     "flow": "game", "puzzle": "game", "screens": "game", "picture": "game",
     "frontend": "frontend", "frontend/window": "frontend", "frontend/terminal": "frontend",
+    "frontend/web": "frontend",
     "pack": "pack", "pack/module": "pack",
 }
 MAY_INCLUDE = {
@@ -35,7 +36,7 @@ MAY_INCLUDE = {
 GAME_MAY_USE = {"machine/textcodes.h", "machine/keys.h"}
 HOST_FILES = {"frontend/state_json.cpp", "frontend/frontends_fallback.cpp",
               "frontend/frontend_table.cpp", "frontend/key_names.cpp", "main.cpp",
-              "pack/module/loader.cpp"}
+              "pack/module/loader.cpp", "frontend/web/web_main.cpp"}
 HOST_HEADERS = {"frontend/state_json.h", "frontend/frontend_table.h", "frontend/key_names.h", "pack/own_pack.h",
                 "frontend/module_open.h"}
 LIBRARY_LAYER = {
