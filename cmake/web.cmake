@@ -17,19 +17,24 @@ add_link_options(-fexceptions)
 
 # mksjis, mkfont and mkpictures run during the build, so they are the
 # host's programs: from TORVA_HOST_TOOLS when it names a folder that holds
-# them (a native build tree), else built here by the host's compiler.
+# them (a native build tree will do), else built here by the host's compiler.
 set(TORVA_HOST_TOOLS "" CACHE PATH "Folder of natively built mksjis, mkfont and mkpictures")
 set(TORVA_HOST_CXX c++ CACHE STRING "The host's C++ compiler, for the build's tools")
 set(TORVA_TOOLS mksjis mkfont mkpictures)
 if(TORVA_HOST_TOOLS)
-  set(tools_dir ${TORVA_HOST_TOOLS})
   add_custom_target(torva_host_tools)
+  foreach(tool IN LISTS TORVA_TOOLS)
+    # A native tree has mkfont in src/machine.
+    find_program(TORVA_HOST_${tool} ${tool} PATHS ${TORVA_HOST_TOOLS} ${TORVA_HOST_TOOLS}/src/machine
+      NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  endforeach()
 else()
   include(ExternalProject)
   # host/: the browser tests make their packs with host/mkpictures.
   set(tools_dir ${CMAKE_BINARY_DIR}/host)
   set(tool_files)
   foreach(tool IN LISTS TORVA_TOOLS)
+    set(TORVA_HOST_${tool} ${tools_dir}/${tool})
     list(APPEND tool_files ${tools_dir}/${tool})
   endforeach()
   ExternalProject_Add(torva_host_tools
@@ -44,5 +49,5 @@ else()
 endif()
 foreach(tool IN LISTS TORVA_TOOLS)
   add_executable(${tool} IMPORTED GLOBAL)
-  set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${tools_dir}/${tool})
+  set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${TORVA_HOST_${tool}})
 endforeach()
