@@ -15,10 +15,10 @@ PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
 # Real photographs and drawings for the picture-pack quality bench.
 BENCH_PKGS := imagemagick mate-backgrounds desktop-base hyperfine
 
-# The page: Debian's Emscripten (it links with Debian's acorn), and the
-# browser and npm its tests use (npm from Debian unless a Node.js that
-# brings its own is installed).
-WEB_PKGS   := emscripten node-acorn nodejs chromium python3 libfreetype-dev xfonts-shinonome \
+# The page: Debian's Emscripten (it links with Debian's acorn), CMake and
+# the host's compiler for the build's tools, and the browser and npm its
+# tests use (npm from Debian unless a Node.js that brings its own is installed).
+WEB_PKGS   := emscripten node-acorn nodejs chromium python3 cmake g++ pkg-config libfreetype-dev xfonts-shinonome \
               $(if $(shell command -v npm 2>/dev/null),,npm)
 WEB_BUILD  ?= build-web
 WEB_PORT   ?= 8098
@@ -82,8 +82,11 @@ bench: deps-bench build
 deps-web:
 	$(call install_missing,$(WEB_PKGS))
 
+# The same CMake build as the others, by Emscripten's toolchain; the site
+# (index.html, torva-page.js, torva.js, torva.wasm) is $(WEB_BUILD)'s top folder.
 web: deps-web
-	$(MAKE) -f web/web.mk WEB=$(WEB_BUILD) -j$(JOBS)
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)
+	cmake --build $(WEB_BUILD) -j$(JOBS)
 
 web-serve: web
 	@echo "TORVA is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"

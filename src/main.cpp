@@ -50,7 +50,9 @@ bool make_own_pack(const std::vector<std::string>&, std::string* why) {
 #endif
 }  // namespace
 
-int main(int argc, char** argv) {
+// The program as a function: the page's entry (src/frontend/web/web_main.cpp)
+// calls it as main does.
+int torva_entry(int argc, char** argv) {
   // The settings file first; the command line overrides it.
   frontend::HostOptions settings;
   std::vector<std::string> problems;
@@ -180,3 +182,8 @@ int main(int argc, char** argv) {
   if (farewell) std::cout << torva::farewell_line() << std::endl;
   return status;
 }
+
+// The page has an entry of its own, which hands the way out to the browser.
+#ifndef __EMSCRIPTEN__
+int main(int argc, char** argv) { return torva_entry(argc, argv); }
+#endif

@@ -1,6 +1,8 @@
 # The built-in picture pack: tools/mkpictures draws the four pictures and
 # their rgb.dat and writes them as one source file, embedded in torva_picture.
-add_executable(mkpictures ${PROJECT_SOURCE_DIR}/tools/mkpictures.cpp)
+if(NOT TARGET mkpictures)
+  add_executable(mkpictures ${PROJECT_SOURCE_DIR}/tools/mkpictures.cpp)
+endif()
 set(pack_out ${CMAKE_CURRENT_BINARY_DIR}/picture_pack_data.cpp)
 add_custom_command(OUTPUT ${pack_out}
   COMMAND mkpictures --source ${pack_out}

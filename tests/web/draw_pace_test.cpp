@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../web/draw_pace.h"
+#include "frontend/web/draw_pace.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "machine/font.h"
 #include "machine/machine.h"
 #include "machine/textcodes.h"
-#include "web/text_mask.h"
+#include "frontend/web/text_mask.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "web/text_mask.h"
+#include "frontend/web/text_mask.h"
 
 #include <algorithm>
 

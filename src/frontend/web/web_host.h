@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,13 +24,18 @@
 #include "frontend/options.h"
 #include "frontend/window/keymap.h"
 #include "machine/machine.h"
-#include "web/draw_pace.h"
+#include "frontend/web/draw_pace.h"
 
 namespace frontend {
 class ScriptRunner;
 }
 
 namespace frontend::web {
+
+// The game's state as the headless `state` gives it, for the page and its
+// tests (torva_state). The state belongs to the host, above this layer, so
+// the page's entry hands it down.
+extern std::function<std::string()> state_json;
 
 // DOM KeyboardEvent.code to the USB usage (= SDL scancode) of that key, -1
 // for a code the table lacks.

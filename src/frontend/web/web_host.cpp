@@ -1,4 +1,4 @@
-#include "web/web_host.h"
+#include "frontend/web/web_host.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -14,12 +14,11 @@
 #include "frontend/frontends.h"
 #include "frontend/script.h"
 #include "frontend/settings.h"
-#include "frontend/state_json.h"
 #include "machine/compose.h"
 #include "machine/marks.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
-#include "web/text_mask.h"
+#include "frontend/web/text_mask.h"
 
 namespace frontend {
 
@@ -37,6 +36,8 @@ std::unique_ptr<machine::Host> make_window_host(const HostOptions& options, Scri
 }  // namespace frontend
 
 namespace frontend::web {
+
+std::function<std::string()> state_json;
 
 namespace {
 
@@ -537,7 +538,7 @@ EMSCRIPTEN_KEEPALIVE void torva_stop() {
 EMSCRIPTEN_KEEPALIVE const char* torva_state() {
   if (frontend::web::last_look.taken) return frontend::web::last_look.state.c_str();
   static std::string json;
-  json = frontend::state_json();
+  json = frontend::web::state_json();
   return json.c_str();
 }
 
