@@ -66,4 +66,7 @@ add_test(NAME install_man_pages
     $<TARGET_FILE:torva> $<$<TARGET_EXISTS:torva-pack>:$<TARGET_FILE:torva-pack>>)
 add_test(NAME install_desktop_launch
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/desktop_launch.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:torva>)
+# The package test's refusal to touch a torva the player installed (with
+# dpkg stand-ins; the package test itself runs from make test-package).
+add_test(NAME package_guard COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/package_guard.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(install_layout install_man_pages install_desktop_launch PROPERTIES SKIP_RETURN_CODE 77)

@@ -29,6 +29,15 @@ dpkg_run() {
   return 1
 }
 
+# A torva already on this machine is the player's: it is neither replaced
+# nor purged by a test.
+have=$(dpkg-query -W -f='${db:Status-Abbrev}' torva 2>/dev/null || true)
+case "$have" in
+  "" | "un"*) ;;
+  *) echo "skip: torva $(dpkg-query -W -f='${Version}' torva) is on this machine (dpkg: ${have% }), not put there by this test: the package test neither replaces nor purges it"
+     exit 0 ;;
+esac
+
 version=$(dpkg-deb -f "$deb" Version)
 installed=1
 dpkg_run -i "$deb" >/dev/null || fail "dpkg -i $deb"
