@@ -14,7 +14,7 @@ BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
 TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox clang libclang-rt-14-dev \
               libx11-dev procps bsdextrautils desktop-file-utils appstream man-db bash-completion
 PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream \
-                man-db bash-completion git
+                man-db bash-completion git imagemagick bsdextrautils
 # Real photographs and drawings for the picture-pack quality bench.
 BENCH_PKGS := imagemagick mate-backgrounds desktop-base hyperfine
 

@@ -7,6 +7,8 @@ set -euo pipefail
 deb=$(realpath "$1")
 sudo=${2:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../support/need.sh"
+need dpkg-query identify convert man col desktop-file-validate appstreamcli
 tmp=$(mktemp -d)
 cd "$tmp"
 installed=0

@@ -7,7 +7,7 @@
 # Usage: window_notices.sh TORVA_BINARY SOURCE_DIR   (exit 77: no Xvfb here)
 set -u
 TORVA=$(realpath "$1")
-source "$(dirname "$0")/../support/window_setup.sh"
+source "$(dirname "$0")/../support/window_setup.sh" xdotool  # some tool: with none it would take our own arguments
 
 cat > "$WORK/inside.sh" <<'EOF2'
 set -u
