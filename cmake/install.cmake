@@ -69,6 +69,8 @@ add_test(NAME install_desktop_launch
 # The package test's refusal to touch a torva the player installed (with
 # dpkg stand-ins; the package test itself runs from make test-package).
 add_test(NAME package_guard COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/package_guard.sh ${PROJECT_SOURCE_DIR})
+# make play builds the game and its modules only.
+add_test(NAME make_play COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/make_play.sh ${PROJECT_SOURCE_DIR})
 # Every tool a test runs is installed by make test's own step.
 add_test(NAME tools_audit COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/install/tools_audit.py ${PROJECT_SOURCE_DIR})
 set_tests_properties(install_layout install_man_pages install_desktop_launch PROPERTIES SKIP_RETURN_CODE 77)
