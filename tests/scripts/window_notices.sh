@@ -15,6 +15,8 @@ WORK=$1
 TORVA=$2
 source "$3/tests/support/check.sh"
 fail=0
+# Never the pictures folder of whoever runs the test.
+unset XDG_CONFIG_HOME XDG_PICTURES_DIR
 title_of() { xdotool getwindowname "$1" 2> /dev/null; }
 # Waits up to $2 tenths of a second for the title of window $1 to match $3.
 wait_title() {
@@ -56,7 +58,7 @@ cases=(
 for row in "${cases[@]}"; do
   IFS='|' read -r name dir home config want shown <<< "$row"
   if [ -n "$config" ]; then play_f12 "$tmp/$dir" "$tmp/$home" XDG_CONFIG_HOME="$config"
-  else play_f12 "$tmp/$dir" "$tmp/$home" -u XDG_CONFIG_HOME; fi
+  else play_f12 "$tmp/$dir" "$tmp/$home"; fi
   shot=$(shot_in "$tmp/$want")
   check "$name: shot in $want" yes "$([ -n "$shot" ] && echo yes || echo no)"
   [ "$want" = "$dir" ] || check "$name: none where it ran" "" "$(shot_in "$tmp/$dir")"
@@ -72,13 +74,14 @@ mkdir -p e/home e/ro && chmod 555 e/ro
 if [ "$(id -u)" != 0 ]; then
   play_f12 "$tmp/e/ro" "$tmp/e/home"
   check "unwritable folder: shot in ~/Pictures/TORVA" yes "$([ -n "$(shot_in "$tmp/e/home/Pictures/TORVA")" ] && echo yes || echo no)"
+  chmod 755 e/ro
 else
   echo "skip: unwritable folder (root writes everywhere)"
 fi
 
 # A pictures folder that cannot be made: no shot, and the title says why.
 mkdir -p f/home && : > f/home/Pictures
-play_f12 "$tmp/f/home" "$tmp/f/home" -u XDG_CONFIG_HOME
+play_f12 "$tmp/f/home" "$tmp/f/home"
 check "pictures is a file: title" yes "$(grep -q "^TORVA - no screenshot: .*Pictures: not a folder" "$WORK/title.txt" && echo yes || cat "$WORK/title.txt")"
 
 # --mute, no sound device: nothing said about sound.
