@@ -9,8 +9,8 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
               libfreetype-dev libpng-dev xfonts-shinonome libsdl2-dev \
               libimagequant-dev libjpeg62-turbo-dev
-# Every command a test runs that Debian does not always have (tests/install/
-# test_tools.sh checks that this list covers them).
+# Every command a test runs that Debian does not always have
+# (tests/install/tools_audit.py checks that this list covers them).
 TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox clang libclang-rt-14-dev \
               libx11-dev procps bsdextrautils desktop-file-utils appstream man-db bash-completion
 PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream \
