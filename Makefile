@@ -9,9 +9,12 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
               libfreetype-dev libpng-dev xfonts-shinonome libsdl2-dev \
               libimagequant-dev libjpeg62-turbo-dev
-TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox clang libclang-rt-14-dev
+# Every command a test runs that Debian does not always have
+# (tests/install/tools_audit.py checks that this list covers them).
+TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox clang libclang-rt-14-dev \
+              libx11-dev procps bsdextrautils desktop-file-utils appstream man-db bash-completion
 PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream \
-                man-db bash-completion git
+                man-db bash-completion git imagemagick bsdextrautils
 # Real photographs and drawings for the picture-pack quality bench.
 BENCH_PKGS := imagemagick mate-backgrounds desktop-base hyperfine
 
@@ -23,7 +26,7 @@ WEB_PKGS   := emscripten node-acorn nodejs chromium python3 cmake g++ pkg-config
 WEB_BUILD  ?= build-web
 WEB_PORT   ?= 8098
 
-.PHONY: all play test test-asan bench deps-build deps-test deps-bench build clean fuzz fuzz-build test-fuzz soak \
+.PHONY: all play test test-asan bench deps-build deps-test deps-bench configure build clean fuzz fuzz-build test-fuzz soak \
         web web-serve test-web bench-web deps-web
 
 all: build
@@ -46,11 +49,15 @@ deps-build:
 deps-test: deps-build
 	$(call install_missing,$(TEST_PKGS))
 
-build: deps-build
+configure: deps-build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-play: build
+# The game and the modules it loads, not the tests.
+play: configure
+	cmake --build $(BUILD) -j$(JOBS) --target game
 	./$(BUILD)/torva $(ARGS)
 
 test: deps-test build

@@ -66,4 +66,13 @@ add_test(NAME install_man_pages
     $<TARGET_FILE:torva> $<$<TARGET_EXISTS:torva-pack>:$<TARGET_FILE:torva-pack>>)
 add_test(NAME install_desktop_launch
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/desktop_launch.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:torva>)
+# Named install_* as well, so that a package build (debian/rules) leaves
+# them to make test: they run make, CMake and apt-cache of this machine.
+# The package test's refusal to touch a torva the player installed (with
+# dpkg stand-ins; the package test itself runs from make test-package).
+add_test(NAME install_package_guard COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/package_guard.sh ${PROJECT_SOURCE_DIR})
+# make play builds the game and its modules only.
+add_test(NAME install_make_play COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/make_play.sh ${PROJECT_SOURCE_DIR})
+# Every tool a test runs is installed by make test's own step.
+add_test(NAME install_tools_audit COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/install/tools_audit.py ${PROJECT_SOURCE_DIR})
 set_tests_properties(install_layout install_man_pages install_desktop_launch PROPERTIES SKIP_RETURN_CODE 77)

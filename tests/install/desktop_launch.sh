@@ -6,9 +6,8 @@
 #   desktop_launch.sh SOURCE TORVA
 set -u
 src=$(realpath "$1") torva=$(realpath "$2")
-command -v xvfb-run >/dev/null || { echo "skip: no xvfb-run"; exit 77; }
-command -v setsid >/dev/null || { echo "skip: no setsid"; exit 77; }
 source "$src/tests/support/check.sh"  # a scratch directory, check NAME EXPECTED ACTUAL
+need xvfb-run xauth setsid
 
 # Under LeakSanitizer: what libdbus (reached through SDL) keeps for the
 # process's life is not ours.

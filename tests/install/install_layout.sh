@@ -8,6 +8,8 @@ build=$1 src=$2 have_pack=${3:-0}
 tmp=$(mktemp -d)
 trap 'rm -rf -- "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$src/tests/support/need.sh"
+need identify desktop-file-validate appstreamcli
 prefix=/usr/local
 export TORVA_INSTALL_RECORDS=$tmp
 

@@ -8,6 +8,10 @@
 set -euo pipefail
 build=$1 src=$2 torva=$3 pack=${4:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$src/tests/support/need.sh"
+need man lexgrog col
+[ -f /usr/share/bash-completion/bash_completion ] ||
+  fail "/usr/share/bash-completion/bash_completion is missing: install the Debian package bash-completion (make deps-test does)"
 export LC_ALL=C.UTF-8 MANWIDTH=200
 
 # Options of a --help text: every word in it that begins with - or --.
@@ -49,14 +53,10 @@ check_page() {
   lexgrog "$page" | grep -q ": \"$name - " || fail "lexgrog cannot read the NAME of $name.6"
   diff -u <("$program" --help | help_options) <(man_options "$page") >&2 ||
     fail "$name --help (-) and $name.6 OPTIONS (+) differ"
-  if [ -f /usr/share/bash-completion/bash_completion ]; then
-    # Completion offers options only; --help and --version stand alone.
-    diff -u <("$program" --help | help_options | grep -- '^--') \
-      <(completion_options "$src/dist/completion/$name" "$name" "$func" "$@") >&2 ||
-      fail "$name --help (-) and its bash completion (+) differ"
-  else
-    echo "bash-completion is not installed: completion of $name not checked"
-  fi
+  # Completion offers options only; --help and --version stand alone.
+  diff -u <("$program" --help | help_options | grep -- '^--') \
+    <(completion_options "$src/dist/completion/$name" "$name" "$func" "$@") >&2 ||
+    fail "$name --help (-) and its bash completion (+) differ"
   echo "$name: $("$program" --help | help_options | wc -l) options, in the man page and the completion"
 }
 

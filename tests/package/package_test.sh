@@ -7,6 +7,8 @@ set -euo pipefail
 deb=$(realpath "$1")
 sudo=${2:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../support/need.sh"
+need dpkg-query identify convert man col desktop-file-validate appstreamcli
 tmp=$(mktemp -d)
 cd "$tmp"
 installed=0
@@ -28,6 +30,15 @@ dpkg_run() {
   cat "$tmp/dpkg.err" >&2
   return 1
 }
+
+# A torva already on this machine is the player's: it is neither replaced
+# nor purged by a test.
+have=$(dpkg-query -W -f='${db:Status-Abbrev}' torva 2>/dev/null || true)
+case "$have" in
+  "" | "un"*) ;;
+  *) echo "skip: torva $(dpkg-query -W -f='${Version}' torva) is on this machine (dpkg: ${have% }), not put there by this test: the package test neither replaces nor purges it"
+     exit 0 ;;
+esac
 
 version=$(dpkg-deb -f "$deb" Version)
 installed=1

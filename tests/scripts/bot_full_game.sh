@@ -6,10 +6,10 @@
 # the clock. Once with the 6000-point handicap, once with both, once ending
 # the fourth stage at exactly 12000 points.
 set -u
-command -v python3 > /dev/null || { echo "skip: no python3"; exit 77; }
 torva=$(realpath "$1")
 bot=$(realpath "$(dirname "$0")/../tools/bot.py")
 source "$(dirname "$0")/../support/check.sh"  # runs in a scratch directory: the built-in pictures
+need python3
 for run in "--seed=1" "--seed=2" "--seed=3 --clumsy" "--seed=4 --handicap" \
            "--seed=5 --clumsy --handicap" "--seed=6 --exact"; do
   # shellcheck disable=SC2086

@@ -82,7 +82,7 @@ mkdir empty
 check "missing list line" "torva: Can't open file <$PWD/empty/rgb.dat>" "$(head -1 err.txt)"
 
 # The terminal's help names the terminal's keys (ESC twice quits there).
-if command -v tmux > /dev/null; then
+if need tmux; then
   sock="$PWD/tmux.sock"
   tmux -S "$sock" new-session -d -s en -x 80 -y 25 "'$torva' --frontend=terminal --lang=en --seed=7; sleep 60"
   for _ in $(seq 100); do tmux -S "$sock" capture-pane -p -t en | grep -q "start\." && break; sleep 0.1; done

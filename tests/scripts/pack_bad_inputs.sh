@@ -6,8 +6,8 @@ set -u
 torva=$(realpath "$1")
 pack=$(dirname "$torva")/torva-pack
 [ -x "$pack" ] || { echo "no torva-pack next to $torva"; exit 77; }
-command -v convert > /dev/null || { echo "no ImageMagick"; exit 77; }
 source "$(dirname "$0")/../support/check.sh"
+need convert identify
 
 convert -size 64x40 gradient:yellow-navy good.png
 convert -size 64x40 gradient:red-green good.jpg

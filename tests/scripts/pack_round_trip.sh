@@ -7,8 +7,8 @@ set -u
 torva=$(realpath "$1")
 pack=$(dirname "$torva")/torva-pack
 [ -x "$pack" ] || { echo "no torva-pack next to $torva"; exit 77; }
-command -v convert > /dev/null || { echo "no ImageMagick"; exit 77; }
 source "$(dirname "$0")/../support/check.sh"
+need convert identify
 
 # Five images of different shapes and kinds: photo-like noise, gradients,
 # a tall one, one with transparency.

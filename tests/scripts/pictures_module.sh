@@ -9,8 +9,8 @@ set -u
 torva=$(realpath "$1")
 module=$(dirname "$torva")/torva-pictures.so
 [ -f "$module" ] || { echo "skip: no picture module in this build"; exit 77; }
-command -v convert > /dev/null || { echo "skip: no ImageMagick"; exit 77; }
 source "$(dirname "$0")/../support/check.sh"
+need convert
 
 convert -seed 5 -size 320x200 plasma:orange-teal photo.jpg
 printf 'until "game start."\nstate state.json\n' > start.txt

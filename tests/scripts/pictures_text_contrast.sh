@@ -5,7 +5,8 @@
 # 3:1 against the mean of the picture under it (tests/tools/text_contrast.py
 # finds the cells from the game's own screens and prints the worst).
 set -u
-command -v python3 > /dev/null || { echo "skip: no python3"; exit 77; }
+source "$(dirname "$0")/../support/need.sh"
+need python3
 torva=$(realpath "$1")
 mkpictures=$(dirname "$torva")/mkpictures
 [ -x "$mkpictures" ] || { echo "no mkpictures next to $torva"; exit 77; }

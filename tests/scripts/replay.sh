@@ -62,7 +62,7 @@ sed 's/^seed .*/seed 12/' headless.rec > strayed.rec
 check "a replay of another deal fails its check" 3 $?
 
 # ---- the terminal, in tmux
-if command -v tmux > /dev/null; then
+if need tmux; then
   sock=$tmp/tmux.sock
   tm() { tmux -S "$sock" -f /dev/null "$@"; }
   trap 'tm kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
@@ -93,12 +93,10 @@ if command -v tmux > /dev/null; then
   tm send-keys -t back Left Left Space
   wait_for back "EXIT=0" 300
   tm kill-server 2>/dev/null
-else
-  echo "skip: tmux is missing, no terminal recording"
 fi
 
 # ---- the window, under Xvfb
-if command -v xvfb-run > /dev/null && command -v xdotool > /dev/null &&
+if need xvfb-run xauth xdotool &&
   ! timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$bin" --frontend=window < /dev/null 2>&1 | grep -q 'built without the window'; then
   cat > "$tmp/inside.sh" <<'EOF'
 set -u
@@ -124,7 +122,7 @@ EOF
   check "window recording ends with the game" 0 $?
   check_recording window "$tmp/window.rec"
 else
-  echo "skip: no Xvfb, xdotool or window front-end: no window recording"
+  echo "skip: no window front-end in this build: no window recording"
 fi
 
 exit $fail

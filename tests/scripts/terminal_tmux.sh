@@ -13,7 +13,8 @@
 # Usage: terminal_tmux.sh TORVA_BINARY SOURCE_DIR
 set -u
 bin=$1
-command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+source "$(dirname "$0")/../support/need.sh"
+need tmux ps
 
 dir=$(mktemp -d)
 sock=$dir/tmux.sock

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   return 0;
 }
 EOF
-cc -o "$WORK/close" "$WORK/close.c" -lX11 2> "$WORK/cc.log" || { echo "skip: cannot build the X11 helper"; exit 77; }
+cc -o "$WORK/close" "$WORK/close.c" -lX11 2> "$WORK/cc.log" ||
+  { echo "FAIL: cannot build the X11 helper (the Debian package libx11-dev): $(head -3 "$WORK/cc.log")"; exit 1; }
 
 # The headless reference.
 cat > "$WORK/ref.txt" <<EOF

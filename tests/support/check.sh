@@ -1,5 +1,6 @@
 # Shared by the black-box scripts: a scratch directory to run in, and
-# check NAME EXPECTED ACTUAL, which notes a failure in $fail.
+# check NAME EXPECTED ACTUAL, which notes a failure in $fail; need TOOL...
+source "$(dirname "${BASH_SOURCE[0]}")/need.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp" || exit 1

@@ -1,11 +1,10 @@
 # Shared by the window's black-box scripts: sourced after TORVA is set,
-# with the tools the script needs as arguments. Exits 77 when one is
-# missing or the program has no window; leaves a scratch $WORK, removed on
-# exit, and LeakSanitizer told that what libdbus (reached through SDL)
-# keeps for the process's life is not ours.
-for tool in xvfb-run xdotool "$@"; do
-  command -v "$tool" > /dev/null || { echo "skip: $tool is missing"; exit 77; }
-done
+# with the tools the script needs as arguments. Fails when one is missing
+# (naming its package), exits 77 when the program has no window; leaves a
+# scratch $WORK, removed on exit, and LeakSanitizer told that what libdbus
+# (reached through SDL) keeps for the process's life is not ours.
+source "$(dirname "${BASH_SOURCE[0]}")/need.sh"
+need xvfb-run xauth xdotool "$@"
 if timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$TORVA" --frontend=window < /dev/null 2>&1 | grep -q 'built without the window'; then
   echo "skip: this torva has no window front-end"; exit 77
 fi

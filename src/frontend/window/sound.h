@@ -25,6 +25,8 @@ class Bell {
   // Opens the audio device on a thread of its own; with none, one line on
   // standard error, and the game runs silent.
   void open_in_background();
+  // No device yet: the first beep opens it (in the background, as above).
+  void open_on_first_beep() { let_go_ = true; }
   ~Bell() { close(); }
   // Closes the device (before SDL itself goes).
   void close();

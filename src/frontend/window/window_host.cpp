@@ -20,6 +20,7 @@
 #include "frontend/settings.h"
 #include "frontend/signals.h"
 #include "frontend/sleep_on.h"
+#include "frontend/window/shot_folder.h"
 #include "machine/compose.h"
 #include "machine/font.h"
 #include "machine/marks.h"
@@ -259,8 +260,10 @@ bool WindowHost::create(std::string* error) {
   SDL_VERSION(&wm.version);
   if (SDL_GetWindowWMInfo(window_, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) x_display_ = wm.info.x11.display;
 
-  // Finding the sound device can take longer than the first frame.
-  bell_.open_in_background();
+  // Finding the sound device can take longer than the first frame. Muted,
+  // none is wanted until F9 turns the sound on.
+  if (bell_.muted) bell_.open_on_first_beep();
+  else bell_.open_in_background();
   if (debug_keys_ || debug_frames_) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
@@ -323,7 +326,7 @@ void WindowHost::wait_typed(machine::Machine& m) {
   // Anything due on time (a frame, a tap to let go of, a script's next
   // step) keeps the ticks coming.
   bool timed = script_ != nullptr || m.generation != shown_generation_ || needs_redraw_ ||
-               held_.next_due() != UINT64_MAX || m.close_requested();
+               held_.next_due() != UINT64_MAX || m.close_requested() || notice_until_us_ != 0;
   if (timed) {
     rest(m);
     return;
@@ -485,6 +488,10 @@ void WindowHost::settle_keys(machine::Machine& m) {
 // ---- frames
 
 void WindowHost::present_if_due(machine::Machine& m, bool force) {
+  if (notice_until_us_ != 0 && now_us() >= notice_until_us_) {
+    notice_until_us_ = 0;
+    set_title("TORVA");
+  }
   if (m.generation == shown_generation_ && !needs_redraw_) return;
   uint64_t now = now_us();
   if (!force && now - last_present_us_ < refresh_us_) return;
@@ -571,6 +578,7 @@ void WindowHost::toggle_fullscreen() {
 
 void WindowHost::toggle_mute() {
   bell_.muted = !bell_.muted;
+  notice_until_us_ = 0;
   set_title("TORVA");
 }
 
@@ -583,11 +591,20 @@ void WindowHost::set_title(const char* what) {
 void WindowHost::save_screenshot(machine::Machine& m) {
   machine::compose_frame(m, pixels_.data());
   // Two in one second keep both.
-  std::string name, error;
-  if (machine::write_new_png(screenshot_stem(), pixels_.data(), W, H, &name, &error))
+  std::string folder, name, error;
+  std::string notice;
+  if (shot_folder(&folder, &error) &&
+      machine::write_new_png((folder.empty() ? "" : folder + "/") + screenshot_stem(), pixels_.data(), W, H, &name,
+                             &error)) {
     std::cerr << "torva: screenshot saved as " << machine::shown_path(name) << "\n";
-  else
+    notice = "TORVA - screenshot saved as " + machine::escape_controls(home_shortened(name));
+  } else {
     std::cerr << "torva: no screenshot: " << error << "\n";
+    notice = "TORVA - no screenshot: " + machine::escape_controls(error);
+  }
+  // Started from a menu, nobody reads standard error: the title says it too.
+  set_title(notice.c_str());
+  notice_until_us_ = now_us() + NOTICE_US;
 }
 
 // ---- a fatal end

@@ -98,6 +98,9 @@ class WindowHost : public machine::Host {
   uint64_t last_events_us_ = 0;
   uint64_t last_look_us_ = 0;  // the display's connection was last looked at
   uint64_t presents_ = 0;
+  // A notice in the title (a screenshot taken) stands until then; 0 none.
+  static constexpr uint64_t NOTICE_US = 2'000'000;
+  uint64_t notice_until_us_ = 0;
   std::vector<uint32_t> pixels_;
   ::_XDisplay* x_display_ = nullptr;  // X11: the connection the waits sleep on
   machine::Composer composer_;
