@@ -191,6 +191,8 @@ bool load_jpeg(std::FILE* f, int need_w, int need_h, Image* out, std::string* wh
   jpeg_start_decompress(&cinfo);
   result->w = static_cast<int>(cinfo.output_width);
   result->h = static_cast<int>(cinfo.output_height);
+  result->own_w = static_cast<int>(cinfo.image_width);
+  result->own_h = static_cast<int>(cinfo.image_height);
   result->rgb.assign(pixels_bytes, 0);
   inks.resize(cmyk ? static_cast<size_t>(result->w) * 4 : 0);
   while (cinfo.output_scanline < cinfo.output_height) {
@@ -229,8 +231,8 @@ bool load_png(std::FILE* f, const unsigned char* head, size_t got, Image* out, s
     return false;
   }
   image.format = PNG_FORMAT_RGB;  // transparency over black, the screen's background
-  out->w = static_cast<int>(image.width);
-  out->h = static_cast<int>(image.height);
+  out->w = out->own_w = static_cast<int>(image.width);
+  out->h = out->own_h = static_cast<int>(image.height);
   out->rgb.assign(PNG_IMAGE_SIZE(image), 0);
   const png_color black{0, 0, 0};
   if (!png_image_finish_read(&image, &black, out->rgb.data(), 0, nullptr)) {

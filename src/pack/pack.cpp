@@ -93,8 +93,8 @@ bool make_pictures(const std::vector<std::string>& paths, const Options& options
     p.source = paths[source[e]];
     p.name = names[e];
     p.rect = rect;
-    p.source_w = it->second.w;
-    p.source_h = it->second.h;
+    p.source_w = it->second.own_w;
+    p.source_h = it->second.own_h;
     // A repeated image in the same rectangle comes out the same: made once.
     const auto same = std::find_if(out->begin(), out->end(), [&](const Picture& earlier) {
       return earlier.source == p.source && earlier.rect.left == rect.left && earlier.rect.top == rect.top &&
