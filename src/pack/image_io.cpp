@@ -30,6 +30,9 @@ namespace {
 constexpr size_t MEMORY_BUDGET = size_t{160} << 20;
 // The decoded pixels, three bytes each, are a part of it.
 constexpr long long MAX_PIXELS = 1LL << 25;
+// A JPEG is read at as little as 1/8 of its size, in one pass when it was
+// written in one.
+constexpr long long MAX_JPEG_PIXELS = 1LL << 29;
 
 std::string megabytes(double bytes) {
   char s[32];
@@ -152,8 +155,8 @@ bool load_jpeg(std::FILE* f, int need_w, int need_h, Image* out, std::string* wh
     *why = "image of zero size";
     return false;
   }
-  if (static_cast<long long>(cinfo.image_width) * cinfo.image_height > 4 * MAX_PIXELS) {
-    *why = too_many_pixels(cinfo.image_width, cinfo.image_height, 4 * MAX_PIXELS);
+  if (static_cast<long long>(cinfo.image_width) * cinfo.image_height > MAX_JPEG_PIXELS) {
+    *why = too_many_pixels(cinfo.image_width, cinfo.image_height, MAX_JPEG_PIXELS);
     jpeg_destroy_decompress(&cinfo);
     return false;
   }

@@ -25,7 +25,8 @@ def dc_only(path, w, h, comps):
     open(path, 'wb').write(out + b'\x00' * -(-blocks // 8) + b'\xff\xd9')
 dc_only('dc3.jpg', 23170, 23170, 3)    # 3 MB, 3.2 GB of coefficients
 dc_only('dc1.jpg', 23170, 23170, 1)    # 1 MB grey, 1 GB
-dc_only('dc11k.jpg', 11000, 11000, 3)  # within the pixels a JPEG may have
+dc_only('over.jpg', 23171, 23171, 1)   # more pixels than a JPEG may have
+dc_only('dc11k.jpg', 11000, 11000, 3)
 dc_only('wide.jpg', 65000, 500, 3)     # read at full size: pixels and coefficients
 dc_only('dc6k.jpg', 6000, 6000, 1)     # 70 MB of coefficients: taken
 # A grey PNG of zeros, compressed a row at a time.
@@ -76,8 +77,9 @@ while IFS='|' read -r image want_status want_line; do
     fi
   done
 done <<'CASES'
-dc3.jpg|1|image too large (23170 x 23170 pixels; at most 128 million)
-dc1.jpg|1|image too large (23170 x 23170 pixels; at most 128 million)
+dc3.jpg|1|image too large to read (a JPEG of 23170 x 23170 in several scans needs 31
+dc1.jpg|1|image too large to read (a JPEG of 23170 x 23170 in several scans needs 10
+over.jpg|1|image too large (23171 x 23171 pixels; at most 512 million)
 dc11k.jpg|1|image too large to read (a JPEG of 11000 x 11000 in several scans needs 698 MB
 wide.jpg|1|image too large to read (a JPEG of 65000 x 500 in several scans needs
 huge.png|1|image too large (11585 x 11585 pixels; at most 32 million)
