@@ -3,6 +3,7 @@
 // program, or to carry on with grey where the data is missing).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
@@ -73,15 +74,14 @@ bool read_rest(std::FILE* f, std::vector<unsigned char>* data, std::string* why)
   if (fstat(fileno(f), &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) < MAX_FILE)
     data->reserve(static_cast<size_t>(st.st_size) + 1);
   for (;;) {
-    if (data->size() == data->capacity()) {
-      if (data->size() >= MAX_FILE) {
-        *why = "image too large (a JPEG file of more than " + megabytes(MAX_FILE) + ")";
-        return false;
-      }
-      data->reserve(data->capacity() * 2 + (1 << 16));
+    // Never more than a byte past the largest taken, however it grows.
+    if (data->size() > MAX_FILE) {
+      *why = "image too large (a JPEG file of more than " + megabytes(MAX_FILE) + ")";
+      return false;
     }
+    if (data->size() == data->capacity()) data->reserve(std::min(data->capacity() * 2 + (1 << 16), MAX_FILE + 1));
     const size_t had = data->size();
-    data->resize(data->capacity());
+    data->resize(std::min(data->capacity(), MAX_FILE + 1));
     const size_t n = std::fread(data->data() + had, 1, data->size() - had, f);
     data->resize(had + n);
     if (n == 0) break;

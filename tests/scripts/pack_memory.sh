@@ -29,6 +29,10 @@ dc_only('over.jpg', 23171, 23171, 1)   # more pixels than a JPEG may have
 dc_only('dc11k.jpg', 11000, 11000, 3)
 dc_only('wide.jpg', 65000, 500, 3)     # read at full size: pixels and coefficients
 dc_only('dc6k.jpg', 6000, 6000, 1)     # 70 MB of coefficients: taken
+# A JPEG file longer than any taken (sparse: no disk spent).
+with open('long.jpg', 'wb') as f:
+    f.write(open('dc6k.jpg', 'rb').read())
+    f.truncate(49 << 20)
 # A grey PNG of zeros, compressed a row at a time.
 def png(path, w, h):
     def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
@@ -82,6 +86,7 @@ dc1.jpg|1|image too large to read (a JPEG of 23170 x 23170 in several scans need
 over.jpg|1|image too large (23171 x 23171 pixels; at most 512 million)
 dc11k.jpg|1|image too large to read (a JPEG of 11000 x 11000 in several scans needs 698 MB
 wide.jpg|1|image too large to read (a JPEG of 65000 x 500 in several scans needs
+long.jpg|1|image too large (a JPEG file of more than 48 MB)
 huge.png|1|image too large (11585 x 11585 pixels; at most 32 million)
 dc6k.jpg|0|
 large.png|0|
