@@ -3,8 +3,8 @@
 # 256 MB: small files that claim huge images (a progressive JPEG keeps every
 # coefficient of the whole image, a PNG of zeros packs a thousand to one)
 # are refused with one line saying why; the largest taken are read within
-# it. Each run is held to 1 GB of data, so a fault fails here rather than
-# eating the machine.
+# it, two of them as one (only one image is held at full size). Each run is
+# held to 1 GB of data, so a fault fails here rather than eating the machine.
 set -u
 torva=$(realpath "$1")
 pack=$(dirname "$torva")/torva-pack
@@ -43,6 +43,7 @@ def png(path, w, h):
                            chunk(b'IDAT', data) + chunk(b'IEND', b''))
 png('huge.png', 11585, 11585)  # 400 MB of pixels from 130 KB
 png('large.png', 5792, 5792)   # the most taken, 96 MB of pixels
+open('large2.png', 'wb').write(open('large.png', 'rb').read())
 PY
 
 # Status and peak resident memory (MB) of a command held to 1 GB of data.
@@ -65,7 +66,8 @@ while IFS='|' read -r image want_status want_line; do
   for run in make pictures; do
     rm -rf out state.json
     if [ $run = make ]; then
-      read -r status mb < <(peak "$pack" make out "$image" 2> err.txt)
+      # shellcheck disable=SC2086
+      read -r status mb < <(peak "$pack" make out ${image//,/ } 2> err.txt)
       prefix=torva-pack
     else
       read -r status mb < <(peak "$torva" --frontend=headless --script=start.txt --pictures="$image" 2> err.txt)
@@ -90,5 +92,6 @@ long.jpg|1|image too large (a JPEG file of more than 48 MB)
 huge.png|1|image too large (11585 x 11585 pixels; at most 32 million)
 dc6k.jpg|0|
 large.png|0|
+large.png,large2.png|0|
 CASES
 exit $fail
