@@ -68,7 +68,7 @@ while IFS='|' read -r image want_status want_line; do
     if [ $run = make ]; then
       # shellcheck disable=SC2086
       read -r status mb < <(peak "$pack" make out ${image//,/ } 2> err.txt)
-      prefix=torva-pack
+      prefix="torva-pack"
     else
       read -r status mb < <(peak "$torva" --frontend=headless --script=start.txt --pictures="$image" 2> err.txt)
       prefix=torva
