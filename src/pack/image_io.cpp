@@ -69,14 +69,19 @@ constexpr size_t MAX_FILE = size_t{48} << 20;
 // The rest of the file; false with *why when it cannot be read or is larger
 // than any image we take (a device that never ends).
 bool read_rest(std::FILE* f, std::vector<unsigned char>* data, std::string* why) {
+  const std::string too_long = "image too large (a JPEG file of more than " + megabytes(MAX_FILE) + ")";
   struct stat st;
+  const bool sized = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  if (sized && static_cast<unsigned long long>(st.st_size) > MAX_FILE) {
+    *why = too_long;
+    return false;
+  }
   // A byte more than the file, for the read that finds its end.
-  if (fstat(fileno(f), &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) < MAX_FILE)
-    data->reserve(static_cast<size_t>(st.st_size) + 1);
+  if (sized) data->reserve(static_cast<size_t>(st.st_size) + 1);
   for (;;) {
     // Never more than a byte past the largest taken, however it grows.
     if (data->size() > MAX_FILE) {
-      *why = "image too large (a JPEG file of more than " + megabytes(MAX_FILE) + ")";
+      *why = too_long;
       return false;
     }
     if (data->size() == data->capacity()) data->reserve(std::min(data->capacity() * 2 + (1 << 16), MAX_FILE + 1));
