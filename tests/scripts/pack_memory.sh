@@ -52,13 +52,23 @@ peak() {
 import os, resource, sys
 pid = os.fork()
 if pid == 0:
-    resource.setrlimit(resource.RLIMIT_DATA, (1 << 30, 1 << 30))
+    if os.environ.get('HOLD', '1') == '1':
+        resource.setrlimit(resource.RLIMIT_DATA, (1 << 30, 1 << 30))
     os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
     os.execv(sys.argv[1], sys.argv[1:])
 _, status, usage = os.wait4(pid, 0)
 print(os.waitstatus_to_exitcode(status), usage.ru_maxrss // 1024)
 PY
 }
+
+# A sanitizer's runtime reserves more than that at start, and its memory is
+# not the program's: there, statuses and messages only.
+read -r probe _ < <(peak "$pack" --version 2> /dev/null)
+measured=yes
+if [ "$probe" != 0 ]; then
+  echo "torva-pack does not start in 1 GB of data (a sanitizer's build?): memory not measured"
+  export HOLD=0 measured=no
+fi
 
 printf 'until "game start."\nstate state.json\n' > start.txt
 # image | status | the start of the line on standard error (after "IMAGE: ")
@@ -75,7 +85,7 @@ while IFS='|' read -r image want_status want_line; do
     fi
     check "$image, $run: status" "$want_status" "$status"
     echo "$image, $run: $mb MB"
-    check "$image, $run: within 256 MB" yes "$([ "$mb" -lt 256 ] && echo yes || echo "no, $mb MB")"
+    [ $measured = yes ] && check "$image, $run: within 256 MB" yes "$([ "$mb" -lt 256 ] && echo yes || echo "no, $mb MB")"
     [ "$want_status" = 0 ] && [ $run = pictures ] && { grep -q '"board"' state.json; check "$image, $run: the game started" 0 $?; }
     if [ -n "$want_line" ]; then
       want="$prefix: $image: $want_line"

@@ -72,8 +72,10 @@ if no_proc true 2> /dev/null; then
     (cd cwd && DISPLAY=:9 LD_DEBUG=libs LD_DEBUG_OUTPUT=$PWD/../ld-$what no_proc "$torva" $args > /dev/null 2> ../err.txt)
     check "no /proc, $what: status" "$unreadable" $?
     check "no /proc, $what: nothing loaded from the working directory" 0 "$(cat ld-"$what".* | grep 'calling init:' | grep -c 'torva-')"
-    check "no /proc, $what: one line" 1 "$(wc -l < err.txt)"
-    check "no /proc, $what: message" "$want_line" "$(head -1 err.txt | cut -c1-${#want_line})"
+    # A sanitizer's runtime has its own say without /proc.
+    grep -v '^==[0-9]*==' err.txt > said.txt
+    check "no /proc, $what: one line" 1 "$(wc -l < said.txt)"
+    check "no /proc, $what: message" "$want_line" "$(head -1 said.txt | cut -c1-${#want_line})"
   done <<CASES
 pictures|torva: --pictures: the picture module torva-pictures.so cannot be loaded (the program's own place is unknown (/proc/self/exe:|--frontend=headless --script=../start.txt --pictures=../photo.jpg
 window|torva: the window front-end cannot be loaded: the program's own place is unknown (/proc/self/exe:|--frontend=window --script=../start.txt
