@@ -135,7 +135,7 @@ soak: build
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_DIR) $(WEB_BUILD)
 
-# ---- Installing (README: "Installing") and the Debian package.
+# ---- Installing (docs/building.md: "Installing") and the Debian package.
 PREFIX  ?= /usr/local
 DEB_DIR ?= build-deb
 VERSION := $(shell sed -n 's/^project.torva VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

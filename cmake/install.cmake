@@ -1,6 +1,6 @@
 # Installing: the programs, the desktop entry, icons, AppStream metadata, man
 # pages, bash completion and documents, laid out as Debian's games are
-# (programs in PREFIX/games). README.md, "Installing", lists every file.
+# (programs in PREFIX/games). docs/building.md, "Installing", lists every file.
 include(GNUInstallDirs)
 set(TORVA_GAMESDIR games CACHE STRING "Directory of the programs, relative to the prefix")
 set(TORVA_INSTALL_LICENSE ON CACHE BOOL "Install LICENSE with the documents (a Debian package has its copyright file instead)")
@@ -39,8 +39,11 @@ endforeach()
 install(FILES ${icon_dir}/torva.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${TORVA_DIST}/man/torva.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${TORVA_DIST}/completion/torva DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/headless.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's links name docs/FILE.md: the documents keep that layout.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/building.md ${PROJECT_SOURCE_DIR}/docs/headless.md
+  ${PROJECT_SOURCE_DIR}/docs/pictures.md ${PROJECT_SOURCE_DIR}/docs/playing.md ${PROJECT_SOURCE_DIR}/docs/web.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 if(TORVA_INSTALL_LICENSE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
@@ -56,7 +59,7 @@ function(torva_install_pack)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL torva_install_pack)
 
-# Tests of what is installed: the README's list against a real install, the
+# Tests of what is installed: docs/building.md's list against a real install, the
 # man pages against --help, the desktop entry's command as a menu starts it.
 add_test(NAME install_layout
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_layout.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}

@@ -1,5 +1,5 @@
 #!/bin/bash
-# make install DESTDIR=... lays out exactly the files README.md's "Installing"
+# make install DESTDIR=... lays out exactly the files docs/building.md's "Installing"
 # lists, each of them sound, and make uninstall takes away exactly those
 # files and the folders it made, and nothing that was there before.
 #   install_layout.sh BUILD SOURCE HAVE_TORVA_PACK(0|1)
@@ -13,12 +13,12 @@ need identify desktop-file-validate appstreamcli
 prefix=/usr/local
 export TORVA_INSTALL_RECORDS=$tmp
 
-# The README's list: the code block after "lays out exactly these files".
+# The list of docs/building.md: the code block after "lays out exactly these files".
 awk '/^## Installing/ { on = 1; next } on && /^## / { exit }
      on && /lays out exactly these files/ { want = 1; next }
      want && /^```/ { if (inside) exit; inside = 1; next }
-     want && inside { print }' "$src/README.md" | sort >"$tmp/readme"
-[ -s "$tmp/readme" ] || fail "README.md has no list of installed files under \"Installing\""
+     want && inside { print }' "$src/docs/building.md" | sort >"$tmp/readme"
+[ -s "$tmp/readme" ] || fail "docs/building.md has no list of installed files under \"Installing\""
 if [ "$have_pack" != 1 ]; then
   echo "torva-pack is not built: its files are left out of the comparison"
   grep -v 'torva-pack' "$tmp/readme" >"$tmp/expected" || true
@@ -32,7 +32,7 @@ mkdir -p "$root$prefix/share/man/man6"
 echo other >"$root$prefix/share/man/man6/other.6"
 bash "$src/dist/install.sh" install "$build" "$prefix" "$root" >/dev/null
 (cd "$root$prefix" && find . -type f ! -path ./share/man/man6/other.6 | sed 's|^\./||' | sort) >"$tmp/actual"
-diff -u "$tmp/expected" "$tmp/actual" >&2 || fail "installed files differ from README.md's list"
+diff -u "$tmp/expected" "$tmp/actual" >&2 || fail "installed files differ from docs/building.md's list"
 
 # What the files are.
 for p in games/torva games/torva-pack; do

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The real window front-end under Xvfb: what it shows is the headless shot
 # of the same seed and script, pixel for pixel; real X key events reach the
-# game as the PC-98 keys of the README's table; the close button and a break
+# game as the PC-98 keys of docs/playing.md's table; the close button and a break
 # end the game with the farewell line and status 0.
 # Usage: window_xvfb.sh TORVA_BINARY SOURCE_DIR   (exit 77: no Xvfb here)
 set -u

@@ -116,7 +116,7 @@ async function same_glyphs(page, el, text, shown) {
   if (lit < 100) throw new Error(`only ${lit} dots of "${shown}" on the screen`);
 }
 
-// The colour-blind marks as the README gives them, drawn over an RGBA frame
+// The colour-blind marks as docs/playing.md gives them, drawn over an RGBA frame
 // from its screen dump (text rows, "--", colour rows): over each ■ or ▼
 // of text colour 1..7 (not reversed), inside pixels 4..11 of its 16 x 16
 // cell, blue a diagonal, red a bar across, green a bar down, on the glyph's

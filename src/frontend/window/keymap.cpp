@@ -17,7 +17,7 @@ struct Pair {
 };
 
 // The PC-98 keyboard is laid out like a JIS one: @ [ right of P, ; : ]
-// right of L, _ right of the slash. Keys named in the README's table first.
+// right of L, _ right of the slash. Keys named in docs/playing.md's table first.
 constexpr Pair MAP[] = {
     {SDL_SCANCODE_UP, key::UP},
     {SDL_SCANCODE_DOWN, key::DOWN},
