@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "machine/compose.h"
 #include "machine/host_names.h"
+#include "machine/out_file.h"
 #include "machine/png.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
@@ -334,17 +334,18 @@ void ScriptRunner::fail(const ScriptCommand& cmd, const std::string& what, const
   throw machine::ProgramExit{3};
 }
 
-bool ScriptRunner::write_output(const std::string& file, const std::string& data, bool binary,
-                                std::string* error) {
+bool ScriptRunner::write_output(const std::string& file, const std::string& data, std::string* error) {
   if (file == "-") {
     std::cout << data;
     std::cout.flush();
     return true;
   }
-  std::ofstream out(file, binary ? std::ios::binary : std::ios::out);
-  out << data;
-  if (!out) {
-    *error = "cannot write " + machine::shown_path(file);
+  // The sink the tests write to when only the run matters.
+  if (file == "/dev/null") return true;
+  std::string why;
+  int open_errno = 0;
+  if (!machine::write_output_file(file, data.data(), data.size(), false, &why, &open_errno)) {
+    *error = "cannot write " + machine::shown_path(file) + (open_errno != 0 ? "" : ": " + why);
     return false;
   }
   return true;
@@ -388,7 +389,7 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
              "row " + std::to_string(cmd.y) + ": " + machine::dump_row(m, cmd.y) + "\n");
       return true;
     case K::SCREEN:
-      if (!write_output(cmd.text, machine::dump_text_screen(m), false, &error)) fail(cmd, error, "");
+      if (!write_output(cmd.text, machine::dump_text_screen(m), &error)) fail(cmd, error, "");
       return true;
     case K::SHOT: {
       std::vector<uint32_t> frame(machine::SCREEN_W * machine::SCREEN_H);
@@ -398,7 +399,7 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
       return true;
     }
     case K::STATE:
-      if (!write_output(cmd.text, state_json ? state_json() : std::string("{}\n"), false, &error))
+      if (!write_output(cmd.text, state_json ? state_json() : std::string("{}\n"), &error))
         fail(cmd, error, "");
       return true;
     case K::SEED:

@@ -74,7 +74,7 @@ class ScriptRunner {
   bool poll_current(machine::Machine& m);
   void finish_ok();
   [[noreturn]] void fail(const ScriptCommand& cmd, const std::string& what, const std::string& context);
-  bool write_output(const std::string& file, const std::string& data, bool binary, std::string* error);
+  bool write_output(const std::string& file, const std::string& data, std::string* error);
 
   std::vector<ScriptCommand> commands_;
   size_t pc_ = 0;
