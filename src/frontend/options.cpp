@@ -21,6 +21,7 @@ bool number(const std::string& s, uint64_t max, uint64_t* out) {
 bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* error, const HostOptions* base) {
   *out = base != nullptr ? *base : HostOptions{};
   out->game_args.clear();
+  out->lang_named = false;
   out->game_args.push_back(argc > 0 && argv[0] != nullptr ? argv[0] : "torva");
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -74,6 +75,7 @@ bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* er
     } else if (name == "--lang") {
       if (value != "ja" && value != "en") return bad("--lang takes ja or en");
       out->lang = value;
+      out->lang_named = true;
     } else if (name == "--help" && !has_value) {
       out->help = true;
     } else if (name == "--version" && !has_value) {
