@@ -150,7 +150,9 @@ std::string usage_text() {
          "  --volume=N      loudness of the bell, 0..100 (default 100)\n"
          "  --marks         shapes over the blocks, so colours read without hue\n"
          "  --record=FILE   write the game as a script that replays it headlessly\n"
-         "  --replay=FILE   play a recorded game back at real speed\n"
+         "                  (status 1 if it cannot be written whole)\n"
+         "  --replay=FILE   play a recorded game back at real speed, in its language\n"
+         "                  unless --lang is given; it writes no files\n"
          "  --write-settings\n"
          "                  write the settings in force to the settings file\n"
          "  -h, --help, --version\n";
