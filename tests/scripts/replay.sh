@@ -152,6 +152,10 @@ one from before its lang line too||en-before.rec|0
 the command line's language wins|--lang=ja|en.rec|3
 a Japanese recording in Japanese||headless.rec|0
 CASES
+# The settings file's language is no command line: the recording's wins.
+mkdir -p cfg/torva && echo "lang = en" > cfg/torva/torva.ini
+XDG_CONFIG_HOME=$tmp/cfg "$bin" --frontend=headless --script=headless.rec > /dev/null 2>&1
+check "a Japanese recording where the settings say English" 0 $?
 
 # ---- the terminal, in tmux
 if command -v tmux > /dev/null; then
