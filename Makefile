@@ -66,9 +66,12 @@ play: build
 # once; the package after the GCC tree, whose compiles it takes from ccache.
 # Each phase's output shows as a whole when it ends; every phase runs even
 # when another fails. The packages are installed first, one apt at a time.
+# On fewer than 4 cores the phases run one after another, so that the
+# real-time tests never share the cores with compiles.
 TEST_PHASES := test-gcc test-web test-asan test-fuzz test-package
+PHASE_JOBS  ?= $(if $(filter 1 2 3,$(JOBS)),1,$(words $(TEST_PHASES)))
 test: deps-test deps-web deps-package
-	$(MAKE) --no-print-directory --keep-going --output-sync=target -j$(words $(TEST_PHASES)) \
+	$(MAKE) --no-print-directory --keep-going --output-sync=target -j$(PHASE_JOBS) \
 	  DEB_AFTER=build $(TEST_PHASES)
 
 test-gcc: deps-test build
@@ -167,12 +170,14 @@ deb: deps-package
 	else \
 	  tar --exclude='./build*' --exclude='./out' -cf - . | tar -C $(DEB_DIR)/torva-$(VERSION) -xf -; \
 	fi
-	cd $(DEB_DIR)/torva-$(VERSION) && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
+	cd $(DEB_DIR)/torva-$(VERSION) && DEB_BUILD_OPTIONS="parallel=$(JOBS)" $(DEB_CCACHE) dpkg-buildpackage -b -us -uc
 	lintian --fail-on error,warning --info $(DEB)
 	@echo "Built $(DEB)"
 
-# In `make test`, after the GCC tree, so that ccache has its compiles.
+# In `make test`, after the GCC tree, so that ccache has its compiles; the
+# cache named, since debhelper gives the build a HOME of its own.
 deb: | $(DEB_AFTER)
+DEB_CCACHE = $(if $(shell command -v ccache),CCACHE_DIR="$(shell ccache -k cache_dir)")
 
 # Installs the package on this machine, plays from it, and removes it again.
 test-package: deb
