@@ -54,9 +54,13 @@ GCC_CONFIG  = $(if $(shell command -v dpkg-buildflags),-DCMAKE_BUILD_TYPE=None \
   -DCMAKE_CXX_FLAGS="$(shell $(DEB_FLAGS) CXXFLAGS) $(shell $(DEB_FLAGS) CPPFLAGS)" \
   $(foreach k,EXE SHARED MODULE,-DCMAKE_$(k)_LINKER_FLAGS="$(shell $(DEB_FLAGS) LDFLAGS)"),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
+# Within a make run with jobs (make test's phases), a tree's build takes its
+# jobs from that run's pool, so that the trees built at once share JOBS.
+BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j$(JOBS))
+
 build: deps-build
 	cmake -S . -B $(BUILD) $(GCC_CONFIG)
-	cmake --build $(BUILD) -j$(JOBS)
+	+cmake --build $(BUILD) $(BUILD_JOBS)
 
 play: build
 	./$(BUILD)/torva $(ARGS)
@@ -66,10 +70,10 @@ play: build
 # once; the package after the GCC tree, whose compiles it takes from ccache.
 # Each phase's output shows as a whole when it ends; every phase runs even
 # when another fails. The packages are installed first, one apt at a time.
-# On fewer than 4 cores the phases run one after another, so that the
-# real-time tests never share the cores with compiles.
+# The builds share JOBS jobs. On fewer than 4 cores the phases run one after
+# another, so that the real-time tests never share the cores with compiles.
 TEST_PHASES := test-gcc test-web test-asan test-fuzz test-package
-PHASE_JOBS  ?= $(if $(filter 1 2 3,$(JOBS)),1,$(words $(TEST_PHASES)))
+PHASE_JOBS  ?= $(if $(filter 1 2 3,$(JOBS)),1,$(JOBS))
 test: deps-test deps-web deps-package
 	$(MAKE) --no-print-directory --keep-going --output-sync=target -j$(PHASE_JOBS) \
 	  DEB_AFTER=build $(TEST_PHASES)
@@ -84,7 +88,7 @@ test-gcc: deps-test build
 asan-build: deps-test
 	ASAN_OPTIONS=detect_leaks=0 cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTORVA_SANITIZE=ON -DTORVA_FUZZ=ON -DTORVA_BENCH=OFF
-	ASAN_OPTIONS=detect_leaks=0 cmake --build $(ASAN_BUILD) -j$(JOBS)
+	+ASAN_OPTIONS=detect_leaks=0 cmake --build $(ASAN_BUILD) $(BUILD_JOBS)
 
 test-asan: asan-build
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -105,7 +109,7 @@ deps-web:
 	$(call install_missing,$(WEB_PKGS))
 
 web: deps-web
-	$(MAKE) -f web/web.mk WEB=$(WEB_BUILD) -j$(JOBS)
+	$(MAKE) -f web/web.mk WEB=$(WEB_BUILD) $(BUILD_JOBS)
 
 web-serve: web
 	@echo "TORVA is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
