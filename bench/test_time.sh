@@ -6,6 +6,8 @@
 # tree's). `make test` installs and removes the package, as it always does.
 #   bench/test_time.sh [TORVA_BINARY] [JOBS]   (the binary is not used)
 set -eu
+# A run of its own, whatever make started this script.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 src=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${2:-$(nproc 2>/dev/null || echo 2)}
 work=$(mktemp -d)
