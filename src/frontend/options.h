@@ -18,6 +18,7 @@ struct HostOptions {
   std::optional<std::string> script;
   uint64_t max_ticks = 1'000'000;
   std::string lang = "ja";  // "ja" (the game's own texts) or "en"
+  bool lang_named = false;  // by this command line (a recording's own gives way to it)
   bool help = false;
   bool version = false;
   // Window.
