@@ -2,10 +2,12 @@
 # What tests/tools/procs.sh promises the other scripts: a script that fails
 # has ended what it started in the background, and waited for it, by the
 # time it returns; a tmux server, its panes' programs and an Xvfb are ended
-# by their process ids and are gone when the call returns.
+# by their process ids and are gone when the call returns. The suite's
+# cleanup test names a process that still carries its mark and ends it.
 # Usage: ended_processes.sh TORVA_BINARY SOURCE_DIR
 set -u
-source "$2/tests/support/check.sh"
+src=$(realpath "$2")
+source "$src/tests/support/check.sh"
 gone() { for p in "$@"; do procs_alive "$p" && { echo "$p runs"; return; }; done; echo gone; }
 
 # A script that fails half-way, with a job that ignores SIGTERM.
@@ -45,4 +47,14 @@ EOS
   check "Xvfb: started, reachable with its cookie" 0 $?
   check "Xvfb: ended with the script" gone "$(gone $(cat xvfb.txt))"
 fi
+
+TORVA_TEST_SUITE=$tmp/mark sleep 300 &
+left=$!
+bash "$src/tests/tools/leftovers.sh" "$tmp/mark" 0 2> left.txt
+check "leftovers: a marked process fails" 1 $?
+check "leftovers: it is named" 1 "$(grep -c "^  $left sleep 300" left.txt)"
+wait "$left"
+check "leftovers: and ended" 137 $?
+bash "$src/tests/tools/leftovers.sh" "$tmp/mark" 0
+check "leftovers: nothing left" 0 $?
 exit $fail
