@@ -12,7 +12,7 @@ BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
 # Every command a test runs that Debian does not always have
 # (tests/install/tools_audit.py checks that this list covers them).
 TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox clang libclang-rt-14-dev \
-              libx11-dev procps bsdextrautils desktop-file-utils appstream man-db bash-completion
+              libx11-dev x11-utils procps bsdextrautils desktop-file-utils appstream man-db bash-completion
 PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream \
                 man-db bash-completion git imagemagick bsdextrautils
 # Real photographs and drawings for the picture-pack quality bench.
