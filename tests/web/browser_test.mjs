@@ -7,6 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import * as L from './lib.mjs';
+import { app_tests } from './app_tests.mjs';
 
 const [torva, web_dir] = process.argv.slice(2).map((p) => path.resolve(p));
 if (!fs.existsSync(L.CHROMIUM)) {
@@ -419,11 +420,13 @@ Object.assign(tests, {
       await sleep(100);
       return (await counts())[1] - t0;
     };
-    same('sound button at first', await page.$eval('#sound', (b) => b.textContent), 'sound on');
+    // One label; the state is the button's pressed state only.
+    same('sound button at first', await page.$eval('#sound', (b) => [b.textContent, b.getAttribute('aria-pressed')]),
+         ['sound', 'true']);
     same('tones of a pick', await ring('Space', 1), 1);
     await page.click('#sound');
     same('sound button muted', await page.$eval('#sound', (b) => [b.textContent, b.getAttribute('aria-pressed')]),
-         ['sound off', 'true']);
+         ['sound', 'false']);
     same('tones while muted', await ring('Backspace', 4), 0);
     await page.click('#sound');
     same('tones again', await ring('Space', 1), 1);
@@ -605,6 +608,9 @@ Object.assign(tests, {
     await page.close();
   },
 });
+
+Object.assign(tests, app_tests({ open, until, same, start_round, prompt_shot, wait_for_picture, make_pack, page_state,
+                                 chrome: () => chrome, web_dir }));
 
 let failed = 0;
 try {

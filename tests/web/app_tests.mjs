@@ -1,0 +1,211 @@
+// The page as an app: the keyboard and the focus, a hidden tab, screen
+// readers (the live line, names, landmarks, axe-core), files dropped or
+// picked, odd URLs. browser_test.mjs runs them with its helpers (h).
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import * as L from './lib.mjs';
+
+const AXE = fileURLToPath(new URL('./node_modules/axe-core/axe.min.js', import.meta.url));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The page hidden or seen again, as a switch of tabs makes it.
+const set_hidden = (page, hidden) => page.evaluate((h) => {
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
+
+// Files dropped on the page: [{ name, bytes (array or string) }].
+const drop = (page, files) => page.evaluate((files) => {
+  const dt = new DataTransfer();
+  for (const f of files) dt.items.add(new File([typeof f.bytes === 'string' ? f.bytes : new Uint8Array(f.bytes)], f.name));
+  document.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+}, files);
+const notes = (page) => page.evaluate(() => window.torva.notes.join('\n'));
+const said = (page) => page.evaluate(() => window.torva.said);
+
+async function axe_violations(page) {
+  await page.addScriptTag({ path: AXE });
+  return page.evaluate(async () => (await window.axe.run(document)).violations.map(
+    (v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`));
+}
+
+export function app_tests(h) {
+  const { open, until, same } = h;
+  // The game goes on: the same run, running, its clock moving.
+  const goes_on = async (page, what) => {
+    const t0 = (await h.page_state(page)).tick_count;
+    await L.wait_for(`${what}: the clock to go on`, async () => (await h.page_state(page)).tick_count > t0 + 20, 5000);
+    same(`${what}: the game running, no message`, await page.evaluate(() => [window.torva.running, window.torva.message]),
+         [true, null]);
+  };
+  return {
+    async 'Tab and Shift+Tab move the focus, and start nothing; the canvas shows it has the focus'() {
+      const page = await open('?seed=7');
+      await h.wait_for_picture(page, h.prompt_shot(['--seed=7']), 'the prompt');
+      const focus = () => page.evaluate(() => {
+        const c = document.getElementById('canvas'), s = getComputedStyle(c);
+        return { on: document.activeElement.id, ring: s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2,
+                 note: getComputedStyle(document.getElementById('focus-note')).visibility };
+      });
+      same('the canvas at the start', await focus(), { on: 'canvas', ring: true, note: 'hidden' });
+      await page.keyboard.press('Tab');
+      same('Tab from the canvas', await focus(), { on: 'aspect', ring: false, note: 'visible' });
+      same('the note', await page.$eval('#focus-note', (e) => e.textContent), 'click the screen or press Enter on it to play');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      same('Shift+Tab back', (await focus()).on, 'canvas');
+      await page.keyboard.press('Tab');  // Shift+Tab out of the canvas, backwards
+      await page.keyboard.up('Shift');
+      if ((await focus()).on === 'canvas') throw new Error('Shift+Tab stayed on the canvas');
+      await sleep(500);
+      if (!(await page.evaluate(() => window.torva.screen().includes('game start.'))))
+        throw new Error('Tab started the round');
+      // Keys that come while the canvas has not the focus are the page's.
+      await page.focus('#aspect');
+      await page.keyboard.press('KeyX');
+      await sleep(500);
+      if (!(await page.evaluate(() => window.torva.screen().includes('game start.'))))
+        throw new Error('a key pressed on a button started the round');
+      await page.close();
+    },
+
+    async 'a hidden page stands still: the clock stops, and goes on when seen again'() {
+      const page = await open('?seed=7');
+      await h.start_round(page);
+      await sleep(1200);
+      await page.keyboard.down('ArrowRight');
+      await sleep(200);
+      await set_hidden(page, true);
+      await page.keyboard.up('ArrowRight');
+      const look = () => page.evaluate(() => [window.torva.state(), /TIME=\s*\d+/.exec(window.torva.screen())[0]]);
+      await sleep(300);
+      const [a, time_a] = await look();
+      await sleep(2500);
+      const [b, time_b] = await look();
+      same('the clock while hidden', [b.tick_count - a.tick_count <= 1, time_b], [true, time_a]);
+      same('the cursor while hidden (its key let go)', b.cursor_x, a.cursor_x);
+      await set_hidden(page, false);
+      await L.wait_for('the clock to go on', async () => (await h.page_state(page)).tick_count >= b.tick_count + 100, 5000);
+      // Seen again, the round has lost no time to the hidden seconds.
+      const [c] = await look();
+      if (c.tick_count - b.tick_count > 300) throw new Error(`the clock jumped from ${b.tick_count} to ${c.tick_count}`);
+      await page.keyboard.press('Space');
+      await L.wait_for('a pick after the page is seen again', async () => (await h.page_state(page)).sel_count === 1, 5000);
+      await page.close();
+    },
+
+    async 'the live line says the game\'s text as it changes: prompt, clock, help; rate-limited, silent when still'() {
+      const page = await open('?seed=7');
+      await h.wait_for_picture(page, h.prompt_shot(['--seed=7']), 'the prompt');
+      same('the live region', await page.$eval('#said', (e) => [e.getAttribute('aria-live'), e.closest('main') !== null]),
+           ['polite', true]);
+      await L.wait_for('the prompt said', async () => (await said(page)).some((s) => s.text.includes('game start.')), 5000);
+      const first = await said(page);
+      if (!first.some((s) => s.text.includes('SCORE 0'))) throw new Error(`the score not said: ${JSON.stringify(first)}`);
+      await sleep(2500);
+      same('nothing said while nothing changes', (await said(page)).length, first.length);
+      await page.keyboard.press('KeyX');
+      await L.wait_for('TIME= 50 said', async () => (await said(page)).some((s) => /TIME= 50/.test(s.text)), 15000, 200);
+      const all = await said(page);
+      const clocks = all.flatMap((s) => [...s.text.matchAll(/TIME= (\d+)/g)].map((m) => Number(m[1])));
+      same('the clock said every ten seconds', clocks.filter((t) => t % 10 !== 0 && t > 5), []);
+      for (let i = 1; i < all.length; i++)
+        if (all[i].at - all[i - 1].at < 999) throw new Error(`two lines ${all[i].at - all[i - 1].at} ms apart`);
+      await page.keyboard.press('End');
+      await L.wait_for('the help said', async () => (await said(page)).some((s) => s.text.includes('Hit any key!')), 5000);
+      await page.close();
+    },
+
+    async 'names, landmarks: axe-core finds nothing at the prompt, with the pad, with the keys form open'() {
+      for (const [query, what] of [['?seed=7', 'the prompt'], ['?seed=7&pad=1', 'the pad shown']]) {
+        const page = await open(query);
+        await h.wait_for_picture(page, h.prompt_shot(['--seed=7']), what);
+        same(`axe-core at ${what}`, await axe_violations(page), []);
+        if (query.includes('pad')) {
+          same('the pad\'s arrows', await page.$$eval('#pad .cross button', (bs) => bs.map((b) => b.getAttribute('aria-label'))),
+               ['up', 'left', 'right', 'down']);
+          same('the pad\'s role and name', await page.$eval('#pad', (p) => [p.getAttribute('role'), p.getAttribute('aria-label')]),
+               ['region', 'touch keys']);
+          await page.click('#keys');
+          same('axe-core with the keys form open', await axe_violations(page), []);
+          await page.click('#lang');
+          await until(page, 'Hit other key');
+          same('the 日本語 button', await page.$eval('#lang', (b) => [b.lang, b.textContent]), ['ja', '日本語']);
+          await page.evaluate(() => localStorage.clear());
+        }
+        await page.close();
+      }
+    },
+
+    async 'drops that are no pack, or a bad one, are refused with a line; the game goes on'() {
+      const dir = path.join(fs.mkdtempSync(path.join(process.env.TMPDIR || '/tmp', 'torva-drop-')), 'pack');
+      const good = h.make_pack(dir).map((f) => ({ name: f.name, bytes: [...fs.readFileSync(f.path)] }));
+      const list = good.find((f) => f.name === 'rgb.dat');
+      const other = good.filter((f) => f !== list);
+      const page = await open('?seed=7');
+      await h.start_round(page);
+      const cases = [
+        [[{ name: 'paper.pdf', bytes: '%PDF-1.4 ...' }], 'not a picture pack: drop a folder made by torva-pack, or its files'],
+        [[{ name: 'photo.jpg', bytes: [0xFF, 0xD8, 0xFF, 0xE0] }], 'not a picture pack'],
+        [[{ ...list, bytes: list.bytes.slice(0, 100) }, ...other], 'rgb.dat: cut short in entry'],
+        [[{ ...list, bytes: [] }, ...other], 'rgb.dat: empty'],
+        [[{ ...list, bytes: new Array(5000).fill(0) }, ...other], 'rgb.dat: 5000 bytes, more than a pack\'s file holds'],
+        [[list, { ...other[0], bytes: other[0].bytes.slice(0, 200) }, ...other.slice(1)], `${other[0].name}: cut short`],
+        [[list, ...other.slice(1)], 'which is not among the files'],
+        [[list, { ...other[0], bytes: new Array(600 * 1024).fill(0x30) }, ...other.slice(1)], 'more than a pack\'s file holds'],
+        [[{ name: 'empty.txt', bytes: '# TORVA 1.0, recorded game; game arguments: none\nseed 7\n' }], 'nothing to replay'],
+      ];
+      for (const [files, want] of cases) {
+        await page.evaluate(() => { window.torva.notes.length = 0; });
+        await drop(page, files);
+        await L.wait_for(`the line "${want}"`, async () => (await notes(page)).includes(want), 5000);
+        if (!(await page.$eval('#page-note', (e) => !e.hidden && e.textContent.length > 0))) throw new Error('the line is not shown');
+        await goes_on(page, want);
+      }
+      // The good pack plays, the line gone.
+      await drop(page, good);
+      await L.wait_for('the dropped pack\'s game', () => page.evaluate(() => window.torva.pack !== undefined && window.torva.running));
+      same('the line after a good pack', await page.$eval('#page-note', (e) => e.hidden), true);
+      fs.rmSync(path.dirname(dir), { recursive: true, force: true });
+      await page.close();
+    },
+
+    async 'odd URLs: game arguments not taken are said; ?help shows the page\'s own; a fatal end logs no Aborted()'() {
+      for (const [query, want] of [['?seed=7&args=/T9', '"/T9" is none of the game\'s arguments'],
+                                   ['?seed=7&args=%3Cscript%3Ealert(1)%3C/script%3E', '"<script>alert(1)</script>" is none']]) {
+        const page = await open(query);
+        await L.wait_for(`the line for ${query}`, async () => (await notes(page)).includes(want), 5000);
+        same(`${query}: the game plays from its first stage`, (await h.page_state(page)).start_stage, 0);
+        same(`${query}: no element made of it`, await page.evaluate(() => document.querySelectorAll('#page-note *').length), 0);
+        await page.close();
+      }
+      const page = await open('?help', async () => {}, false);
+      const msg = await L.wait_for('the help', () => page.evaluate(() => window.torva.message), 5000);
+      for (const want of ['URL parameters', '?args=', '?seed=', '?lang=', '?keys='])
+        if (!msg.includes(want)) throw new Error(`the help lacks ${want}: ${msg}`);
+      same('no game under the help', await page.evaluate(() => window.torva.running), false);
+      await page.click('#again');
+      await L.wait_for('a game after the help', () => page.evaluate(() => window.torva.running));
+      await page.close();
+
+      const logged = [];
+      const p = await open('?data=/no/such/dir', async (pg) => pg.on('console', (m) => logged.push(m.text())), false);
+      const fatal = await L.wait_for('the fatal message', () => p.evaluate(() => window.torva.message), 10000);
+      if (!/rgb\.dat/.test(fatal)) throw new Error(`fatal message: ${fatal}`);
+      await sleep(300);
+      same('Aborted() in the console', logged.filter((l) => /Aborted\(/.test(l)), []);
+      await p.close();
+    },
+
+    async 'opened as a file, the page says it must be served over http'() {
+      const page = await h.chrome().b.newPage();
+      await page.goto(`file://${path.join(h.web_dir, 'index.html')}`);
+      const msg = await L.wait_for('the message', () => page.evaluate(() => window.torva && window.torva.message), 5000);
+      for (const want of ['served over http', 'make web-serve'])
+        if (!msg.includes(want)) throw new Error(`the file:// message lacks ${want}: ${msg}`);
+      await page.close();
+    },
+  };
+}
