@@ -15,8 +15,17 @@
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas'), stage = $('stage'), message = $('message');
-  const ctx = canvas.getContext('2d', { alpha: false });
+  // The game's frame as it is, 640 x 400; the canvas shows it scaled.
+  const frame_canvas = document.createElement('canvas');
+  frame_canvas.width = W;
+  frame_canvas.height = H;
+  const ctx = frame_canvas.getContext('2d', { alpha: false });
+  const view = canvas.getContext('2d', { alpha: false });
   const image = ctx.createImageData(W, H);
+  function show_frame() {
+    view.imageSmoothingEnabled = false;
+    view.drawImage(frame_canvas, 0, 0, canvas.width, canvas.height);
+  }
 
   // ---- the player's settings: kept from visit to visit, the URL's first
   const STORE = 'torva.settings';
@@ -109,20 +118,41 @@
   const replay_name = (d) => `torva-${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-` +
                              `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}.txt`;
 
-  // ---- the canvas: whole factors, crisp, centred; 4:3 stretches rows
+  // ---- the layout: small screens fold the buttons into a menu, a phone on
+  // its side has the pad beside the screen. The canvas takes the largest
+  // size that fits: a whole factor of device pixels when one comes near
+  // it, else as the window's --sharp (a whole factor up, nearest
+  // neighbour, then one smooth step down); 4:3 stretches rows so.
+  const WHOLE_NEAR = 0.85;
   let aspect43 = false;
+  function fold() {
+    const small = window.innerWidth < 720 || window.innerHeight < 560;
+    const b = document.body.classList;
+    b.toggle('fold', small);
+    b.toggle('side', small && b.contains('touch') && window.innerWidth > window.innerHeight);
+  }
   function layout() {
+    fold();
     const full = document.fullscreenElement === stage;
     const aw = full ? window.innerWidth : stage.clientWidth;
     const ah = full ? window.innerHeight : stage.clientHeight;
-    const shape_h = aspect43 ? 480 : H;
-    let f = Math.floor(Math.min(aw / W, ah / shape_h));
-    if (f < 1) f = Math.min(aw / W, ah / shape_h);  // smaller than the machine: shrink
-    canvas.style.width = `${Math.max(1, Math.floor(W * f))}px`;
-    canvas.style.height = `${Math.max(1, Math.floor(shape_h * f))}px`;
+    const shape_h = aspect43 ? 480 : H, dpr = window.devicePixelRatio || 1;
+    const fit = Math.max(Math.min((aw * dpr) / W, (ah * dpr) / shape_h), 1 / 64);  // device pixels a dot
+    const whole = Math.floor(fit), sharp = aspect43 || whole < 1 || whole < WHOLE_NEAR * fit;
+    const f = sharp ? fit : whole, up = sharp ? Math.max(1, Math.ceil(fit)) : 1;
+    if (canvas.width !== W * up) {
+      canvas.width = W * up;
+      canvas.height = H * up;
+      show_frame();
+    }
+    canvas.style.imageRendering = sharp ? 'auto' : '';
+    canvas.style.width = `${(W * f) / dpr}px`;
+    canvas.style.height = `${(shape_h * f) / dpr}px`;
+    page.scale = { factor: f / dpr, device: f, sharp, up };
     for (const c of glyph_canvases) glyph_scale(c, c.dataset.screenScale === '1');
   }
   window.addEventListener('resize', layout);
+  window.addEventListener('orientationchange', layout);
   document.addEventListener('fullscreenchange', layout);
 
   // ---- the bell: queued beeps; the browser lets sound start only after a gesture
@@ -385,6 +415,7 @@
       torvaFrame: (rgba) => {
         image.data.set(rgba);
         ctx.putImageData(image, 0, 0);
+        show_frame();
         page.frames.push(performance.now());
         if (page.frames.length > 1000) page.frames.splice(0, 500);
         if (page.first_frame_ms === null) page.first_frame_ms = performance.now();
@@ -603,6 +634,16 @@
     canvas.focus();
   });
   canvas.addEventListener('pointerdown', () => canvas.focus());
+  $('menu').addEventListener('click', () => {
+    const open = $('menu-items').classList.toggle('open');
+    $('menu').setAttribute('aria-expanded', String(open));
+  });
+  // A button of the menu chosen: the menu folds again.
+  $('menu-items').addEventListener('click', (e) => {
+    if (e.target.closest('button') === null) return;
+    $('menu-items').classList.remove('open');
+    $('menu').setAttribute('aria-expanded', 'false');
+  });
   // The line that says how to give the game the keys, while it has them not.
   canvas.addEventListener('focus', () => document.body.classList.add('canvas-focused'));
   canvas.addEventListener('blur', () => document.body.classList.remove('canvas-focused'));
@@ -678,6 +719,7 @@
   const params = new URLSearchParams(location.search);
   if (params.get('pad') === '1' || navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches)
     document.body.classList.add('touch');
+  fold();
 
   // ---- for tests and the curious: the game's state and its frame
   const page = window.torva = {

@@ -199,6 +199,55 @@ export function app_tests(h) {
       await p.close();
     },
 
+    async 'phones and tablets: the canvas takes 70 % of the limiting side, the pad is on screen, nothing scrolls; turning goes on'() {
+      const measure = (page) => page.evaluate(() => {
+        const r = (el) => el.getBoundingClientRect(), c = r(document.getElementById('canvas'));
+        const buttons = [...document.querySelectorAll('#pad button')];
+        const on_screen = (b) => b.width > 0 && b.left >= 0 && b.top >= 0 && b.right <= innerWidth + 0.5 && b.bottom <= innerHeight + 0.5;
+        return { use: Math.max(c.height / innerHeight, c.width / innerWidth), canvas: on_screen(c),
+                 pad: buttons.every((b) => on_screen(r(b))),
+                 overflowing: buttons.filter((b) => b.scrollWidth > b.clientWidth || b.scrollHeight > b.clientHeight)
+                   .map((b) => b.dataset.key || b.id),
+                 scrolls: [document.documentElement.scrollWidth > innerWidth, document.documentElement.scrollHeight > innerHeight],
+                 side: document.body.classList.contains('side'), scale: window.torva.scale };
+      });
+      const phone = (w, h) => ({ width: w, height: h, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      for (const [vw, vh] of [[844, 390], [740, 360], [390, 844], [1024, 768], [768, 1024]]) {
+        const page = await open('?seed=7', (p) => p.setViewport(phone(vw, vh)));
+        await h.wait_for_picture(page, h.prompt_shot(['--seed=7']), `the prompt at ${vw} x ${vh}`);
+        const m = await measure(page);
+        const what = `${vw} x ${vh}: ${JSON.stringify(m)}`;
+        if (m.use < 0.7) throw new Error(`the canvas uses ${(100 * m.use).toFixed(0)} % of the limiting side at ${what}`);
+        same(`${vw} x ${vh}: canvas and pad on screen, no key's label overflowing, no scrolling`,
+             [m.canvas, m.pad, m.overflowing, m.scrolls], [true, true, [], [false, false]]);
+        same(`${vw} x ${vh}: the pad beside the screen`, m.side, vw > vh && vh < 560);
+        // Whole device-pixel factors, else a whole factor up then one smooth step down.
+        if (m.scale.sharp ? m.scale.up !== Math.ceil(m.scale.device) : !Number.isInteger(m.scale.device))
+          throw new Error(`an uneven scale at ${what}`);
+        await page.close();
+      }
+      // Laptops: the bars leave the canvas most of the height, not 1 x.
+      for (const [vw, vh] of [[1280, 800], [1366, 768]]) {
+        const page = await open('?seed=7', (p) => p.setViewport({ width: vw, height: vh }));
+        await h.wait_for_picture(page, h.prompt_shot(['--seed=7']), `the prompt at ${vw} x ${vh}`);
+        const m = await measure(page);
+        if (m.use < 0.8 || m.scrolls[0] || m.scrolls[1]) throw new Error(`at ${vw} x ${vh}: ${JSON.stringify(m)}`);
+        await page.close();
+      }
+      // Turned mid-round: laid out again at once, the round goes on.
+      const page = await open('?seed=7', (p) => p.setViewport(phone(390, 844)));
+      await h.start_round(page);
+      await page.keyboard.press('Space');
+      await L.wait_for('a pick', async () => (await h.page_state(page)).sel_count === 1, 5000);
+      await page.setViewport(phone(844, 390));
+      await sleep(300);
+      const m = await measure(page);
+      same('turned: beside, on screen', [m.side, m.pad, m.use >= 0.7], [true, true, true]);
+      await goes_on(page, 'turned');
+      same('turned: the pick kept', (await h.page_state(page)).sel_count, 1);
+      await page.close();
+    },
+
     async 'opened as a file, the page says it must be served over http'() {
       const page = await h.chrome().b.newPage();
       await page.goto(`file://${path.join(h.web_dir, 'index.html')}`);

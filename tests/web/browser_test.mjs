@@ -277,20 +277,23 @@ const tests = {
     await until(page, 'SCORE  6000');
     same('palette of the dropped pack', (await page.evaluate(() => window.torva.state())).palette, want);
 
-    // Picked with the button: an rgb.dat without its pictures.
+    // Picked with the button: an rgb.dat without its pictures. It is
+    // refused before the game is given up, named as it was picked.
     const bad = fs.mkdtempSync(path.join(os.tmpdir(), 'torva-bad-'));
     fs.copyFileSync(path.join(dir, 'rgb.dat'), path.join(bad, 'rgb.dat'));
+    const t0 = (await page.evaluate(() => window.torva.state())).tick_count;
     await (await page.$('#files')).uploadFile(path.join(bad, 'rgb.dat'));
-    const msg = await L.wait_for('the message of the bad pack', () => page.evaluate(() => window.torva.message), 20000);
-    if (!msg.includes('torva: ファイルが読めません。(/pack/yukari)'))
-      throw new Error(`message: ${msg}`);
+    const note = await L.wait_for('the line of the bad pack', () => page.evaluate(() => window.torva.notes.join('\n')), 20000);
+    if (!note.includes('rgb.dat: entry 1 names the picture "yukari", which is not among the files'))
+      throw new Error(`line: ${note}`);
     const visible = await page.evaluate(() => {
-      const m = document.getElementById('message');
-      return !m.hidden && m.classList.contains('fatal') && m.getBoundingClientRect().height > 0;
+      const m = document.getElementById('page-note');
+      return !m.hidden && m.getBoundingClientRect().height > 0;
     });
-    if (!visible) throw new Error('the message is not shown');
-    // In the game's glyphs, without a font for Japanese; the screen shows it without "torva: ".
-    await same_glyphs(page, '#message-text', msg, 'ファイルが読めません。(/pack/yukari)');
+    if (!visible) throw new Error('the line is not shown');
+    await L.wait_for('the game to go on', async () => (await page.evaluate(() => window.torva.state())).tick_count > t0 + 50);
+    same('the game with the dropped pack goes on', await page.evaluate(() => [window.torva.running, window.torva.message,
+                                                                             window.torva.state().palette]), [true, null, want]);
     await page.close();
   },
 
