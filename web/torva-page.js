@@ -13,6 +13,8 @@
                 RETURN: 0x1C, ESC: 0x00, HELP: 0x3F, SHIFT: 0x70 };
   const BELL_HZ = 2000, BELL_TONE_S = 0.070, BELL_GAP_S = 0.050, BELL_QUEUE_MAX = 8;
 
+  // The program's file: in the site, named by its content (tools/mksite.py).
+  const WASM = (document.currentScript && document.currentScript.dataset.wasm) || 'torva.wasm';
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas'), stage = $('stage'), message = $('message');
   // The game's frame as it is, 640 x 400; the canvas shows it scaled.
@@ -195,9 +197,9 @@
   async function wasm_module() {
     if (compiled) return compiled;
     try {
-      compiled = await WebAssembly.compileStreaming(fetch('torva.wasm'));
+      compiled = await WebAssembly.compileStreaming(fetch(WASM));
     } catch (e) {  // a host that serves .wasm without its type
-      compiled = await WebAssembly.compile(await (await fetch('torva.wasm')).arrayBuffer());
+      compiled = await WebAssembly.compile(await (await fetch(WASM)).arrayBuffer());
     }
     return compiled;
   }
@@ -418,7 +420,10 @@
         show_frame();
         page.frames.push(performance.now());
         if (page.frames.length > 1000) page.frames.splice(0, 500);
-        if (page.first_frame_ms === null) page.first_frame_ms = performance.now();
+        if (page.first_frame_ms === null) {
+          page.first_frame_ms = performance.now();
+          install_worker();
+        }
         heard();
       },
       torvaBell: bell,
@@ -434,6 +439,14 @@
     },
             (e) => ended(1, String(e)));
     canvas.focus();
+  }
+
+  // Installed, or reloaded without a network, the page plays from the
+  // worker's cache (a site made by tools/mksite.py has one); asked for
+  // after the first frame, so that its copies do not slow the first load.
+  function install_worker() {
+    if ('serviceWorker' in navigator && WASM !== 'torva.wasm')
+      navigator.serviceWorker.register('sw.js').catch(() => {});
   }
 
   // ---- recordings and replays

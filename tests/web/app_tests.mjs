@@ -2,6 +2,8 @@
 // readers (the live line, names, landmarks, axe-core), files dropped or
 // picked, odd URLs. browser_test.mjs runs them with its helpers (h).
 import fs from 'node:fs';
+import http from 'node:http';
+import zlib from 'node:zlib';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as L from './lib.mjs';
@@ -248,9 +250,66 @@ export function app_tests(h) {
       await page.close();
     },
 
+    async 'the site: its own files only, gzip, Cache-Control by name, the right types; it plays offline from its worker'() {
+      const base = h.server().url;
+      const get = (p, gzip = true) => new Promise((resolve, reject) => {
+        // The path as written, not as a URL would tidy it.
+        const u = new URL(base);
+        http.get({ host: u.hostname, port: u.port, path: `/${p}`, headers: gzip ? { 'Accept-Encoding': 'gzip, deflate, br' } : {} }, (res) => {
+          const parts = [];
+          res.on('data', (d) => parts.push(d));
+          res.on('end', () => resolve({ status: res.statusCode, version: res.httpVersion, headers: res.headers,
+                                        body: Buffer.concat(parts) }));
+        }).on('error', reject);
+      });
+      const files = fs.readdirSync(h.site_dir).sort();
+      const HASHED = /^[a-z0-9-]+\.[0-9a-f]{12}\.(js|wasm|png)$/;
+      same('the site\'s files', files.filter((f) => !HASHED.test(f)), ['index.html', 'manifest.webmanifest', 'sw.js']);
+      for (const [ext, n] of [['js', 2], ['wasm', 1], ['png', 3]])
+        same(`hashed .${ext} files`, files.filter((f) => HASHED.test(f) && f.endsWith(`.${ext}`)).length, n);
+      const wasm = files.find((f) => f.endsWith('.wasm')), script = files.find((f) => /^torva\.[0-9a-f]+\.js$/.test(f));
+      for (const [p, type, cache, gz] of [['', 'text/html; charset=utf-8', 'no-cache', true],
+                                          ['index.html?seed=7', 'text/html; charset=utf-8', 'no-cache', true],
+                                          [wasm, 'application/wasm', 'public, max-age=31536000, immutable', true],
+                                          [script, 'text/javascript; charset=utf-8', 'public, max-age=31536000, immutable', true],
+                                          ['manifest.webmanifest', 'application/manifest+json', 'no-cache', true],
+                                          ['sw.js', 'text/javascript; charset=utf-8', 'no-cache', true]]) {
+        const r = await get(p);
+        same(`/${p}: status, HTTP, type, Cache-Control, gzip`,
+             [r.status, r.version, r.headers['content-type'], r.headers['cache-control'], r.headers['content-encoding'] === 'gzip'],
+             [200, '1.1', type, cache, gz]);
+        same(`/${p}: the file itself`, zlib.gunzipSync(r.body).equals(fs.readFileSync(path.join(h.site_dir, p.split('?')[0] || 'index.html'))), true);
+      }
+      same('without gzip asked', (await get(wasm, false)).headers['content-encoding'], undefined);
+      for (const p of ['host/mkpictures', 'obj/', 'gen/', '../index.html', '%2e%2e/Makefile', '.', 'nonesuch.js'])
+        same(`/${p} is not served`, (await get(p)).status, 404);
+      const manifest = JSON.parse(fs.readFileSync(path.join(h.site_dir, 'manifest.webmanifest')));
+      same('the manifest', [manifest.name, manifest.short_name, manifest.display, manifest.theme_color, manifest.background_color,
+                            manifest.icons.map((i) => `${i.sizes} ${i.purpose}`)],
+           ['TORVA', 'TORVA', 'standalone', '#000000', '#000000', ['192x192 any', '512x512 any', '512x512 maskable']]);
+
+      const page = await open('?seed=7');
+      const cache = await L.wait_for('the worker\'s cache', () => page.evaluate(async () => {
+        const reg = await navigator.serviceWorker.getRegistration();
+        if (!reg || !reg.active) return null;
+        const keys = await caches.keys();
+        return keys.length === 1 ? { name: keys[0], files: (await (await caches.open(keys[0])).keys()).map((r) => new URL(r.url).pathname) } : null;
+      }), 15000, 200);
+      const listed = JSON.parse(/const FILES = (.*);/.exec(fs.readFileSync(path.join(h.site_dir, 'sw.js'), 'utf8'))[1]);
+      same('the cache: named by the build, holding the site', [/^torva-[0-9a-f]{12}$/.test(cache.name), cache.files.sort()],
+           [true, listed.map((f) => `/${f.replace('./', '')}`).sort()]);
+      const manifest_link = await page.evaluate(() => document.querySelector('link[rel=manifest]').href);
+      same('the page names its manifest', manifest_link.endsWith('/manifest.webmanifest'), true);
+      await page.setOfflineMode(true);
+      await page.reload();
+      await h.wait_for_picture(page, h.prompt_shot(['--seed=7']), 'the prompt, offline');
+      await page.setOfflineMode(false);
+      await page.close();
+    },
+
     async 'opened as a file, the page says it must be served over http'() {
       const page = await h.chrome().b.newPage();
-      await page.goto(`file://${path.join(h.web_dir, 'index.html')}`);
+      await page.goto(`file://${path.join(h.site_dir, 'index.html')}`);
       const msg = await L.wait_for('the message', () => page.evaluate(() => window.torva && window.torva.message), 5000);
       for (const want of ['served over http', 'make web-serve'])
         if (!msg.includes(want)) throw new Error(`the file:// message lacks ${want}: ${msg}`);

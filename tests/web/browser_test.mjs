@@ -1,7 +1,9 @@
 // The page in a real browser: Debian's chromium, headless, driven through
 // puppeteer-core, against the page served on 127.0.0.1. What the page shows
 // and does is checked against the native program's headless runs.
-//   node browser_test.mjs TORVA_BINARY WEB_DIR
+//   node browser_test.mjs TORVA_BINARY WEB_DIR [SITE_DIR]
+// (SITE_DIR, the site tools/mksite.py makes of WEB_DIR, is what is served;
+// without it, WEB_DIR itself.)
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -9,7 +11,8 @@ import { spawnSync } from 'node:child_process';
 import * as L from './lib.mjs';
 import { app_tests } from './app_tests.mjs';
 
-const [torva, web_dir] = process.argv.slice(2).map((p) => path.resolve(p));
+const [torva, web_dir, site_arg] = process.argv.slice(2).map((p) => path.resolve(p));
+const site_dir = site_arg || web_dir;
 if (!fs.existsSync(L.CHROMIUM)) {
   console.log(`SKIP: no chromium at ${L.CHROMIUM} (apt-get install chromium); the browser tests did not run`);
   process.exit(0);
@@ -510,8 +513,9 @@ Object.assign(tests, {
     await L.wait_for('the first frame', () => page.evaluate(() => window.torva.frames.length > 0));
     const s = await page_settings(page);
     same('settings after a reload', [s.marks, s.sound_off, s.keys], [true, true, 'SPACE:KeyZ']);
+    // (The sound button is pressed while the sound is on.)
     same('buttons after a reload', await page.evaluate(() => ['marks', 'sound'].map(
-      (id) => document.getElementById(id).getAttribute('aria-pressed'))), ['true', 'true']);
+      (id) => document.getElementById(id).getAttribute('aria-pressed'))), ['true', 'false']);
     const r = prompt_run(['--seed=7']);
     await wait_for_rgba(page, with_marks(await L.png_rgba(page, r.file('prompt.png')), r.file('prompt.txt').toString()).rgba,
                         'the marked prompt after a reload');
@@ -613,11 +617,11 @@ Object.assign(tests, {
 });
 
 Object.assign(tests, app_tests({ open, until, same, start_round, prompt_shot, wait_for_picture, make_pack, page_state,
-                                 chrome: () => chrome, web_dir }));
+                                 chrome: () => chrome, site_dir, server: () => server }));
 
 let failed = 0;
 try {
-  server = await L.serve(web_dir);
+  server = await L.serve(site_dir);
   chrome = await L.browser();
   // TORVA_WEB_ONLY=word runs only the tests whose names hold it.
   for (const [name, test] of Object.entries(tests)) {
