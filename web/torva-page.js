@@ -454,7 +454,12 @@
   function recorded(r) {
     if (!r || !r.recording) return null;
     if (r.text !== null) return r.text;
-    try { return r.fs ? r.fs.readFile(RECORDING, { encoding: 'utf8' }) : null; } catch (e) { return null; }
+    try {
+      if (!r.fs) return null;
+      // While the game goes on, with what the program holds back to its end.
+      const tail = r.module && r.module._torva_recording_tail ? r.module.UTF8ToString(r.module._torva_recording_tail()) : '';
+      return r.fs.readFile(RECORDING, { encoding: 'utf8' }) + tail;
+    } catch (e) { return null; }
   }
   // Makes link a download of the run's recording.
   function offer_replay(r, link) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frontend/frontends.h"
+#include "frontend/replay.h"
 #include "frontend/script.h"
 #include "frontend/settings.h"
 #include "frontend/state_json.h"
@@ -546,6 +547,17 @@ EMSCRIPTEN_KEEPALIVE const char* torva_load_keys() {
   static std::string problems;
   problems = frontend::web::the_host != nullptr ? frontend::web::the_host->load_key_bindings() : "";
   return problems.c_str();
+}
+
+// A recording saved while the game goes on: what its file still lacks
+// (the lines to append), or "" when nothing is recorded.
+EMSCRIPTEN_KEEPALIVE const char* torva_recording_tail() {
+  static std::string tail;
+  tail.clear();
+  machine::Machine& m = machine::the_machine();
+  if (frontend::web::the_host != nullptr)
+    if (auto* r = dynamic_cast<frontend::Recorder*>(m.input_tap)) tail = r->so_far_tail(m.elapsed_ticks());
+  return tail.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void torva_stop() {

@@ -217,6 +217,23 @@ void Recorder::write_batch(const Batch& b) {
   std::fflush(file_);
 }
 
+std::string Recorder::so_far_tail(uint64_t tick) const {
+  if (finished_) return "";
+  std::string out;
+  uint64_t at = written_tick_;
+  auto wait_to = [&](uint64_t t) {
+    if (t > at) out += "wait " + std::to_string(t - at) + "\n";
+    at = std::max(at, t);
+  };
+  if (have_batch_) {
+    wait_to(last_.tick);
+    for (const auto& l : last_.lines) out += l + "\n";
+  }
+  // The replay looks at the game's tick once more after the last wait.
+  wait_to(tick + 1);
+  return out;
+}
+
 void Recorder::finish(machine::Machine& m) {
   if (finished_) return;
   finished_ = true;

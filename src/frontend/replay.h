@@ -52,6 +52,11 @@ class Recorder : public machine::InputTap {
   std::function<std::string()> state_json;
   // The run has ended: the last lines, the score and its check.
   void finish(machine::Machine& m);
+  // What the file lacks while the run goes on, for a recording saved now
+  // (tick: the game's time): the input taken last, which waits in memory for
+  // its score check, and the wait until now, so that a replay of the file
+  // and these lines reaches the game as it stands.
+  std::string so_far_tail(uint64_t tick) const;
 
   bool wants_script_input() const override { return true; }
   bool key(machine::Machine& m, int code, bool down) override;

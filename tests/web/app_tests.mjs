@@ -174,6 +174,26 @@ export function app_tests(h) {
       await page.close();
     },
 
+    async 'a replay saved mid-game holds the effect of every key taken'() {
+      const page = await open('?seed=7&record=1');
+      await h.start_round(page);
+      for (const k of ['Space', 'ArrowRight', 'ArrowRight', 'Space', 'ArrowRight', 'ArrowRight', 'Space', 'Enter']) {
+        await page.keyboard.press(k);
+        await sleep(250);
+      }
+      // The last key, RETURN (down and up within a tick), mixed: saved now.
+      await L.wait_for('the mix', async () => (await h.page_state(page)).score === -140, 5000);
+      await sleep(500);
+      const [text, state] = await page.evaluate(() => [window.torva.replay(), window.torva.state()]);
+      const r = L.headless(h.torva, [], `${text}state @DIR@/s.json\n`);
+      if (r.status !== 0) throw new Error(`headless replay: ${r.status} ${r.stderr}`);
+      const got = JSON.parse(r.file('s.json'));
+      const look = (s) => [s.score, s.sel_count, JSON.stringify(s.board)];
+      same('the saved replay, replayed, against the game (score, picks, board)', look(got), look(state));
+      await page.evaluate(() => localStorage.clear());
+      await page.close();
+    },
+
     async 'odd URLs: game arguments not taken are said; ?help shows the page\'s own; a fatal end logs no Aborted()'() {
       for (const [query, want] of [['?seed=7&args=/T9', '"/T9" is none of the game\'s arguments'],
                                    ['?seed=7&args=%3Cscript%3Ealert(1)%3C/script%3E', '"<script>alert(1)</script>" is none']]) {

@@ -617,7 +617,7 @@ Object.assign(tests, {
 });
 
 Object.assign(tests, app_tests({ open, until, same, start_round, prompt_shot, wait_for_picture, make_pack, page_state,
-                                 chrome: () => chrome, site_dir, server: () => server }));
+                                 chrome: () => chrome, site_dir, server: () => server, torva }));
 
 let failed = 0;
 try {
