@@ -2,7 +2,11 @@
 // bell, the player's own pack, the way back when the game has ended, and the
 // player's settings (marks, sound, language, key bindings, recording), kept
 // in localStorage; the URL's parameters override them. Recorded games are
-// offered as files; a replay file, picked or dropped, is played back.
+// offered as files; a replay file, picked or dropped, is played back. The
+// game's text changes are said in a live region; what the page refuses (a
+// drop that is no pack, a URL's word that is no game argument) is a line
+// on it. Small screens fold the buttons into a menu; the site's worker
+// keeps it playable offline.
 // Each start is a fresh instance of the program (same compiled module), so
 // a new game begins from nothing, as a new run of the program does.
 'use strict';
