@@ -141,6 +141,19 @@ export function app_tests(h) {
       }
     },
 
+    async 'axe-core finds nothing on a phone, upright or on its side, with the menu open'() {
+      for (const [vw, vh] of [[844, 390], [390, 844]]) {
+        const page = await open('?seed=7', (p) => p.setViewport({ width: vw, height: vh, deviceScaleFactor: 3, isMobile: true, hasTouch: true }));
+        await h.wait_for_picture(page, h.prompt_shot(['--seed=7']), `the prompt at ${vw} x ${vh}`);
+        same(`axe-core at ${vw} x ${vh}`, await axe_violations(page), []);
+        await page.click('#menu');
+        same(`the menu at ${vw} x ${vh}`, await page.$eval('#menu', (m) => [m.getAttribute('aria-expanded'),
+          document.getElementById('aspect').getBoundingClientRect().width > 0]), ['true', true]);
+        same(`axe-core at ${vw} x ${vh}, the menu open`, await axe_violations(page), []);
+        await page.close();
+      }
+    },
+
     async 'drops that are no pack, or a bad one, are refused with a line; the game goes on'() {
       const dir = path.join(fs.mkdtempSync(path.join(process.env.TMPDIR || '/tmp', 'torva-drop-')), 'pack');
       const good = h.make_pack(dir).map((f) => ({ name: f.name, bytes: [...fs.readFileSync(f.path)] }));
