@@ -65,7 +65,9 @@ def main(build, icons, site):
     html = html.replace('<link rel="icon" href="data:,">',
                         f'<link rel="icon" href="{names["torva-192.png"]}">\n'
                         '<link rel="manifest" href="manifest.webmanifest">\n'
-                        '<meta name="theme-color" content="#000000">')
+                        '<meta name="theme-color" content="#000000">\n'
+                        # The program is fetched by the page's script; asked for at once.
+                        f'<link rel="preload" href="{names["torva.wasm"]}" as="fetch" type="application/wasm" crossorigin>')
     out['index.html'] = html.encode()
 
     # The build's name: every file the worker keeps, by content.

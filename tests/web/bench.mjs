@@ -63,7 +63,7 @@ try {
     }
   }
   const yard_nav = stats(yard_first).median;
-  line('navigation to first frame', first, 'ms', '<= 500 ms', yard_nav);
+  line('navigation to first frame', first, 'ms', `<= 2 x the yardstick = ${(2 * yard_nav).toFixed(0)} ms`, yard_nav);
 
   // ---- main-thread busy time per second, from the browser's own metrics
   const busy = async (page, seconds) => {
