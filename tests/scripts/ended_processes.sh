@@ -23,30 +23,26 @@ EOS
 bash failing.sh; check "a failing script: its status" 3 $?
 check "a failing script: its jobs" gone "$(gone $(cat jobs.txt))"
 
-if command -v tmux > /dev/null; then
-  sock=$tmp/tmux.sock
-  tmux -S "$sock" -f /dev/null new-session -d -s a "sleep 300"
-  tmux -S "$sock" new-window -t a "sleep 300; sleep 300"
-  sleep 0.3
-  pids=$(procs_tmux "$sock")
-  # The server, two panes and the program the second one's shell runs.
-  check "tmux: server, panes and their programs" 4 "$(echo $pids | wc -w)"
-  procs_end_tmux "$sock"
-  check "tmux: all ended" gone "$(gone $pids)"
-fi
+need tmux Xvfb xauth xdpyinfo
+sock=$tmp/tmux.sock
+tmux -S "$sock" -f /dev/null new-session -d -s a "sleep 300"
+tmux -S "$sock" new-window -t a "sleep 300; sleep 300"
+sleep 0.3
+pids=$(procs_tmux "$sock")
+# The server, two panes and the program the second one's shell runs.
+check "tmux: server, panes and their programs" 4 "$(echo $pids | wc -w)"
+procs_end_tmux "$sock"
+check "tmux: all ended" gone "$(gone $pids)"
 
-if command -v Xvfb > /dev/null && command -v xauth > /dev/null; then
-  cat > xvfb.sh <<'EOS'
+cat > xvfb.sh <<'EOS'
 source "$TEST_PROCS"
 procs_xvfb "$PWD" 320x200x24 || exit 1
 echo "${procs_pids[-1]}" > xvfb.txt
-command -v xdpyinfo > /dev/null || exit 0
 xdpyinfo > /dev/null
 EOS
-  bash xvfb.sh
-  check "Xvfb: started, reachable with its cookie" 0 $?
-  check "Xvfb: ended with the script" gone "$(gone $(cat xvfb.txt))"
-fi
+bash xvfb.sh
+check "Xvfb: started, reachable with its cookie" 0 $?
+check "Xvfb: ended with the script" gone "$(gone $(cat xvfb.txt))"
 
 TORVA_TEST_SUITE=$tmp/mark sleep 300 &
 left=$!
