@@ -17,6 +17,7 @@ cases=(
   "ok|[a](docs/a.md#the-windows-keys)"
   "ok|[a](docs/a.md#the-windows-keys-1)"
   "ok|![shot](docs/shot.png)"
+  "ok|<p><img src=\"docs/shot.png\" width=\"9\" alt=\"a shot\"></p>"
   "ok|[b](#own-heading)"
   "ok|[web](https://example.org/x_(y))"
   "ok|\`[not a link](nowhere.md)\`"
@@ -28,6 +29,8 @@ cases=(
   "broken|[a](file:docs/a.md)"
   "broken|[a](../outside.md)"
   "broken|[shot](docs/shot.png#top)"
+  "broken|<img width=\"9\" src=\"shot.png\">"
+  "broken|see <a href=\"docs/a.md#nowhere\">a</a>"
   "broken|| table | [a](docs/c.md) |"
 )
 for row in "${cases[@]}"; do

@@ -3,7 +3,8 @@
 
     doc_links.py ROOT
 
-Reads README.md and every .md file under docs/ and web/ of ROOT. A link is
+Reads README.md and every .md file under docs/ and web/ of ROOT. A link
+(Markdown's, or an HTML <img src> or <a href>) is
 either to the web (http, https, mailto: left alone) or relative: its file
 must exist inside ROOT, and its #anchor must be a heading of that file (or
 of the same file, for a bare #anchor), named as GitHub names headings.
@@ -16,6 +17,8 @@ import re
 import sys
 
 LINK = re.compile(r'!?\[(?:[^\]\\]|\\.)*\]\(([^()\s]*(?:\([^()\s]*\)[^()\s]*)*)(?:\s+"[^"]*")?\)')
+# Pictures and links written as HTML (<img src=...>, <a href=...>).
+TAG = re.compile(r'<(?:img|a)\b[^>]*?\b(?:src|href)="([^"]*)"')
 FENCE = re.compile(r'^\s*(```|~~~)')
 INDENTED = re.compile(r'^(    |\t)')
 HEADING = re.compile(r'^(#{1,6})\s+(.*?)\s*#*\s*$')
@@ -87,8 +90,7 @@ def check(root):
     for name in markdown_files(root):
         path = os.path.join(root, name)
         for number, line in prose_lines(text_of(path)):
-            for match in LINK.finditer(line):
-                target = match.group(1)
+            for target in [m.group(1) for m in LINK.finditer(line)] + [m.group(1) for m in TAG.finditer(line)]:
                 where = f'{name}:{number}: {target}'
                 if re.match(r'(https?|mailto):', target):
                     continue
