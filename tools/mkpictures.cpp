@@ -43,13 +43,14 @@ float smooth(float e0, float e1, float x) {
   float t = clamp01((x - e0) / (e1 - e0));
   return t * t * (3 - 2 * t);
 }
-// A gradient through stops at positions 0..1.
-Col ramp(const std::vector<std::pair<float, Col>>& stops, float t) {
+// A gradient through stops at positions 0..1, eased between them (or, with
+// eased false, straight, so that no band of it is steeper than the rest).
+Col ramp(const std::vector<std::pair<float, Col>>& stops, float t, bool eased = true) {
   if (t <= stops.front().first) return stops.front().second;
   for (size_t i = 1; i < stops.size(); ++i)
     if (t <= stops[i].first) {
       float u = (t - stops[i - 1].first) / (stops[i].first - stops[i - 1].first);
-      return mix(stops[i - 1].second, stops[i].second, smooth(0, 1, u));
+      return mix(stops[i - 1].second, stops[i].second, eased ? smooth(0, 1, u) : u);
     }
   return stops.back().second;
 }
@@ -236,8 +237,11 @@ Image paint_yukari() {
   Image im(W, H);
   const float horizon = 268;
   im.each([&](int x, int y, Col& c) {
-    float t = y / horizon;
-    c = ramp({{0.0f, rgb(0x140a30)}, {0.45f, rgb(0x3a2266)}, {0.8f, rgb(0x8a5a9e)}, {1.0f, rgb(0xe0a8c0)}}, t);
+    // layers of haze: the sky's bands of colour wave rather than run straight
+    float t = (y + 80 * (fbm(x / 120.0f, y / 60.0f, 3, 12) - 0.5f)) / horizon;
+    c = ramp({{0.0f, rgb(0x140a30)}, {0.3f, rgb(0x2a1852)}, {0.62f, rgb(0x5e3e86)}, {0.85f, rgb(0x8a5a9e)},
+              {1.0f, rgb(0xe0a8c0)}}, t, false);
+
     // moon glow
     float d = std::hypot(x - MOON_X, y - 92.0f);
     c = c + rgb(0x9c86c8) * (0.55f * std::exp(-d / 70.0f));
@@ -245,9 +249,11 @@ Image paint_yukari() {
   stars(im, 11, 200, 0.004f);
   // wisps of cloud lit by the moon
   im.each([&](int x, int y, Col& c) {
-    if (y > 240) return;
+    if (y > 250) return;
     float n = fbm(x / 160.0f, y / 18.0f, 5, 21);
-    float band = smooth(120, 160, y) * (1 - smooth(200, 235, y));
+    // the band's edges wander, so no straight line crosses the sky
+    const float wy = y + 60 * (fbm(x / 110.0f, 3, 2, 22) - 0.5f);
+    float band = smooth(120, 160, wy) * (1 - smooth(200, 235, wy));
     float a = smooth(0.52f, 0.72f, n) * band;
     float lit = std::exp(-std::hypot(x - MOON_X, y - 92.0f) / 180.0f);
     c = mix(c, mix(rgb(0x6a4a8a), rgb(0xd8c0ea), lit), a * 0.8f);
@@ -415,7 +421,7 @@ Image paint_chiharu() {
           branch(x1, y1, ang + da, len * r.range(0.62f, 0.8f), wid * 0.66f, depth - 1, seed * 7 + k + 1);
         }
       };
-  branch(-30, 430, -1.3f, 165, 34, 5, 3);
+  branch(-36, 430, -1.3f, 165, 34, 5, 3);
   // blossom: clusters of small flowers, lit from the upper left
   const Col blossom[] = {rgb(0xc85a7e), rgb(0xe884a4), rgb(0xf8b4c8), rgb(0xffe0ea), rgb(0xfff6f8)};
   for (size_t i = 0; i < clusters.size(); ++i) {
@@ -691,58 +697,103 @@ constexpr Place TEXT_PLACES[] = {
     {8, 16, 7 * 8, 2 * 16},              // label, columns 1..6 of row 1
     {10 * 8, 23 * 16, 28 * 8, 24 * 16},  // "Push  SPACE  key !", columns 10..27 of row 23
 };
-constexpr float PLACE_FEATHER = 6;     // pixels of soft edge outside a place
-constexpr float PLACE_MAX_LUMA = 0.17f;  // cyan text keeps 3:1 over up to 0.23
+constexpr float PLACE_MAX_LUMA = 0.19f;  // cyan text keeps 3:1 over a cell mean up to 0.23
+constexpr int PANEL_SPREAD = 36;  // the glass's edges: blurred twice over these radii
+constexpr int THIN_SPREAD = 28;
 
 float linear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+float encoded(float v) { return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f; }
 // Relative luminance, as contrast ratios count it.
 float relative_luminance(Col c) {
   return 0.2126f * linear(clamp01(c.r)) + 0.7152f * linear(clamp01(c.g)) + 0.0722f * linear(clamp01(c.b));
 }
 
-// How much of pixel (x, y) lies in a text place: 1 inside, fading to 0
-// over the feather.
-float place_weight(int x, int y) {
-  float w = 0;
-  for (const Place& p : TEXT_PLACES) {
-    float dx = std::max({static_cast<float>(p.x0) - (x + 0.5f), (x + 0.5f) - p.x1, 0.0f});
-    float dy = std::max({static_cast<float>(p.y0) - (y + 0.5f), (y + 0.5f) - p.y1, 0.0f});
-    w = std::max(w, 1 - smooth(0, PLACE_FEATHER, std::hypot(dx, dy)));
-  }
-  return w;
+// A field of one float a pixel, and the square filters the glass is made with.
+using Field = std::vector<float>;
+// Along rows (dx 1) or columns: the minimum, or the mean, over 2r+1 pixels.
+Field filter_line(const Field& f, int r, bool rows, bool minimum) {
+  Field out(f.size());
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      float m = minimum ? 1e9f : 0;
+      for (int d = -r; d <= r; ++d) {
+        const int sx = rows ? std::clamp(x + d, 0, W - 1) : x, sy = rows ? y : std::clamp(y + d, 0, H - 1);
+        const float v = f[static_cast<size_t>(sy) * W + sx];
+        m = minimum ? std::min(m, v) : m + v;
+      }
+      out[static_cast<size_t>(y) * W + x] = minimum ? m : m / (2 * r + 1);
+    }
+  return out;
+}
+Field filter_square(const Field& f, int r, bool minimum) {
+  return filter_line(filter_line(f, r, true, minimum), r, false, minimum);
 }
 
-// Text places turn calm and dark, as if under smoked glass: detail softened
-// toward a blur, and brightness rolled off so that no part of the place is
-// brighter than PLACE_MAX_LUMA, hues kept.
+// Where pixel (x, y) needs the glass: the panel (its place widened by a
+// margin that wanders with a slow noise and reaches farther where the scene
+// is already dark, so the glass's edge never runs straight), or the thin
+// places (the frame, the label, the prompt row, a cell's width around them).
+bool under_panel_glass(const Image& im, int x, int y) {
+  const Place& p = TEXT_PLACES[0];
+  const float shade = 1 - smooth(0.08f, 0.4f, luma(im.get(x, y)));
+  const float wander = 8 + 90 * fbm(x / 90.0f, y / 70.0f, 3, 901) + 24 * shade;
+  return x + 0.5f >= p.x0 - wander;
+}
+bool in_thin_place(int x, int y) {
+  for (size_t k = 1; k < std::size(TEXT_PLACES); ++k) {
+    const Place& p = TEXT_PLACES[k];
+    if (x >= p.x0 - 8 && x < p.x1 + 8 && y >= p.y0 - 8 && y < p.y1 + 8) return true;
+  }
+  return false;
+}
+
+// The light scale that brings every text cell's mean under PLACE_MAX_LUMA
+// where covers(x, y), 1 elsewhere: from the mean over a cell's size around
+// each pixel, then the darkest need over a cell around it.
+Field glass_need(const Field& cell, const std::function<bool(int, int)>& covers) {
+  Field need(cell.size(), 1.0f);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const size_t i = static_cast<size_t>(y) * W + x;
+      if (cell[i] > PLACE_MAX_LUMA && covers(x, y)) need[i] = PLACE_MAX_LUMA / cell[i];
+    }
+  return filter_square(need, 8, true);
+}
+
+// Text places turn calm and dark, as if under smoked glass: each pixel's
+// light is scaled down (hues kept) only as far as the text cells over it
+// need, and detail softens in proportion. The scale is blurred twice over
+// a wide radius, so it changes over 4 radii, never in a straight cut: the
+// panel's need is spread out from its wandering margin; the thin places'
+// need is eroded by the blur's span first, so it holds over them.
 void calm_text_places(Image& im) {
-  constexpr int R = 4;  // blur radius
+  Field lum(im.px.size());
+  for (size_t i = 0; i < im.px.size(); ++i) lum[i] = relative_luminance(im.px[i]);
+  const Field cell = filter_line(filter_line(lum, 4, true, false), 8, false, false);
+  const auto blur = [](const Field& f, int r) { return filter_square(filter_square(f, r, false), r, false); };
+  Field gain = blur(filter_square(glass_need(cell, [&](int x, int y) { return under_panel_glass(im, x, y); }), 2 * PANEL_SPREAD, true), PANEL_SPREAD);
+  const Field thin = blur(filter_square(glass_need(cell, in_thin_place), 2 * THIN_SPREAD, true), THIN_SPREAD);
+  for (size_t i = 0; i < gain.size(); ++i) gain[i] = std::min(gain[i], thin[i]);
+  // Where the panel's margin fell short of the blur, the promise still holds.
+  const Place& panel = TEXT_PLACES[0];
+  const Field strict = glass_need(cell, [&](int x, int) { return x >= panel.x0 - 8; });
+  for (size_t i = 0; i < gain.size(); ++i) gain[i] = std::min(gain[i], strict[i]);
+  // Detail softened under the glass: a blur of radius 4, mixed in as it darkens.
   Image soft = im;
   for (int pass = 0; pass < 2; ++pass) {
-    Image src = soft;
+    const Image src = soft;
     soft.each([&](int x, int y, Col& c) {
-      if (place_weight(x, y) == 0) return;
       Col sum;
-      int n = 0;
-      for (int d = -R; d <= R; ++d) {
-        sum = sum + (pass == 0 ? src.get(x + d, y) : src.get(x, y + d));
-        ++n;
-      }
-      c = sum * (1.0f / n);
+      for (int d = -4; d <= 4; ++d) sum = sum + (pass == 0 ? src.get(x + d, y) : src.get(x, y + d));
+      c = sum * (1.0f / 9);
     });
   }
   im.each([&](int x, int y, Col& c) {
-    const float w = place_weight(x, y);
-    if (w == 0) return;
-    Col calm = mix(c, soft.get(x, y), 0.7f);
-    const float l = relative_luminance(calm);
-    if (l > 0) {
-      // Roll-off: dark stays, bright tends to the limit.
-      const float target = PLACE_MAX_LUMA * (1 - std::exp(-l / PLACE_MAX_LUMA));
-      const float k = std::pow(target / l, 1 / 2.4f);
-      calm = calm * k;
-    }
-    c = mix(c, calm, w);
+    const float g = gain[static_cast<size_t>(y) * W + x];
+    if (g >= 1) return;
+    const Col calm = mix(c, soft.get(x, y), clamp01((1 - g) * 2.5f) * 0.7f);
+    c = {encoded(linear(clamp01(calm.r)) * g), encoded(linear(clamp01(calm.g)) * g),
+         encoded(linear(clamp01(calm.b)) * g)};
   });
 }
 
