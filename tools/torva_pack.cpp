@@ -7,6 +7,8 @@
 
 #include "pack/pack.h"
 #include "pack/pack_dir.h"
+#include "machine/textcodes.h"
+#include "picture/picture_labels.h"
 
 namespace {
 
@@ -41,6 +43,9 @@ const char* const USAGE =
     "  --dither-level=L    strength of the dithering, 0 to 1 (default 1)\n"
     "  --rect=L,T,R,B      the fourth stage's rectangle in pixels, inclusive\n"
     "                      (default 64,40,575,359); L and R + 1 multiples of 8\n"
+    "  --label=TEXT        the next image's name in the CG viewer (default: its\n"
+    "                      file name without the extension); at most 6 cells,\n"
+    "                      a full-width character counting two\n"
     "\n"
     "Exit status: 0 done (check: a good pack), 1 a file could not be read or\n"
     "written (check: problems found), 2 a bad command line.\n";
@@ -90,11 +95,14 @@ int make(const std::vector<std::string>& args) {
     } else if (a.rfind("--rect=", 0) == 0) {
       if (!parse_rect(a.substr(7), &options.fourth))
         return usage_error("--rect takes L,T,R,B inside 640 x 400, L and R + 1 multiples of 8: " + a);
+    } else if (a.rfind("--label=", 0) == 0) {
+      options.labels.push_back(a.substr(8));
     } else {
       return usage_error("unknown option: " + a);
     }
   }
   if (operands.size() < 2) return usage_error("make needs DIR and at least one IMAGE");
+  if (options.labels.size() > operands.size() - 1) return usage_error("more --label options than images");
   const std::string dir = operands[0];
   const std::vector<std::string> images(operands.begin() + 1, operands.end());
   std::vector<Picture> pictures;
@@ -112,6 +120,8 @@ int make(const std::vector<std::string>& args) {
     std::fprintf(stderr, "torva-pack: %s\n", why.c_str());
     return 1;
   }
+  // The labels as the viewer shows them.
+  for (Picture& p : pictures) p.label = machine::sjis_to_utf8(torva::label_text(p.label));
   // A break while the pack is written takes effect once it is whole or gone.
   sigset_t breaks, before;
   sigemptyset(&breaks);

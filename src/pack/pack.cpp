@@ -92,6 +92,7 @@ bool make_pictures(const std::vector<std::string>& paths, const Options& options
     Picture p;
     p.source = paths[source[e]];
     p.name = names[e];
+    p.label = source[e] < options.labels.size() ? options.labels[source[e]] : stem_of(p.source);
     p.rect = rect;
     p.source_w = it->second.w;
     p.source_h = it->second.h;
@@ -125,6 +126,14 @@ std::vector<PackFile> pack_files(const std::vector<Picture>& pictures) {
   files.push_back({"rgb.dat", list_file_bytes(names, palettes)});
   for (const Picture& p : pictures)
     files.push_back({p.name, picture_file_bytes(p.rect.left, p.rect.top, p.rect.width(), p.rect.height(), p.q.index)});
+  // One line each, whatever a file name holds; the game trims them to what it shows.
+  std::string lines;
+  for (const Picture& p : pictures) {
+    for (char c : p.label)
+      if (c != '\n' && c != '\r') lines.push_back(c);
+    lines.push_back('\n');
+  }
+  files.push_back({LABELS_FILE, std::vector<uint8_t>(lines.begin(), lines.end())});
   return files;
 }
 

@@ -113,7 +113,7 @@ bool pack_target_usable(const std::string& dir_given, std::string* why) {
   }
   const std::vector<std::string> listed = listed_names(dir);
   for (const std::string& n : entries_of(dir))
-    if ((n != "rgb.dat" && std::find(listed.begin(), listed.end(), n) == listed.end()) ||
+    if ((n != "rgb.dat" && n != LABELS_FILE && std::find(listed.begin(), listed.end(), n) == listed.end()) ||
         lstat((dir + "/" + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
       *why = dir + ": holds other files (" + n + "); give a new or empty directory";
       return false;

@@ -21,7 +21,7 @@ convert -size 640x400 gradient:navy-pink exact.jpg
 "$pack" make --rect=96,48,543,351 five sky.jpg "tall one.png" waves.png round.png exact.jpg 2> progress.txt
 check "make: status" 0 "$?"
 check "make: a progress line per image" 5 "$(grep -c ' -> .* ms, mean ΔE ' progress.txt)"
-check "make: the files" "exact rgb.dat round sky tall_one waves" "$(ls five | tr '\n' ' ' | sed 's/ $//')"
+check "make: the files" "exact labels.txt rgb.dat round sky tall_one waves" "$(ls five | tr '\n' ' ' | sed 's/ $//')"
 check "make: the fourth in its rectangle" "096,048,543,351" "$(head -c 15 five/round)"
 check "check: no problem" "" "$("$pack" check five)"
 check "check: status" 0 "$?"
