@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/glass.h"
 #include "pack/pack_core.h"
 
 namespace {
@@ -57,36 +58,9 @@ Col ramp(const std::vector<std::pair<float, Col>>& stops, float t, bool eased = 
 
 // ---------------------------------------------------------------- noise
 
-uint32_t hash3(int x, int y, int seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^
-               static_cast<uint32_t>(seed) * 0xCB1AB31Fu;
-  h ^= h >> 13;
-  h *= 0x85EBCA6Bu;
-  h ^= h >> 16;
-  return h;
-}
-float hashf(int x, int y, int seed) { return (hash3(x, y, seed) & 0xFFFFFF) / 16777216.0f; }
+using torva::pack::fbm;
+using torva::pack::hashf;
 
-float vnoise(float x, float y, int seed) {
-  int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
-  float fx = x - xi, fy = y - yi;
-  fx = fx * fx * (3 - 2 * fx);
-  fy = fy * fy * (3 - 2 * fy);
-  float a = hashf(xi, yi, seed), b = hashf(xi + 1, yi, seed);
-  float c = hashf(xi, yi + 1, seed), d = hashf(xi + 1, yi + 1, seed);
-  return a + (b - a) * fx + (c - a) * fy + (a - b - c + d) * fx * fy;
-}
-float fbm(float x, float y, int octaves, int seed) {
-  float sum = 0, amp = 0.5f, norm = 0;
-  for (int i = 0; i < octaves; ++i) {
-    sum += vnoise(x, y, seed + i * 101) * amp;
-    norm += amp;
-    amp *= 0.5f;
-    x *= 2.03f;
-    y *= 2.03f;
-  }
-  return sum / norm;
-}
 // A deterministic generator for scattering things.
 struct Rng {
   uint64_t s;
@@ -684,117 +658,15 @@ std::vector<uint8_t> dither(const Image& im, const Pal& pal) {
 
 // ---------------------------------------------------------------- text places
 
-// Where the game writes over a full-screen picture at its true colours, in
-// pixels: the side panel with the line that parts it from the board, the
-// screen's frame, the viewer's label at the top left, and the prompt row.
-// Its text is white, yellow and cyan.
-struct Place { int x0, y0, x1, y1; };
-constexpr Place TEXT_PLACES[] = {
-    {46 * 8, 0, 80 * 8, 25 * 16},        // side panel and its frame, columns 46..79
-    {0, 0, 80 * 8, 16},                  // the frame's top row
-    {0, 24 * 16, 80 * 8, 25 * 16},       // and its bottom row
-    {0, 0, 2 * 8, 25 * 16},              // and its left column
-    {8, 16, 7 * 8, 2 * 16},              // label, columns 1..6 of row 1
-    {10 * 8, 23 * 16, 28 * 8, 24 * 16},  // "Push  SPACE  key !", columns 10..27 of row 23
-};
-constexpr float PLACE_MAX_LUMA = 0.19f;  // cyan text keeps 3:1 over a cell mean up to 0.23
-constexpr int PANEL_SPREAD = 36;  // the glass's edges: blurred twice over these radii
-constexpr int THIN_SPREAD = 28;
+// Cyan text keeps 3:1 over a cell mean up to 0.23: the built-in pictures keep a margin.
+constexpr float PLACE_MAX_LUMA = 0.19f;
 
-float linear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
-float encoded(float v) { return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f; }
-// Relative luminance, as contrast ratios count it.
-float relative_luminance(Col c) {
-  return 0.2126f * linear(clamp01(c.r)) + 0.7152f * linear(clamp01(c.g)) + 0.0722f * linear(clamp01(c.b));
-}
-
-// A field of one float a pixel, and the square filters the glass is made with.
-using Field = std::vector<float>;
-// Along rows (dx 1) or columns: the minimum, or the mean, over 2r+1 pixels.
-Field filter_line(const Field& f, int r, bool rows, bool minimum) {
-  Field out(f.size());
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      float m = minimum ? 1e9f : 0;
-      for (int d = -r; d <= r; ++d) {
-        const int sx = rows ? std::clamp(x + d, 0, W - 1) : x, sy = rows ? y : std::clamp(y + d, 0, H - 1);
-        const float v = f[static_cast<size_t>(sy) * W + sx];
-        m = minimum ? std::min(m, v) : m + v;
-      }
-      out[static_cast<size_t>(y) * W + x] = minimum ? m : m / (2 * r + 1);
-    }
-  return out;
-}
-Field filter_square(const Field& f, int r, bool minimum) {
-  return filter_line(filter_line(f, r, true, minimum), r, false, minimum);
-}
-
-// Where pixel (x, y) needs the glass: the panel (its place widened by a
-// margin that wanders with a slow noise and reaches farther where the scene
-// is already dark, so the glass's edge never runs straight), or the thin
-// places (the frame, the label, the prompt row, a cell's width around them).
-bool under_panel_glass(const Image& im, int x, int y) {
-  const Place& p = TEXT_PLACES[0];
-  const float shade = 1 - smooth(0.08f, 0.4f, luma(im.get(x, y)));
-  const float wander = 8 + 90 * fbm(x / 90.0f, y / 70.0f, 3, 901) + 24 * shade;
-  return x + 0.5f >= p.x0 - wander;
-}
-bool in_thin_place(int x, int y) {
-  for (size_t k = 1; k < std::size(TEXT_PLACES); ++k) {
-    const Place& p = TEXT_PLACES[k];
-    if (x >= p.x0 - 8 && x < p.x1 + 8 && y >= p.y0 - 8 && y < p.y1 + 8) return true;
-  }
-  return false;
-}
-
-// The light scale that brings every text cell's mean under PLACE_MAX_LUMA
-// where covers(x, y), 1 elsewhere: from the mean over a cell's size around
-// each pixel, then the darkest need over a cell around it.
-Field glass_need(const Field& cell, const std::function<bool(int, int)>& covers) {
-  Field need(cell.size(), 1.0f);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const size_t i = static_cast<size_t>(y) * W + x;
-      if (cell[i] > PLACE_MAX_LUMA && covers(x, y)) need[i] = PLACE_MAX_LUMA / cell[i];
-    }
-  return filter_square(need, 8, true);
-}
-
-// Text places turn calm and dark, as if under smoked glass: each pixel's
-// light is scaled down (hues kept) only as far as the text cells over it
-// need, and detail softens in proportion. The scale is blurred twice over
-// a wide radius, so it changes over 4 radii, never in a straight cut: the
-// panel's need is spread out from its wandering margin; the thin places'
-// need is eroded by the blur's span first, so it holds over them.
 void calm_text_places(Image& im) {
-  Field lum(im.px.size());
-  for (size_t i = 0; i < im.px.size(); ++i) lum[i] = relative_luminance(im.px[i]);
-  const Field cell = filter_line(filter_line(lum, 4, true, false), 8, false, false);
-  const auto blur = [](const Field& f, int r) { return filter_square(filter_square(f, r, false), r, false); };
-  Field gain = blur(filter_square(glass_need(cell, [&](int x, int y) { return under_panel_glass(im, x, y); }), 2 * PANEL_SPREAD, true), PANEL_SPREAD);
-  const Field thin = blur(filter_square(glass_need(cell, in_thin_place), 2 * THIN_SPREAD, true), THIN_SPREAD);
-  for (size_t i = 0; i < gain.size(); ++i) gain[i] = std::min(gain[i], thin[i]);
-  // Where the panel's margin fell short of the blur, the promise still holds.
-  const Place& panel = TEXT_PLACES[0];
-  const Field strict = glass_need(cell, [&](int x, int) { return x >= panel.x0 - 8; });
-  for (size_t i = 0; i < gain.size(); ++i) gain[i] = std::min(gain[i], strict[i]);
-  // Detail softened under the glass: a blur of radius 4, mixed in as it darkens.
-  Image soft = im;
-  for (int pass = 0; pass < 2; ++pass) {
-    const Image src = soft;
-    soft.each([&](int x, int y, Col& c) {
-      Col sum;
-      for (int d = -4; d <= 4; ++d) sum = sum + (pass == 0 ? src.get(x + d, y) : src.get(x, y + d));
-      c = sum * (1.0f / 9);
-    });
-  }
-  im.each([&](int x, int y, Col& c) {
-    const float g = gain[static_cast<size_t>(y) * W + x];
-    if (g >= 1) return;
-    const Col calm = mix(c, soft.get(x, y), clamp01((1 - g) * 2.5f) * 0.7f);
-    c = {encoded(linear(clamp01(calm.r)) * g), encoded(linear(clamp01(calm.g)) * g),
-         encoded(linear(clamp01(calm.b)) * g)};
-  });
+  std::vector<float> rgb;
+  rgb.reserve(im.px.size() * 3);
+  for (const Col& c : im.px) rgb.insert(rgb.end(), {c.r, c.g, c.b});
+  torva::pack::smoked_glass(rgb, PLACE_MAX_LUMA);
+  for (size_t i = 0; i < im.px.size(); ++i) im.px[i] = {rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
 }
 
 // ---------------------------------------------------------------- files

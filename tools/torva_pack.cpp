@@ -43,6 +43,9 @@ const char* const USAGE =
     "  --dither-level=L    strength of the dithering, 0 to 1 (default 1)\n"
     "  --rect=L,T,R,B      the fourth stage's rectangle in pixels, inclusive\n"
     "                      (default 64,40,575,359); L and R + 1 multiples of 8\n"
+    "  --calm=glass|none   smoked glass under the places where the game writes\n"
+    "                      over a full-screen picture, only as dark as 3:1\n"
+    "                      contrast needs (default glass), or the image as it is\n"
     "  --label=TEXT        the next image's name in the CG viewer (default: its\n"
     "                      file name without the extension); at most 6 cells,\n"
     "                      a full-width character counting two\n"
@@ -95,6 +98,8 @@ int make(const std::vector<std::string>& args) {
     } else if (a.rfind("--rect=", 0) == 0) {
       if (!parse_rect(a.substr(7), &options.fourth))
         return usage_error("--rect takes L,T,R,B inside 640 x 400, L and R + 1 multiples of 8: " + a);
+    } else if (a == "--calm=none" || a == "--calm=glass") {
+      options.calm = a == "--calm=glass";
     } else if (a.rfind("--label=", 0) == 0) {
       options.labels.push_back(a.substr(8));
     } else {

@@ -1,7 +1,10 @@
 #include "pack/pack.h"
 
+#include "pack/glass.h"
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 
 namespace torva::pack {
@@ -24,6 +27,32 @@ std::string folded(const std::string& s) {
   for (char& c : f)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return f;
+}
+
+}  // namespace
+
+namespace {
+
+// A full-screen picture under its smoked glass, as dark as the 16-colour
+// result needs for every text cell to keep 3:1: the glass is made for a
+// mean a little under the limit, then darker while the colours chosen and
+// their dithering still bring a cell over it.
+// *calm gets the image under the glass, which the colour error is measured against.
+Quantised calm_and_quantise(const Image& fitted, const Options& options, Image* calm) {
+  std::vector<float> rgb(fitted.rgb.size());
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = fitted.rgb[i] / 255.0f;
+  Quantised q;
+  float target = TEXT_CELL_MAX_LUMA * 0.9f;
+  for (int round = 0; round < 6; ++round, target *= 0.8f) {
+    std::vector<float> glassed = rgb;
+    smoked_glass(glassed, target);
+    *calm = fitted;
+    for (size_t i = 0; i < glassed.size(); ++i)
+      calm->rgb[i] = static_cast<uint8_t>(std::lround(std::clamp(glassed[i], 0.0f, 1.0f) * 255));
+    q = quantise(*calm, options.dither, options.level);
+    if (brightest_text_cell(q.index, q.pal) <= TEXT_CELL_MAX_LUMA) break;
+  }
+  return q;
 }
 
 }  // namespace
@@ -105,8 +134,14 @@ bool make_pictures(const std::vector<std::string>& paths, const Options& options
       p.q = same->q;
       p.quality = same->quality;
     } else {
-      const Image fitted = fit_image(it->second, rect.width(), rect.height(), options.letterbox);
-      p.q = quantise(fitted, options.dither, options.level);
+      Image fitted = fit_image(it->second, rect.width(), rect.height(), options.letterbox);
+      if (options.calm && rect.width() == SCREEN_W && rect.height() == SCREEN_H) {
+        Image calm;
+        p.q = calm_and_quantise(fitted, options, &calm);
+        fitted = std::move(calm);
+      } else {
+        p.q = quantise(fitted, options.dither, options.level);
+      }
       if (options.measure) p.quality = measure(fitted, p.q.pal, p.q.index);
     }
     p.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -40,6 +40,7 @@ struct Options {
   float level = 1.0f;  // 0..1
   Rect fourth = FOURTH_RECT;
   bool measure = true;  // the CIEDE2000 figures (the game does not need them)
+  bool calm = true;  // smoked glass under the text places of full-screen pictures (--calm=none: off)
   std::vector<std::string> labels;  // --label=, one per image in order; the rest from the file names
 };
 

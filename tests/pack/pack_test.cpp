@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "flow/game_state.h"
+#include "pack/glass.h"
 #include "pack/pack.h"
 #include "pack/pack_dir.h"
 #include "picture/picture.h"
@@ -293,6 +295,7 @@ TEST(PackMake, FewerImagesRepeatInOrderEachAsIfMadeAlone) {
   for (const auto& c : cases) {
     std::vector<Picture> pictures;
     Options options;
+    options.calm = false;  // alone: fitted and quantised, nothing else
     ASSERT_TRUE(make_pictures(c.images, options, &pictures, &why)) << why;
     ASSERT_EQ(pictures.size(), 4u);
     for (size_t e = 0; e < 4; ++e) {
@@ -304,4 +307,41 @@ TEST(PackMake, FewerImagesRepeatInOrderEachAsIfMadeAlone) {
     }
   }
   fs::remove_all(dir);
+}
+
+TEST(SmokedGlass, OnlyWhereTheTextStandsAndOnlyAsDarkAsItNeeds) {
+  // A dark picture is left alone; a white one darkens under the panel,
+  // while the middle of the board stays nearly white.
+  for (const float v : {0.25f, 1.0f}) {
+    std::vector<float> rgb(static_cast<size_t>(SCREEN_W) * SCREEN_H * 3, v);
+    smoked_glass(rgb, TEXT_CELL_MAX_LUMA);
+    const auto at = [&](int x, int y) { return rgb[(static_cast<size_t>(y) * SCREEN_W + x) * 3]; };
+    if (v < 0.5f) {
+      for (const float c : rgb) ASSERT_FLOAT_EQ(c, v);
+    } else {
+      EXPECT_GT(at(180, 200), 0.9f);
+      EXPECT_LT(at(500, 200), 0.6f);
+    }
+  }
+}
+
+TEST(SmokedGlass, ThePacksSixteenColoursKeepTheTextCellsReadable) {
+  // Measured on the colours chosen and dithered, as the game shows them;
+  // --calm=none leaves a white photo white under the panel.
+  const std::string dir = tmp_dir("glass");
+  fs::create_directories(dir);
+  std::string why;
+  ASSERT_TRUE(save_png(dir + "/white.png", solid(800, 500, 255, 255, 255), &why)) << why;
+  ASSERT_TRUE(save_png(dir + "/yellow.png", solid(800, 500, 255, 255, 0), &why)) << why;
+  for (const bool calm : {true, false}) {
+    Options options;
+    options.calm = calm;
+    std::vector<Picture> pictures;
+    ASSERT_TRUE(make_pictures({dir + "/white.png", dir + "/yellow.png"}, options, &pictures, &why)) << why;
+    for (size_t e = 0; e < 2; ++e) {
+      const float worst = brightest_text_cell(pictures[e].q.index, pictures[e].q.pal);
+      if (calm) EXPECT_LE(worst, TEXT_CELL_MAX_LUMA) << e;
+      else EXPECT_GT(worst, 0.5f) << e;
+    }
+  }
 }
