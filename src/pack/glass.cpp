@@ -42,19 +42,34 @@ float encoded(float v) { return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow
 
 // A field of one float a pixel, and the square filters the glass is made with.
 using Field = std::vector<float>;
-// Along rows or columns: the minimum, or the mean, over 2r+1 pixels.
+// Along rows or columns: the minimum, or the mean, over 2r+1 pixels (the
+// edge pixel repeated beyond the picture). The minimum by running minima
+// over blocks of 2r+1 from either side, the mean by a running sum: each
+// costs the same whatever r.
 Field filter_line(const Field& f, int r, bool rows, bool minimum) {
   Field out(f.size());
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      float m = minimum ? 1e9f : 0;
-      for (int d = -r; d <= r; ++d) {
-        const int sx = rows ? std::clamp(x + d, 0, W - 1) : x, sy = rows ? y : std::clamp(y + d, 0, H - 1);
-        const float v = f[static_cast<size_t>(sy) * W + sx];
-        m = minimum ? std::min(m, v) : m + v;
+  const int n = rows ? W : H, lines = rows ? H : W, k = 2 * r + 1;
+  const size_t step = rows ? 1 : W;
+  std::vector<float> line(static_cast<size_t>(n + 2 * r)), left(line.size()), right(line.size());
+  for (int l = 0; l < lines; ++l) {
+    const float* src = &f[rows ? static_cast<size_t>(l) * W : static_cast<size_t>(l)];
+    float* dst = &out[rows ? static_cast<size_t>(l) * W : static_cast<size_t>(l)];
+    for (int i = 0; i < n + 2 * r; ++i) line[i] = src[std::clamp(i - r, 0, n - 1) * step];
+    const int m = n + 2 * r;
+    if (minimum) {
+      for (int i = 0; i < m; ++i) left[i] = i % k == 0 ? line[i] : std::min(left[i - 1], line[i]);
+      for (int i = m - 1; i >= 0; --i)
+        right[i] = (i % k == k - 1 || i == m - 1) ? line[i] : std::min(right[i + 1], line[i]);
+      for (int i = 0; i < n; ++i) dst[i * step] = std::min(right[i], left[i + 2 * r]);
+    } else {
+      double sum = 0;
+      for (int i = 0; i < k; ++i) sum += line[i];
+      for (int i = 0; i < n; ++i) {
+        dst[i * step] = static_cast<float>(sum / k);
+        if (i + k < m) sum += static_cast<double>(line[i + k]) - line[i];
       }
-      out[static_cast<size_t>(y) * W + x] = minimum ? m : m / (2 * r + 1);
     }
+  }
   return out;
 }
 Field filter_square(const Field& f, int r, bool minimum) {
