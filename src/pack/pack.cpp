@@ -2,10 +2,13 @@
 
 #include "pack/glass.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <map>
+#include <thread>
 
 namespace torva::pack {
 
@@ -82,6 +85,24 @@ std::vector<std::string> make_names(const std::vector<std::string>& paths) {
   return names;
 }
 
+namespace {
+
+// The OpenMP runtime libimagequant brings, asked from each worker for its
+// share of the cores, so that workers times its threads stay within them.
+void share_of_cores(int threads) {
+  using SetThreads = void (*)(int);
+  static const auto set = [] {
+    void* found = dlsym(RTLD_DEFAULT, "omp_set_num_threads");
+    // Opened privately (the picture module's libraries): asked by name.
+    if (void* omp = found == nullptr ? dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD) : nullptr)
+      found = dlsym(omp, "omp_set_num_threads");
+    return reinterpret_cast<SetThreads>(found);
+  }();
+  if (set != nullptr) set(std::max(1, threads));
+}
+
+}  // namespace
+
 bool make_pictures(const std::vector<std::string>& paths, const Options& options, std::vector<Picture>* out,
                    std::string* why, const std::function<void(const Picture&)>& progress) {
   out->clear();
@@ -99,56 +120,81 @@ bool make_pictures(const std::vector<std::string>& paths, const Options& options
   std::vector<std::string> entry_paths;
   for (size_t s : source) entry_paths.push_back(paths[s]);
   const std::vector<std::string> names = make_names(entry_paths);
-  // Each image is decoded once, whatever the number of its entries.
-  std::map<size_t, Image> decoded;
+  std::vector<Picture> pictures(source.size());
   for (size_t e = 0; e < source.size(); ++e) {
-    const auto start = std::chrono::steady_clock::now();
-    const Rect rect = e == static_cast<size_t>(FOURTH_STAGE) ? options.fourth : FULL_SCREEN;
-    auto it = decoded.find(source[e]);
-    if (it == decoded.end()) {
-      Image im;
-      std::string reason;
-      // Room for either use, full screen or the fourth stage's rectangle.
-      if (!load_image(paths[source[e]], SCREEN_W, SCREEN_H, &im, &reason)) {
-        *why = paths[source[e]] + ": " + reason;
-        // The paths are taken as given; a shell leaves ~ alone after "=".
-        if (paths[source[e]].rfind('~', 0) == 0) *why += " (~ is not your home here: write $HOME)";
-        out->clear();
-        return false;
-      }
-      it = decoded.emplace(source[e], std::move(im)).first;
-    }
-    Picture p;
+    Picture& p = pictures[e];
     p.source = paths[source[e]];
     p.name = names[e];
     p.label = source[e] < options.labels.size() ? options.labels[source[e]] : stem_of(p.source);
-    p.rect = rect;
-    p.source_w = it->second.w;
-    p.source_h = it->second.h;
-    // A repeated image in the same rectangle comes out the same: made once.
-    const auto same = std::find_if(out->begin(), out->end(), [&](const Picture& earlier) {
-      return earlier.source == p.source && earlier.rect.left == rect.left && earlier.rect.top == rect.top &&
-             earlier.rect.right == rect.right && earlier.rect.bottom == rect.bottom;
-    });
-    if (same != out->end()) {
-      p.q = same->q;
-      p.quality = same->quality;
-    } else {
-      Image fitted = fit_image(it->second, rect.width(), rect.height(), options.letterbox);
-      if (options.calm && rect.width() == SCREEN_W && rect.height() == SCREEN_H) {
-        Image calm;
-        p.q = calm_and_quantise(fitted, options, &calm);
-        fitted = std::move(calm);
-      } else {
-        p.q = quantise(fitted, options.dither, options.level);
-      }
-      if (options.measure) p.quality = measure(fitted, p.q.pal, p.q.index);
+    p.rect = e == static_cast<size_t>(FOURTH_STAGE) ? options.fourth : FULL_SCREEN;
+  }
+  // One job per image: decoded once, then made for each of its entries (a
+  // repeat in the same rectangle comes out the same: made once). The jobs
+  // run side by side, no more at once than there are cores.
+  const size_t jobs = paths.size();
+  std::vector<std::string> failed(jobs);
+  const auto job = [&](size_t j) {
+    Image im;
+    std::string reason;
+    const auto start = std::chrono::steady_clock::now();
+    // Room for either use, full screen or the fourth stage's rectangle.
+    if (!load_image(paths[j], SCREEN_W, SCREEN_H, &im, &reason)) {
+      failed[j] = paths[j] + ": " + reason;
+      // The paths are taken as given; a shell leaves ~ alone after "=".
+      if (paths[j].rfind('~', 0) == 0) failed[j] += " (~ is not your home here: write $HOME)";
+      return;
     }
-    p.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (size_t e = 0; e < source.size(); ++e) {
+      if (source[e] != j) continue;
+      Picture& p = pictures[e];
+      p.source_w = im.w;
+      p.source_h = im.h;
+      const Rect& rect = p.rect;
+      size_t same = 0;
+      while (same < e && !(source[same] == j && pictures[same].rect.left == rect.left &&
+                           pictures[same].rect.top == rect.top && pictures[same].rect.right == rect.right &&
+                           pictures[same].rect.bottom == rect.bottom))
+        ++same;
+      if (same < e) {
+        p.q = pictures[same].q;
+        p.quality = pictures[same].quality;
+      } else {
+        Image fitted = fit_image(im, rect.width(), rect.height(), options.letterbox);
+        if (options.calm && rect.width() == SCREEN_W && rect.height() == SCREEN_H) {
+          Image calm;
+          p.q = calm_and_quantise(fitted, options, &calm);
+          fitted = std::move(calm);
+        } else {
+          p.q = quantise(fitted, options.dither, options.level);
+        }
+        if (options.measure) p.quality = measure(fitted, p.q.pal, p.q.index);
+      }
+      const auto now = std::chrono::steady_clock::now();
+      p.ms = std::chrono::duration<double, std::milli>(now - start).count();
+    }
+  };
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t workers = std::min(jobs, cores);
+  if (workers <= 1) {
+    for (size_t j = 0; j < jobs; ++j) job(j);
+  } else {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (size_t w = 0; w < workers; ++w)
+      threads.emplace_back([&] {
+        share_of_cores(static_cast<int>(cores / workers));
+        for (size_t j; (j = next++) < jobs;) job(j);
+      });
+    for (std::thread& t : threads) t.join();
+  }
+  for (size_t j = 0; j < jobs; ++j)
+    if (!failed[j].empty()) {
+      *why = failed[j];
+      return false;
+    }
+  for (Picture& p : pictures) {
     out->push_back(std::move(p));
     if (progress) progress(out->back());
-    // An image no later entry shows is let go at once.
-    if (std::find(source.begin() + static_cast<long>(e) + 1, source.end(), source[e]) == source.end()) decoded.erase(it);
   }
   return true;
 }

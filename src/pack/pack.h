@@ -101,8 +101,10 @@ inline constexpr const char* LABELS_FILE = "labels.txt";
 std::vector<PackFile> pack_files(const std::vector<Picture>& pictures);
 
 // The entries of a pack from 1..6 images: fewer than four repeat in order so
-// every stage has one; the fourth goes into options.fourth. Each picture is
-// reported to progress as it is made. false with *why naming the file.
+// every stage has one; the fourth goes into options.fourth. The images are
+// made side by side (a thread each, no more than the cores); each picture is
+// then reported to progress, in order. false with *why naming the first
+// image, in the order given, that could not be used.
 bool make_pictures(const std::vector<std::string>& paths, const Options& options, std::vector<Picture>* out,
                    std::string* why, const std::function<void(const Picture&)>& progress = {});
 
