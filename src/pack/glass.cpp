@@ -45,30 +45,39 @@ using Field = std::vector<float>;
 // Along rows or columns: the minimum, or the mean, over 2r+1 pixels (the
 // edge pixel repeated beyond the picture). The minimum by running minima
 // over blocks of 2r+1 from either side, the mean by a running sum: each
-// costs the same whatever r.
+// costs the same whatever r. Columns are swept a row at a time, all of them
+// together, as the memory lies.
 Field filter_line(const Field& f, int r, bool rows, bool minimum) {
   Field out(f.size());
-  const int n = rows ? W : H, lines = rows ? H : W, k = 2 * r + 1;
-  const size_t step = rows ? 1 : W;
-  std::vector<float> line(static_cast<size_t>(n + 2 * r)), left(line.size()), right(line.size());
-  for (int l = 0; l < lines; ++l) {
-    const float* src = &f[rows ? static_cast<size_t>(l) * W : static_cast<size_t>(l)];
-    float* dst = &out[rows ? static_cast<size_t>(l) * W : static_cast<size_t>(l)];
-    for (int i = 0; i < n + 2 * r; ++i) line[i] = src[std::clamp(i - r, 0, n - 1) * step];
-    const int m = n + 2 * r;
-    if (minimum) {
-      for (int i = 0; i < m; ++i) left[i] = i % k == 0 ? line[i] : std::min(left[i - 1], line[i]);
-      for (int i = m - 1; i >= 0; --i)
-        right[i] = (i % k == k - 1 || i == m - 1) ? line[i] : std::min(right[i + 1], line[i]);
-      for (int i = 0; i < n; ++i) dst[i * step] = std::min(right[i], left[i + 2 * r]);
-    } else {
-      double sum = 0;
-      for (int i = 0; i < k; ++i) sum += line[i];
-      for (int i = 0; i < n; ++i) {
-        dst[i * step] = static_cast<float>(sum / k);
-        if (i + k < m) sum += static_cast<double>(line[i + k]) - line[i];
+  const int n = rows ? W : H, lines = rows ? H : W, k = 2 * r + 1, m = n + 2 * r;
+  // Line l's padded sample i, and where its result i goes.
+  const auto in = [&](int l, int i) {
+    const int at = std::clamp(i - r, 0, n - 1);
+    return f[rows ? static_cast<size_t>(l) * W + at : static_cast<size_t>(at) * W + l];
+  };
+  const auto put = [&](int l, int i) -> float& {
+    return out[rows ? static_cast<size_t>(l) * W + i : static_cast<size_t>(i) * W + l];
+  };
+  if (minimum) {
+    std::vector<float> left(static_cast<size_t>(m) * lines), right(left.size());
+    const auto L = [&](int l, int i) -> float& { return left[static_cast<size_t>(i) * lines + l]; };
+    const auto R = [&](int l, int i) -> float& { return right[static_cast<size_t>(i) * lines + l]; };
+    for (int i = 0; i < m; ++i)
+      for (int l = 0; l < lines; ++l) L(l, i) = i % k == 0 ? in(l, i) : std::min(L(l, i - 1), in(l, i));
+    for (int i = m - 1; i >= 0; --i)
+      for (int l = 0; l < lines; ++l)
+        R(l, i) = (i % k == k - 1 || i == m - 1) ? in(l, i) : std::min(R(l, i + 1), in(l, i));
+    for (int i = 0; i < n; ++i)
+      for (int l = 0; l < lines; ++l) put(l, i) = std::min(R(l, i), L(l, i + 2 * r));
+  } else {
+    std::vector<double> sum(static_cast<size_t>(lines), 0.0);
+    for (int i = 0; i < k; ++i)
+      for (int l = 0; l < lines; ++l) sum[l] += in(l, i);
+    for (int i = 0; i < n; ++i)
+      for (int l = 0; l < lines; ++l) {
+        put(l, i) = static_cast<float>(sum[l] / k);
+        if (i + k < m) sum[l] += static_cast<double>(in(l, i + k)) - in(l, i);
       }
-    }
   }
   return out;
 }
@@ -132,6 +141,7 @@ void smoked_glass(std::vector<float>& rgb, float max_luma) {
   // and reaches farther where the scene is already dark, so the glass's edge
   // never runs straight.
   const auto under_panel = [&](int x, int y) {
+    if (x + 0.5f < TEXT_PLACES[0].x0 - 122) return false;  // past the widest margin
     const float* c = px(x, y);
     const float shade = 1 - smooth(0.08f, 0.4f, 0.30f * c[0] + 0.59f * c[1] + 0.11f * c[2]);
     const float wander = 8 + 90 * fbm(x / 90.0f, y / 70.0f, 3, 901) + 24 * shade;
@@ -149,6 +159,8 @@ void smoked_glass(std::vector<float>& rgb, float max_luma) {
     const std::vector<float> src = soft;
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
+        // The second pass only where the glass lies: the rest keeps its colour.
+        if (pass == 1 && gain[static_cast<size_t>(y) * W + x] >= 1) continue;
         float sum[3] = {0, 0, 0};
         for (int d = -4; d <= 4; ++d) {
           const int sx = pass == 0 ? std::clamp(x + d, 0, W - 1) : x, sy = pass == 0 ? y : std::clamp(y + d, 0, H - 1);
