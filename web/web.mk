@@ -74,7 +74,7 @@ $(HOST)/mkfont: tools/mkfont.cpp
 	@mkdir -p $(@D)
 	$(HOSTCXX) -std=c++20 -O2 $< -o $@ $$(pkg-config --cflags --libs freetype2)
 
-$(HOST)/mkpictures: tools/mkpictures.cpp src/pack/pack_core.cpp
+$(HOST)/mkpictures: tools/mkpictures.cpp src/pack/pack_core.cpp src/pack/glass.cpp
 	@mkdir -p $(@D)
 	$(HOSTCXX) -std=c++20 -O2 -Isrc $^ -o $@
 
