@@ -31,7 +31,7 @@ const char* const USAGE =
     "         its size, the time taken and the mean colour error (CIEDE2000).\n"
     "preview  a PNG contact sheet of the pack in DIR: one row per picture, at its\n"
     "         true colours and at reveal steps 0, 2, 4, 6 and 8 as the game shows\n"
-    "         them (a step every 1500 points).\n"
+    "         them (a step every 1500 points), each under its label and step.\n"
     "check    reads the pack in DIR as the game does and prints one line per\n"
     "         problem; status 0 only when the game plays it as intended.\n"
     "\n"
@@ -151,7 +151,7 @@ int preview(const std::vector<std::string>& args) {
     return 1;
   }
   std::string why;
-  if (!save_png(args[1], contact_sheet(pictures), &why)) {
+  if (!save_png(args[1], contact_sheet(pictures, pack_labels(args[0], pictures.size())), &why)) {
     std::fprintf(stderr, "torva-pack: %s: cannot be written (%s)\n", args[1].c_str(), why.c_str());
     return 1;
   }

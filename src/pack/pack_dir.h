@@ -29,10 +29,17 @@ struct LoadedPicture {
 // *pictures when given.
 std::vector<std::string> check_pack(const std::string& dir, std::vector<LoadedPicture>* pictures = nullptr);
 
+// The labels of the pack in dir as the game's viewer shows them (its
+// labels.txt, in Shift-JIS), one per entry; empty where there is none.
+std::vector<std::string> pack_labels(const std::string& dir, size_t entries);
+
 // Each picture a row: at its true colours, then at reveal steps 0, 2, 4, 6
-// and 8 as the game shows them, full size, with a gap around each.
+// and 8 as the game shows them, full size, with a gap around each and a
+// caption above each: the picture's label (its name where it has none)
+// and the step. labels holds one per picture, in Shift-JIS.
 inline constexpr int SHEET_GAP = 8;
+inline constexpr int SHEET_CAPTION = 20;
 inline constexpr int SHEET_STEPS[] = {8, 0, 2, 4, 6, 8};
-Image contact_sheet(const std::vector<LoadedPicture>& pictures);
+Image contact_sheet(const std::vector<LoadedPicture>& pictures, const std::vector<std::string>& labels = {});
 
 }  // namespace torva::pack

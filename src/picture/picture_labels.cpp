@@ -48,6 +48,17 @@ std::string label_text(const std::string& utf8) {
   return out;
 }
 
+std::vector<std::string> parse_labels(const std::string& text, int entries) {
+  std::vector<std::string> out;
+  for (size_t start = 0; static_cast<int>(out.size()) < entries && start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(label_text(text.substr(start, end - start)));
+    start = end + 1;
+  }
+  return out;
+}
+
 void load_picture_labels() {
   for (std::string& l : labels) l.clear();
   std::FILE* f = open_data_file(LABELS_FILE);
@@ -55,14 +66,8 @@ void load_picture_labels() {
   char buf[4096];
   const size_t n = std::fread(buf, 1, sizeof buf, f);
   std::fclose(f);
-  const std::string text(buf, n);
-  size_t start = 0;
-  for (int i = 0; i < PICTURE_SLOTS && start < text.size(); ++i) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    labels[i] = label_text(text.substr(start, end - start));
-    start = end + 1;
-  }
+  const std::vector<std::string> read = parse_labels(std::string(buf, n), PICTURE_SLOTS);
+  for (size_t i = 0; i < read.size(); ++i) labels[i] = read[i];
 }
 
 const char* own_picture_label(int i) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace torva {
 
@@ -17,6 +18,10 @@ inline constexpr const char* LABELS_FILE = "labels.txt";
 // whole characters as fit in LABEL_CELLS cells (full-width counting two),
 // trailing spaces dropped.
 std::string label_text(const std::string& utf8);
+
+// The labels of a labels.txt's text, one per line as label_text makes
+// them (empty: none), no more than entries of them.
+std::vector<std::string> parse_labels(const std::string& text, int entries);
 
 // Reads labels.txt from the data directory or the pack, when there is one
 // (at most 4 KiB of it; lines past the last entry are not read).

@@ -27,7 +27,7 @@ check "check: no problem" "" "$("$pack" check five)"
 check "check: status" 0 "$?"
 "$pack" preview five sheet.png
 check "preview: status" 0 "$?"
-check "preview: five rows of six" "3896x2048" "$(identify -format %wx%h sheet.png)"
+check "preview: five rows of six" "3896x2148" "$(identify -format %wx%h sheet.png)"
 
 # The other ways: letterboxed (the tall image on black at its sides, its
 # middle shown), ordered or no dithering at part strength.
@@ -57,7 +57,7 @@ check "/CG over the pack: status" 0 "$?"
 # The label (line 1) and the prompt (line 23) stand over the picture.
 mask() { convert "$1" -fill black -draw "rectangle 0,16 639,31" -draw "rectangle 0,368 639,383" "$2"; }
 for i in 0 1 2 3 4; do
-  convert sheet.png -crop 640x400+8+$((8 + i * 408)) +repage "tool_$i.png"
+  convert sheet.png -crop 640x400+8+$((28 + i * 428)) +repage "tool_$i.png"
   mask "tool_$i.png" a.png
   mask "data_$i.png" b.png
   check "picture $i: the game's screen is the tool's" 0 "$(compare -metric AE a.png b.png null: 2>&1)"

@@ -145,7 +145,7 @@ def sheet_pictures(torva_pack, pack, work):
     w, h, rows = read_png(sheet)
     ppms = []
     for i in range(4):
-        top = 8 + i * 408
+        top = 28 + i * 428  # under the gap and the caption
         px = b"".join(rows[top + y][8 * 3:(8 + 640) * 3] for y in range(400))
         ppms.append((640, 400, px))
     return ppms
