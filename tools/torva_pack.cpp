@@ -7,6 +7,7 @@
 
 #include "pack/pack.h"
 #include "pack/pack_dir.h"
+#include "machine/font.h"
 #include "machine/textcodes.h"
 #include "picture/picture_labels.h"
 
@@ -141,6 +142,28 @@ int make(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Shift-JIS text in the game's glyphs, light grey, its top left at (x, y).
+void draw_text(Image& im, int x, int y, const std::string& sjis) {
+  for (size_t i = 0; i < sjis.size(); ++i) {
+    const auto b = static_cast<uint8_t>(sjis[i]);
+    const uint8_t* glyph;
+    int bytes = 1;
+    if (machine::sjis_lead(b) && i + 1 < sjis.size()) {
+      const uint16_t jis = machine::sjis_to_jis(b, static_cast<uint8_t>(sjis[++i]));
+      glyph = machine::font::fullwidth(static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis));
+      bytes = 2;
+    } else {
+      glyph = machine::font::halfwidth(b);
+    }
+    for (int row = 0; row < 16; ++row)
+      for (int col = 0; col < 8 * bytes; ++col)
+        if ((glyph[row * bytes + col / 8] >> (7 - col % 8) & 1) && x + col < im.w && y + row < im.h)
+          std::fill_n(&im.rgb[(static_cast<size_t>(y + row) * im.w + x + col) * 3], 3, 0xE0);
+    x += 8 * bytes;
+  }
+}
+
+
 int preview(const std::vector<std::string>& args) {
   if (args.size() != 2) return usage_error("preview needs DIR and OUT.png");
   std::vector<LoadedPicture> pictures;
@@ -151,7 +174,7 @@ int preview(const std::vector<std::string>& args) {
     return 1;
   }
   std::string why;
-  if (!save_png(args[1], contact_sheet(pictures, pack_labels(args[0], pictures.size())), &why)) {
+  if (!save_png(args[1], contact_sheet(pictures, pack_labels(args[0], pictures.size()), draw_text), &why)) {
     std::fprintf(stderr, "torva-pack: %s: cannot be written (%s)\n", args[1].c_str(), why.c_str());
     return 1;
   }

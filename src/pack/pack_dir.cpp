@@ -10,8 +10,6 @@
 #include <cstring>
 #include <memory>
 
-#include "machine/font.h"
-#include "machine/textcodes.h"
 #include "picture/picture_io.h"
 #include "picture/picture_labels.h"
 
@@ -265,32 +263,8 @@ std::vector<std::string> pack_labels(const std::string& dir, size_t entries) {
   return labels;
 }
 
-namespace {
-
-// Shift-JIS text in the game's glyphs, light grey, its top left at (x, y).
-void draw_text(Image& im, int x, int y, const std::string& sjis) {
-  for (size_t i = 0; i < sjis.size(); ++i) {
-    const auto b = static_cast<uint8_t>(sjis[i]);
-    const uint8_t* glyph;
-    int bytes = 1;
-    if (machine::sjis_lead(b) && i + 1 < sjis.size()) {
-      const uint16_t jis = machine::sjis_to_jis(b, static_cast<uint8_t>(sjis[++i]));
-      glyph = machine::font::fullwidth(static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis));
-      bytes = 2;
-    } else {
-      glyph = machine::font::halfwidth(b);
-    }
-    for (int row = 0; row < 16; ++row)
-      for (int col = 0; col < 8 * bytes; ++col)
-        if ((glyph[row * bytes + col / 8] >> (7 - col % 8) & 1) && x + col < im.w && y + row < im.h)
-          std::fill_n(&im.rgb[(static_cast<size_t>(y + row) * im.w + x + col) * 3], 3, 0xE0);
-    x += 8 * bytes;
-  }
-}
-
-}  // namespace
-
-Image contact_sheet(const std::vector<LoadedPicture>& pictures, const std::vector<std::string>& labels) {
+Image contact_sheet(const std::vector<LoadedPicture>& pictures, const std::vector<std::string>& labels,
+                    const Captioner& caption) {
   const int columns = static_cast<int>(std::size(SHEET_STEPS));
   constexpr int ROW = SCREEN_H + SHEET_GAP + SHEET_CAPTION;
   Image sheet;
@@ -305,7 +279,8 @@ Image contact_sheet(const std::vector<LoadedPicture>& pictures, const std::vecto
       const Image screen = render_screen(planes, pictures[r].pal, SHEET_STEPS[c]);
       const int x0 = SHEET_GAP + c * (SCREEN_W + SHEET_GAP);
       const int y0 = SHEET_GAP + SHEET_CAPTION + static_cast<int>(r) * ROW;
-      draw_text(sheet, x0, y0 - SHEET_CAPTION + 1,
+      if (caption)
+        caption(sheet, x0, y0 - SHEET_CAPTION + 1,
                 label + "  " + (c == 0 ? std::string("true colours") : "step " + std::to_string(SHEET_STEPS[c])));
       for (int y = 0; y < SCREEN_H; ++y)
         std::copy_n(&screen.rgb[static_cast<size_t>(y) * SCREEN_W * 3], SCREEN_W * 3,

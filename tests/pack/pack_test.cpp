@@ -9,7 +9,6 @@
 #include <fstream>
 
 #include "flow/game_state.h"
-#include "machine/font.h"
 #include "pack/glass.h"
 #include "pack/pack.h"
 #include "pack/pack_dir.h"
@@ -348,39 +347,32 @@ TEST(SmokedGlass, ThePacksSixteenColoursKeepTheTextCellsReadable) {
 }
 
 TEST(ContactSheet, EachPictureCaptionedWithItsLabelOrNameAndTheStep) {
-  // Above each picture, in the game's glyphs: its label (its name when it
-  // has none) and the reveal step; the pictures below the captions.
+  // Above each picture: its label (its name when it has none) and the
+  // reveal step; the pictures below the captions.
   LoadedPicture p;
   p.name = "sky";
   for (auto& plane : p.planes) plane.assign(SCREEN_W / 8 * SCREEN_H, 0);
-  const auto lit = [](const Image& sheet, int x0, int y0, int w) {
-    int n = 0;
-    for (int y = y0; y < y0 + 16; ++y)
-      for (int x = x0; x < x0 + w; ++x) n += sheet.rgb[(static_cast<size_t>(y) * sheet.w + x) * 3] == 0xE0;
-    return n;
-  };
-  const auto bits = [](const std::string& ascii) {
-    int n = 0;
-    for (char c : ascii)
-      for (int row = 0; row < 16; ++row)
-        n += __builtin_popcount(machine::font::halfwidth(static_cast<uint8_t>(c))[row]);
-    return n;
-  };
   const struct {
     std::vector<std::string> labels;
-    std::string first, third;
+    std::string first, second;
   } cases[] = {
-      {{}, "sky  true colours", "sky  step 2"},
-      {{"AB"}, "AB  true colours", "AB  step 2"},
+      {{}, "sky", "sky"},
+      {{"AB"}, "AB", "sky"},
+      {{"", "\x89\xCE"}, "sky", "\x89\xCE"},  // 火, in Shift-JIS
   };
   for (const auto& c : cases) {
-    const Image sheet = contact_sheet({p, p}, c.labels);
+    std::vector<std::string> seen;
+    const Image sheet = contact_sheet({p, p}, c.labels, [&](Image& im, int x, int y, const std::string& text) {
+      seen.push_back(std::to_string(x) + "," + std::to_string(y) + " " + text);
+      im.rgb[(static_cast<size_t>(y) * im.w + x) * 3] = 0xE0;
+    });
     ASSERT_EQ(sheet.h, SHEET_GAP + 2 * (SCREEN_H + SHEET_GAP + SHEET_CAPTION));
-    const int top = SHEET_GAP + 1, column = SCREEN_W + SHEET_GAP;
-    EXPECT_EQ(lit(sheet, SHEET_GAP, top, SCREEN_W), bits(c.first)) << c.first;
-    EXPECT_EQ(lit(sheet, SHEET_GAP + 2 * column, top, SCREEN_W), bits(c.third)) << c.third;
-    // The second row has no label given: its name.
-    EXPECT_EQ(lit(sheet, SHEET_GAP, top + SCREEN_H + SHEET_GAP + SHEET_CAPTION, SCREEN_W), bits("sky  true colours"));
+    ASSERT_EQ(seen.size(), 12u);
+    const int row = SCREEN_H + SHEET_GAP + SHEET_CAPTION, column = SCREEN_W + SHEET_GAP;
+    const auto at = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y) + " "; };
+    EXPECT_EQ(seen[0], at(SHEET_GAP, SHEET_GAP + 1) + c.first + "  true colours");
+    EXPECT_EQ(seen[2], at(SHEET_GAP + 2 * column, SHEET_GAP + 1) + c.first + "  step 2");
+    EXPECT_EQ(seen[11], at(SHEET_GAP + 5 * column, SHEET_GAP + 1 + row) + c.second + "  step 8");
     // The picture itself (black) starts under the caption.
     EXPECT_EQ(sheet.rgb[(static_cast<size_t>(SHEET_GAP + SHEET_CAPTION) * sheet.w + SHEET_GAP) * 3], 0);
   }

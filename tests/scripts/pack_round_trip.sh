@@ -28,6 +28,8 @@ check "check: status" 0 "$?"
 "$pack" preview five sheet.png
 check "preview: status" 0 "$?"
 check "preview: five rows of six" "3896x2148" "$(identify -format %wx%h sheet.png)"
+check "preview: a caption in the game's glyphs above the first picture" yes \
+  "$([ "$(convert sheet.png -crop 640x16+8+9 +repage -fill black +opaque '#E0E0E0' -format '%[fx:maxima]' info:)" != 0 ] && echo yes || echo no)"
 
 # The other ways: letterboxed (the tall image on black at its sides, its
 # middle shown), ordered or no dithering at part strength.
