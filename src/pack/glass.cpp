@@ -37,7 +37,20 @@ float smooth(float e0, float e1, float x) {
   float t = clamp01((x - e0) / (e1 - e0));
   return t * t * (3 - 2 * t);
 }
-float linear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+float linear_of(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+// Of a component k / 255, as a pack's 8-bit pixels give, from a table of
+// the same values; others computed.
+float linear(float v) {
+  static const auto table = [] {
+    std::array<float, 256> t{};
+    for (int k = 0; k < 256; ++k) t[k] = linear_of(k / 255.0f);
+    return t;
+  }();
+  const float k = v * 255.0f;
+  const int i = static_cast<int>(k);
+  if (i >= 0 && i < 256 && static_cast<float>(i) == k && i / 255.0f == v) return table[i];
+  return linear_of(v);
+}
 float encoded(float v) { return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f; }
 
 // A field of one float a pixel, and the square filters the glass is made with.
