@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
+#include "frontend/frontend_options.h"
 #include "frontend/window/keymap.h"
 #include "machine/machine.h"
 #include "frontend/web/draw_pace.h"
 
 namespace frontend {
-class ScriptRunner;
+class ScriptFeed;
 }
 
 namespace frontend::web {
@@ -52,7 +52,7 @@ void parse_key_bindings(const std::string& text, std::vector<int>* bound, std::v
 
 class WebHost : public machine::Host {
  public:
-  WebHost(const HostOptions& options, ScriptRunner* script);
+  WebHost(const FrontendOptions& options, ScriptFeed* script);
   ~WebHost() override;
   uint64_t elapsed_ticks() override;
   void pump(machine::Machine& m) override;
@@ -99,7 +99,7 @@ class WebHost : public machine::Host {
   void queue(KeyChange k);
   std::vector<KeyChange> pending_;
 
-  ScriptRunner* script_;  // a replay's, or null
+  ScriptFeed* script_;  // a replay's, or null
 
   std::chrono::steady_clock::time_point start_;
   window::HeldKeys held_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/script_feed.h"
 #include "machine/machine.h"
 
 namespace frontend {
@@ -31,7 +32,7 @@ struct ScriptCommand {
 // or a malformed argument. A blank or comment line gives END with line 0.
 bool parse_script_line(const std::string& line, int number, ScriptCommand* out, std::string* error);
 
-class ScriptRunner {
+class ScriptRunner : public ScriptFeed {
  public:
   // From a file: all lines parsed at once, so a bad line stops the run
   // before the program starts.
@@ -44,13 +45,10 @@ class ScriptRunner {
   // Writes the game state as JSON (set by the host entry).
   std::function<std::string()> state_json;
 
-  // Carries out every command that is due at the machine's time. The
-  // command in progress is looked at again only once the clock or the
+  // The command in progress is looked at again only once the clock or the
   // screen has moved since it last said "not yet" (the game reads both many
   // times a tick).
-  void step(machine::Machine& m) { step_at(m, m.elapsed_ticks()); }
-  // The same where the caller is the host and knows the time.
-  void step_at(machine::Machine& m, uint64_t now) {
+  void step_at(machine::Machine& m, uint64_t now) override {
     if (busy_ && idle_ && m.generation == idle_generation_ && now == idle_at_) return;
     run_due(m);
   }

@@ -1,4 +1,4 @@
-#include "frontend/script.h"
+#include "host/script/script.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
