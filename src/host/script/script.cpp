@@ -300,19 +300,18 @@ bool ScriptRunner::next_command(ScriptCommand* out) {
     *out = commands_[pc_++];
     return true;
   }
-  static int number = 0;
   std::string line;
   while (read_bounded_line(std::cin, &line)) {
-    ++number;
+    ++stdin_lines_;
     if (line.size() > MAX_LINE_BYTES) {
       // Nothing after it can be trusted to be the line it seems.
-      const std::string why = "line " + std::to_string(number) + " is longer than 64 KiB";
+      const std::string why = "line " + std::to_string(stdin_lines_) + " is longer than 64 KiB";
       std::cerr << "torva: standard input: " << why << "\n";
       std::cout << "error: " << why << std::endl;
       throw machine::ProgramExit{2};
     }
     std::string why;
-    if (!parse_script_line(line, number, out, &why)) {
+    if (!parse_script_line(line, stdin_lines_, out, &why)) {
       std::cout << "error: " << machine::escape_controls(why) << std::endl;
       continue;
     }

@@ -77,6 +77,7 @@ class ScriptRunner : public ScriptFeed {
   std::vector<ScriptCommand> commands_;
   size_t pc_ = 0;
   bool from_stdin_ = false;
+  int stdin_lines_ = 0;  // lines read from standard input so far, for messages
   bool done_ = false;
   bool busy_ = false;  // a wait, until or press is running
   bool in_step_ = false;
