@@ -21,6 +21,7 @@ bool number(const std::string& s, uint64_t max, uint64_t* out) {
 bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* error, const HostOptions* base) {
   *out = base != nullptr ? *base : HostOptions{};
   out->game_args.clear();
+  out->lang_named = false;
   out->game_args.push_back(argc > 0 && argv[0] != nullptr ? argv[0] : "torva");
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -74,6 +75,7 @@ bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* er
     } else if (name == "--lang") {
       if (value != "ja" && value != "en") return bad("--lang takes ja or en");
       out->lang = value;
+      out->lang_named = true;
     } else if (name == "--help" && !has_value) {
       out->help = true;
     } else if (name == "--version" && !has_value) {
@@ -148,7 +150,9 @@ std::string usage_text() {
          "  --volume=N      loudness of the bell, 0..100 (default 100)\n"
          "  --marks         shapes over the blocks, so colours read without hue\n"
          "  --record=FILE   write the game as a script that replays it headlessly\n"
-         "  --replay=FILE   play a recorded game back at real speed\n"
+         "                  (status 1 if it cannot be written whole)\n"
+         "  --replay=FILE   play a recorded game back at real speed, in its language\n"
+         "                  unless --lang is given; it writes no files\n"
          "  --write-settings\n"
          "                  write the settings in force to the settings file\n"
          "  -h, --help, --version\n";

@@ -20,6 +20,7 @@ struct HostOptions : FrontendOptions {
   std::optional<uint32_t> seed;
   std::optional<std::string> script;
   std::string lang = "ja";  // "ja" (the game's own texts) or "en"
+  bool lang_named = false;  // by this command line (a recording's own gives way to it)
   bool help = false;
   bool version = false;
   // Write the settings file from the settings in force, then exit.

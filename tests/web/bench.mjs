@@ -140,7 +140,7 @@ try {
   await page.close();
 } finally {
   await chrome.stop();
-  server.stop();
-  yard_server.stop();
+  await server.stop();
+  await yard_server.stop();
   fs.rmSync(yard_dir, { recursive: true, force: true });
 }

@@ -623,7 +623,7 @@ try {
   }
 } finally {
   if (chrome) await chrome.stop();
-  if (server) server.stop();
+  if (server) await server.stop();
 }
 console.log(failed ? `${failed} browser test(s) failed` : 'all browser tests passed');
 process.exit(failed ? 1 : 0);
