@@ -28,7 +28,7 @@ WEB_PORT   ?= 8098
 
 .PHONY: all play test test-gcc test-asan asan-build bench deps-build deps-test deps-bench configure build clean fuzz \
         fuzz-build test-fuzz soak \
-        web web-serve test-web bench-web deps-web
+        web web-site web-serve test-web bench-web deps-web
 
 all: build
 
@@ -116,7 +116,7 @@ bench: deps-bench build
 	for s in bench/*.sh; do [ -f "$$s" ] && echo "== $$s" && bash "$$s" $(BUILD)/torva; done; true
 	$(MAKE) bench-web
 
-# ---- the page: one static folder, $(WEB_BUILD)/ (index.html, the script, the wasm)
+# ---- the page: built in $(WEB_BUILD)/, served from $(WEB_SITE)/
 deps-web:
 	$(call install_missing,$(WEB_PKGS))
 
@@ -126,20 +126,25 @@ web: deps-web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)
 	+cmake --build $(WEB_BUILD) $(BUILD_JOBS)
 
-web-serve: web
+# The site: the page's files alone, hashed names, manifest, icons, worker.
+WEB_SITE   ?= $(WEB_BUILD)/site
+web-site: web build
+	python3 tools/mksite.py $(WEB_BUILD) $(BUILD)/icons $(WEB_SITE)
+
+web-serve: web-site
 	@echo "TORVA is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+	python3 tools/webserve.py $(WEB_SITE) $(WEB_PORT)
 
 # puppeteer-core as the lock file pins it; it drives Debian's chromium.
 tests/web/node_modules: tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund
 	@touch $@
 
-test-web: web build tests/web/node_modules
-	node tests/web/browser_test.mjs $(BUILD)/torva $(WEB_BUILD)
+test-web: web-site tests/web/node_modules
+	node tests/web/browser_test.mjs $(BUILD)/torva $(WEB_BUILD) $(WEB_SITE)
 
-bench-web: web tests/web/node_modules
-	node tests/web/bench.mjs $(WEB_BUILD)
+bench-web: web-site tests/web/node_modules
+	node tests/web/bench.mjs $(WEB_SITE)
 
 # The libFuzzer targets of fuzz/, in the sanitizer tree. `make fuzz` runs
 # each for FUZZ_SECONDS on every core; `make test` for 10 s each.

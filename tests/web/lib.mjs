@@ -9,11 +9,12 @@ import puppeteer from 'puppeteer-core';
 
 export const CHROMIUM = process.env.TORVA_CHROMIUM || '/usr/bin/chromium';
 
-// python3 -m http.server on port 0; resolves with its address once it listens.
+// The page's own server (tools/webserve.py, as make web-serve runs it) on a
+// port the system gives; resolves with its address once it listens.
+export const WEBSERVE = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'tools', 'webserve.py');
 export function serve(dir) {
   return new Promise((resolve, reject) => {
-    const proc = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
-                       { stdio: ['ignore', 'pipe', 'pipe'] });
+    const proc = spawn('python3', ['-u', WEBSERVE, dir, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
     let seen = '';
     proc.stdout.on('data', (d) => {
       seen += d;
@@ -21,7 +22,7 @@ export function serve(dir) {
       if (m) resolve({ url: `http://127.0.0.1:${m[1]}/`, stop: () => end(proc) });
     });
     proc.stderr.on('data', () => {});  // request lines
-    proc.on('exit', (code) => reject(new Error(`http.server ended (${code}): ${seen}`)));
+    proc.on('exit', (code) => reject(new Error(`webserve.py ended (${code}): ${seen}`)));
   });
 }
 
