@@ -20,8 +20,10 @@
 
   // ---- the player's settings: kept from visit to visit, the URL's first
   const STORE = 'torva.settings';
-  const FLAGS = ['marks', 'mute', 'record'];
-  const HOST_FLAGS = ['marks', 'mute'];  // the program's options of the same names
+  // The program's flags that have an effect here (torva-options.js, from its
+  // option table) are settings of the page's, and so is recording.
+  const HOST_FLAGS = Object.keys(TORVA_OPTIONS).filter((name) => TORVA_OPTIONS[name].kind === 'flag');
+  const FLAGS = [...HOST_FLAGS, 'record'];
   // Where the program writes its recording, and reads a replay, in its MEMFS.
   const RECORDING = '/torva-replay.txt', WATCHED = '/torva-watch.txt';
   // ?marks=1, ?marks, ?marks=off...; null for a value that is none of these.

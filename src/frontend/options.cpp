@@ -18,30 +18,21 @@ bool number(const std::string& s, uint64_t max, uint64_t* out) {
   return true;
 }
 
-// "a|b|c" as its parts.
-std::vector<std::string> choices(const char* values) {
-  std::vector<std::string> out;
-  const std::string v = values;
-  for (size_t at = 0;;) {
-    const size_t bar = v.find('|', at);
-    out.push_back(v.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
-    if (bar == std::string::npos) return out;
-    at = bar + 1;
-  }
-}
-
 // "a, b or c".
-std::string one_of(const char* values) {
-  const auto c = choices(values);
+std::string one_of(const HostOption& row) {
+  const auto c = option_choices(row);
   std::string s;
   for (size_t i = 0; i < c.size(); ++i) s += (i == 0 ? "" : i + 1 == c.size() ? " or " : ", ") + c[i];
   return s;
 }
 
+// The visitor of one lambda for each kind of field.
 template <class... F>
 struct Each : F... {
   using F::operator()...;
 };
+template <class... F>
+Each(F...) -> Each<F...>;
 
 }  // namespace
 
@@ -194,6 +185,17 @@ const std::vector<HostOption>& host_option_table() {
   return table;
 }
 
+std::vector<std::string> option_choices(const HostOption& row) {
+  std::vector<std::string> out;
+  const std::string v = row.value;
+  for (size_t at = 0;;) {
+    const size_t bar = v.find('|', at);
+    out.push_back(v.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+    if (bar == std::string::npos) return out;
+    at = bar + 1;
+  }
+}
+
 const HostOption* find_host_option(const std::string& name) {
   for (const HostOption& row : host_option_table())
     if (name == row.name) return &row;
@@ -219,11 +221,11 @@ bool set_host_option(const HostOption& row, const std::string& value, HostOption
                  row.field);
       return true;
     case OptionKind::CHOICE: {
-      const auto c = choices(row.value);
+      const auto c = option_choices(row);
       size_t i = 0;
       while (i < c.size() && c[i] != value) ++i;
       if (i == c.size()) {
-        *error = std::string("--") + row.name + " takes " + one_of(row.value);
+        *error = std::string("--") + row.name + " takes " + one_of(row);
         return false;
       }
       std::visit(Each{[&](std::string HostOptions::*f) { out->*f = value; },
@@ -258,7 +260,7 @@ bool set_host_option(const HostOption& row, const std::string& value, HostOption
 std::string host_option_value(const HostOption& row, const HostOptions& o) {
   return std::visit(
       Each{[&](bool HostOptions::*f) -> std::string {
-             if (row.kind == OptionKind::CHOICE) return choices(row.value)[o.*f ? 1 : 0];
+             if (row.kind == OptionKind::CHOICE) return option_choices(row)[o.*f ? 1 : 0];
              return o.*f ? "true" : "false";
            },
            [&](int HostOptions::*f) { return std::to_string(o.*f); },

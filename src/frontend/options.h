@@ -110,6 +110,9 @@ const HostOption* find_host_option(const std::string& name);
 // the row's message when value is none of what it takes.
 bool set_host_option(const HostOption& row, const std::string& value, HostOptions* out, std::string* error);
 
+// A CHOICE row's values, in order.
+std::vector<std::string> option_choices(const HostOption& row);
+
 // The field's value as the settings file writes it.
 std::string host_option_value(const HostOption& row, const HostOptions& o);
 

@@ -152,17 +152,11 @@ TEST(HostOptions, ManPageCompletionAndHelpNameEveryRow) {
     }
     if (row.kind != frontend::OptionKind::CHOICE) continue;
     std::string words, braces;
-    for (const char* v = row.value;; ++v) {
-      if (*v == '|' || *v == '\0') {
-        words += *v == '|' ? " " : "";
-        braces += *v == '|' ? " | " : " }";
-      } else {
-        words += *v;
-        braces += *v;
-      }
-      if (*v == '\0') break;
+    for (const std::string& v : frontend::option_choices(row)) {
+      words += (words.empty() ? "" : " ") + v;
+      braces += (braces.empty() ? "" : " | ") + v;
     }
-    EXPECT_NE(man.find(roff + "= { " + braces), std::string::npos) << name;
+    EXPECT_NE(man.find(roff + "= { " + braces + " }"), std::string::npos) << name;
     EXPECT_NE(completion.find(name + ")\n            COMPREPLY=($(compgen -W '" + words + "'"), std::string::npos)
         << name;
   }

@@ -33,7 +33,7 @@ function line(name, xs, unit, aim, yard) {
 // ---- transfer size: every file of the folder, gzip -9
 let total = 0;
 const parts = [];
-for (const f of ['index.html', 'torva-page.js', 'torva.js', 'torva.wasm']) {
+for (const f of ['index.html', 'torva-page.js', 'torva-options.js', 'torva.js', 'torva.wasm']) {
   const n = zlib.gzipSync(fs.readFileSync(path.join(web_dir, f)), { level: 9 }).length;
   total += n;
   parts.push(`${f} ${(n / 1024).toFixed(0)} KiB`);
