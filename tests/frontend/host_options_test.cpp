@@ -120,6 +120,26 @@ TEST(HostOptions, EveryKindAtItsEdges) {
   EXPECT_FALSE(o.aspect_4_3);
 }
 
+// --help's host options: a name in two spaces, its lines from column 18 on,
+// beside it or, for a longer name, below it; no line past 79 columns.
+TEST(HostOptions, HelpLinesStandInTheirColumns) {
+  const std::string help = frontend::usage_text();
+  std::istringstream in(help.substr(help.find("Host options:\n") + 14));
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    EXPECT_LE(line.size(), 79u) << line;
+    if (line.rfind("  -", 0) == 0) {
+      const size_t gap = line.find("  ", 2);  // between the name and its first line
+      if (gap != std::string::npos) EXPECT_EQ(line.find_first_not_of(' ', gap), 18u) << line;
+    } else {
+      EXPECT_EQ(line.find_first_not_of(' '), 18u) << line;
+    }
+  }
+  EXPECT_GE(lines, 20);
+}
+
 std::string file_text(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
