@@ -132,7 +132,9 @@ TEST(HostOptions, HelpLinesStandInTheirColumns) {
     EXPECT_LE(line.size(), 79u) << line;
     if (line.rfind("  -", 0) == 0) {
       const size_t gap = line.find("  ", 2);  // between the name and its first line
-      if (gap != std::string::npos) EXPECT_EQ(line.find_first_not_of(' ', gap), 18u) << line;
+      if (gap != std::string::npos) {
+        EXPECT_EQ(line.find_first_not_of(' ', gap), 18u) << line;
+      }
     } else {
       EXPECT_EQ(line.find_first_not_of(' '), 18u) << line;
     }
