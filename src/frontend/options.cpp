@@ -93,7 +93,7 @@ const std::vector<HostOption>& host_option_table() {
        .max = UINT64_MAX / 2,
        .field = &O::max_ticks,
        .error = "--max-ticks takes a positive number",
-       .help = "headless: stop with status 4 after N ticks (default 1000000)",
+       .help = "stop with status 4 after N ticks (default 1000000)",
        .applies = IN_HEADLESS},
       {.name = "lang",
        .kind = K::CHOICE,
@@ -109,14 +109,14 @@ const std::vector<HostOption>& host_option_table() {
        .max = 16,
        .field = &O::scale,
        .error = "--scale takes a whole number 1..16",
-       .help = "window: N times 640 x 400 (default: the largest that fits)",
+       .help = "N times 640 x 400 (default: the largest that fits)",
        .applies = IN_WINDOW,
        .setting = {"scale", 2, "a whole number 0..16 (0: the largest that fits)",
                    "Window size as a whole factor of 640 x 400; 0 is the largest that fits.", "0"}},
       {.name = "fullscreen",
        .kind = K::FLAG,
        .field = &O::fullscreen,
-       .help = "window: start in desktop fullscreen (Alt+Enter, F11 toggle)",
+       .help = "start in desktop fullscreen (Alt+Enter, F11 toggle)",
        .applies = IN_WINDOW,
        .setting = {"fullscreen", 3, "true or false",
                    "Start in desktop fullscreen (Alt+Enter and F11 toggle it): true or false."}},
@@ -124,13 +124,13 @@ const std::vector<HostOption>& host_option_table() {
        .kind = K::CHOICE,
        .value = "square|4:3",
        .field = &O::aspect_4_3,
-       .help = "window: square pixels, or the 4:3 shape of a period monitor",
+       .help = "square pixels, or the 4:3 shape of a period monitor",
        .applies = IN_WINDOW,
        .setting = {"aspect", 4, "square or 4:3", "Pixel shape: square, or 4:3 for the shape of a period monitor."}},
       {.name = "sharp",
        .kind = K::FLAG,
        .field = &O::sharp,
-       .help = "window: integer scale up, then smooth down to fit",
+       .help = "integer scale up, then smooth down to fit",
        .applies = IN_WINDOW,
        .setting = {"sharp", 5, "true or false", "Integer scale up, then one smooth step down to fill the window."}},
       {.name = "mute",
@@ -146,13 +146,13 @@ const std::vector<HostOption>& host_option_table() {
        .field = &O::volume,
        .error = "--volume takes a number 0..100",
        .help = "loudness of the bell, 0..100 (default 100)",
-       .applies = IN_WINDOW | IN_TERMINAL | IN_PAGE,
+       .applies = IN_WINDOW | IN_PAGE,
        .setting = {"volume", 7, "a whole number 0..100", "Loudness of the bell, 0..100."}},
       {.name = "marks",
        .kind = K::FLAG,
        .field = &O::marks,
        .help = "shapes over the blocks, so colours read without hue",
-       .applies = EVERYWHERE,
+       .applies = IN_WINDOW | IN_TERMINAL | IN_PAGE,
        .setting = {"marks", 8, "true or false", "Shapes over the blocks, so the colours read without hue."}},
       {.name = "record",
        .kind = K::TEXT,
@@ -336,11 +336,16 @@ std::string usage_text() {
   constexpr size_t COLUMN = 18;
   for (const HostOption& row : host_option_table()) {
     if (row.help == nullptr) continue;
+    // An option of one front-end only says which.
+    std::string first = row.help;
+    if (row.applies == IN_WINDOW) first = "window: " + first;
+    if (row.applies == IN_TERMINAL) first = "terminal: " + first;
+    if (row.applies == IN_HEADLESS) first = "headless: " + first;
     std::string name = row.help_name != nullptr ? row.help_name : std::string("--") + row.name;
     if (row.help_name == nullptr && row.kind != OptionKind::FLAG) name += std::string("=") + row.value;
     s += "  " + name;
     size_t at = 2 + name.size();
-    for (const char* line = row.help; *line != '\0';) {
+    for (const char* line = first.c_str(); *line != '\0';) {
       if (at + 1 > COLUMN) {
         s += "\n";
         at = 0;
