@@ -93,6 +93,7 @@ int torva_entry(int argc, char** argv) {
   frontend::ScriptRunner script;
   frontend::ScriptRunner* script_ptr = nullptr;
   if (options.script) {
+    script.replay = options.replay.has_value();
     if (*options.script == "-") {
       script.use_stdin();
     } else if (!script.load(*options.script, &error)) {
@@ -105,6 +106,9 @@ int torva_entry(int argc, char** argv) {
     if (!options.seed) options.seed = script.seed;
     if (options.game_args.size() == 1 && script.game_args)
       options.game_args.insert(options.game_args.end(), script.game_args->begin(), script.game_args->end());
+    if (!options.lang_named && script.lang) options.lang = *script.lang;
+    if (options.replay && *options.replay != "-" && !script.has_final_score)
+      std::cerr << "torva: " << *options.replay << ": recording incomplete (cut short); playing what it holds\n";
   }
   // Chosen here rather than at the first deal, so a recording can name it.
   if (!options.seed) options.seed = static_cast<uint32_t>(std::time(nullptr));
@@ -155,8 +159,7 @@ int torva_entry(int argc, char** argv) {
     machine.input_tap = recorder.get();
     recorder->score = [] { return static_cast<int>(torva::game_state.score); };
     recorder->state_json = frontend::state_json;
-    recorder->start(*options.seed, {options.game_args.begin() + 1, options.game_args.end()}, VERSION,
-                    options.lang == "ja" ? "" : " --lang=" + options.lang);
+    recorder->start(*options.seed, {options.game_args.begin() + 1, options.game_args.end()}, VERSION, options.lang);
   }
   frontend::install_break_handlers();
 
@@ -172,13 +175,22 @@ int torva_entry(int argc, char** argv) {
     status = e.status;
     farewell = e.farewell;
   }
-  if (recorder) recorder->finish(machine);
+  std::string record_error;
+  if (recorder) {
+    recorder->finish(machine);
+    record_error = recorder->error();
+  }
   if (status == 1) host->hold_fatal_message(machine);
   // The front-end gives the screen back before the last line is printed.
   machine.input_tap = nullptr;
   machine.set_host(nullptr);
   paced.reset();
   host.reset();
+  // As a settings file that cannot be written: said, and not a success.
+  if (!record_error.empty()) {
+    std::cerr << "torva: " << record_error << "\n";
+    if (status == 0) status = 1;
+  }
   if (farewell) std::cout << torva::farewell_line() << std::endl;
   return status;
 }

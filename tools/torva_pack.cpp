@@ -31,7 +31,8 @@ const char* const USAGE =
     "         true colours and at reveal steps 0, 2, 4, 6 and 8 as the game shows\n"
     "         them (a step every 1500 points).\n"
     "check    reads the pack in DIR as the game does and prints one line per\n"
-    "         problem; status 0 only when the game plays it as intended.\n"
+    "         problem; status 0 only when the game plays it as intended, which\n"
+    "         it says with each picture's name, size and place.\n"
     "\n"
     "make options:\n"
     "  --fit               letterbox: the whole image, black around it (default:\n"
@@ -145,9 +146,19 @@ int preview(const std::vector<std::string>& args) {
 
 int check(const std::vector<std::string>& args) {
   if (args.size() != 1) return usage_error("check needs DIR");
-  const std::vector<std::string> problems = check_pack(args[0]);
+  std::vector<LoadedPicture> pictures;
+  const std::vector<std::string> problems = check_pack(args[0], &pictures);
   for (const std::string& p : problems) std::printf("%s\n", p.c_str());
-  return problems.empty() ? 0 : 1;
+  if (!problems.empty()) return 1;
+  // What was looked at, so that a good pack is seen to be one.
+  std::printf("%s: a good pack: rgb.dat lists %zu pictures, each file whole\n", args[0].c_str(), pictures.size());
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const Rect& r = pictures[i].rect;
+    std::printf("  %-8s  %d x %d at %d,%d%s\n", pictures[i].name.c_str(), r.width(), r.height(), r.left, r.top,
+                i == static_cast<size_t>(FOURTH_STAGE) ? " (the fourth stage's, on colour 15)" : "");
+  }
+  std::printf("  palettes: each colour's red, green and blue within 0 to 15\n");
+  return 0;
 }
 
 }  // namespace

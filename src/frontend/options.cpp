@@ -101,7 +101,8 @@ const std::vector<HostOption>& host_option_table() {
        .field = &O::lang,
        .help = "the game's own Japanese texts (default), or English ones",
        .applies = EVERYWHERE,
-       .setting = {"lang", 9, "ja or en", "The game's texts: ja, its own Japanese, or en, English."}},
+       .setting = {"lang", 9, "ja or en", "The game's texts: ja, its own Japanese, or en, English."},
+       .named = &O::lang_named},
       {.name = "scale",
        .kind = K::NUMBER,
        .value = "N",
@@ -159,14 +160,16 @@ const std::vector<HostOption>& host_option_table() {
        .value = "FILE",
        .field = &O::record,
        .error = "--record needs a file",
-       .help = "write the game as a script that replays it headlessly",
+       .help = "write the game as a script that replays it headlessly\n"
+               "(status 1 if it cannot be written whole)",
        .applies = EVERYWHERE},
       {.name = "replay",
        .kind = K::TEXT,
        .value = "FILE",
        .field = &O::replay,
        .error = "--replay needs a file",
-       .help = "play a recorded game back at real speed",
+       .help = "play a recorded game back at real speed, in its language\n"
+               "unless --lang is given; it writes no files",
        .applies = EVERYWHERE},
       {.name = "write-settings",
        .kind = K::FLAG,
@@ -280,6 +283,8 @@ bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* er
   *out = base != nullptr ? *base : HostOptions{};
   out->game_args.clear();
   out->game_args.push_back(argc > 0 && argv[0] != nullptr ? argv[0] : "torva");
+  for (const HostOption& row : host_option_table())
+    if (row.named != nullptr) out->*row.named = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const HostOption* row = nullptr;
@@ -312,6 +317,7 @@ bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* er
       *error += ": " + a;
       return false;
     }
+    if (row->named != nullptr) out->*row->named = true;
   }
   if (out->data_dir && !out->pictures.empty()) {
     *error = "--data and --pictures cannot be used together";

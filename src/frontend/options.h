@@ -19,6 +19,7 @@ struct HostOptions {
   std::optional<std::string> script;
   uint64_t max_ticks = 1'000'000;
   std::string lang = "ja";  // "ja" (the game's own texts) or "en"
+  bool lang_named = false;  // by this command line (a recording's own gives way to it)
   bool help = false;
   bool version = false;
   // Window.
@@ -98,6 +99,7 @@ struct HostOption {
   char short_name = 0;  // -X
   const char* help_name = nullptr;  // --help's own spelling of it, when not made from the above
   const char* list_errors[2] = {nullptr, nullptr};
+  bool HostOptions::* named = nullptr;  // set when the command line names it (not the settings file)
 };
 
 // Every host option, in the order --help lists them.

@@ -1,6 +1,5 @@
 #include "frontend/replay.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "machine/out_file.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 
@@ -94,31 +94,52 @@ bool PacedHost::run_child(machine::Machine& m, const std::string& program) {
 // ---- recording
 
 std::unique_ptr<Recorder> Recorder::open(const std::string& path, std::string* error) {
-  // Never through a planted link; an existing recording is replaced.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  std::FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  if (f == nullptr) {
-    *error = "cannot write the recording " + path + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
+  // Never through a planted link or onto a device; an existing recording is
+  // replaced.
+  std::string why;
+  const int fd = machine::open_output(path, false, &why);
+  if (fd < 0) {
+    *error = "cannot write the recording " + path + ": " + why;
     return nullptr;
   }
-  return std::unique_ptr<Recorder>(new Recorder(f));
+  return std::unique_ptr<Recorder>(new Recorder(fd, path));
 }
 
 Recorder::~Recorder() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// One write a call, so what is taken is in the file at once (a killed run
+// loses nothing it played); after the first failure nothing more, so that
+// a cut file never gains lines past its gap.
+void Recorder::put(const std::string& text) {
+  if (!error_.empty() || text.empty()) return;
+  if (!machine::write_all(fd_, text.data(), text.size()))
+    error_ = "cannot write the recording " + path_ + ": " + std::strerror(errno);
+}
+
+std::string Recorder::error() {
+  if (error_.empty() && fd_ >= 0) {
+    if (::close(fd_) != 0) error_ = "cannot write the recording " + path_ + ": " + std::strerror(errno);
+    fd_ = -1;
+  }
+  return error_;
 }
 
 void Recorder::start(uint32_t seed, const std::vector<std::string>& game_args, const char* version,
-                     const std::string& host_options) {
+                     const std::string& lang) {
   std::string args;
   for (const auto& a : game_args) args += " " + quoted(a);
-  std::fprintf(file_, "# TORVA %s, recorded game; game arguments:%s\n", version,
-               game_args.empty() ? " none" : args.c_str());
-  std::fprintf(file_, "# replay: torva --frontend=headless%s --script=THIS_FILE\n", host_options.c_str());
-  std::fprintf(file_, "seed %u\n", seed);
-  if (!game_args.empty()) std::fprintf(file_, "args%s\n", args.c_str());
-  std::fflush(file_);
+  const std::string lang_option = lang == "ja" ? "" : " --lang=" + lang;
+  std::string head = "# TORVA " + std::string(version) + ", recorded game; game arguments:" +
+                     (game_args.empty() ? std::string(" none") : args) + "\n";
+  head += "# replay: torva --frontend=headless" + lang_option + " --script=THIS_FILE\n";
+  head += "seed " + std::to_string(seed) + "\n";
+  if (!game_args.empty()) head += "args" + args + "\n";
+  // The game's own texts need no line, so that such recordings stay
+  // readable by a torva that has no `lang`.
+  if (lang != "ja") head += "lang " + lang + "\n";
+  put(head);
 }
 
 bool Recorder::key(machine::Machine&, int code, bool down) {
@@ -210,40 +231,49 @@ void Recorder::take(machine::Machine& m, uint64_t tick) {
   pending_.clear();
   m.input_tap = self;
   if (b.lines.empty() && !m.close_requested()) return;
-  if (have_batch_) write_batch(last_);
+  write_batch(b);
   last_ = std::move(b);
   have_batch_ = true;
   last_close_ = m.close_requested();
 }
 
 void Recorder::write_batch(const Batch& b) {
-  if (b.tick > written_tick_) std::fprintf(file_, "wait %llu\n", static_cast<unsigned long long>(b.tick - written_tick_));
+  if (b.lines.empty()) return;  // its tick is the check's, written at the end
+  std::string text;
+  if (b.tick > written_tick_) text = "wait " + std::to_string(b.tick - written_tick_) + "\n";
   written_tick_ = b.tick;
-  for (const auto& l : b.lines) std::fprintf(file_, "%s\n", l.c_str());
-  std::fflush(file_);
+  for (const auto& l : b.lines) text += l + "\n";
+  put(text);
 }
 
+// Every batch is in the file as soon as it is taken; the replay looks at
+// the game's tick once more after the last wait.
+std::string Recorder::so_far_tail(uint64_t tick) const {
+  if (finished_ || tick + 1 <= written_tick_) return "";
+  return "wait " + std::to_string(tick + 1 - written_tick_) + "\n";
+}
+
+// The check of the score comes at the tick of the last input, after its
+// lines (a script's commands of one tick all see the same screen); the
+// final score is the last line, so a file that holds it is whole.
 void Recorder::finish(machine::Machine& m) {
   if (finished_) return;
   finished_ = true;
-  if (!have_batch_ && score) std::fprintf(file_, "# final score: %d\n", score());
+  std::string text;
+  int final_score = score ? score() : 0;
   if (have_batch_) {
-    std::fprintf(file_, "# final score: %d\n", last_.score);
-    if (!last_.state.empty()) std::fprintf(file_, "# state at the last input: %s\n", last_.state.c_str());
-    if (last_.tick > written_tick_)
-      std::fprintf(file_, "wait %llu\n", static_cast<unsigned long long>(last_.tick - written_tick_));
+    if (last_.tick > written_tick_) text += "wait " + std::to_string(last_.tick - written_tick_) + "\n";
     written_tick_ = last_.tick;
-    if (!last_.expect.empty()) std::fprintf(file_, "%s\n", last_.expect.c_str());
-    for (const auto& l : last_.lines) std::fprintf(file_, "%s\n", l.c_str());
+    if (!last_.expect.empty()) text += last_.expect + "\n";
+    if (!last_.state.empty()) text += "# state at the last input: " + last_.state + "\n";
+    final_score = last_.score;
   }
   // The game ended on its own after the last input: the replay waits for
   // it rather than closing it first (one tick more, since it ended within
   // that tick).
-  if (!last_close_) {
-    uint64_t end = m.elapsed_ticks();
-    std::fprintf(file_, "wait %llu\n", static_cast<unsigned long long>(end - written_tick_ + 1));
-  }
-  std::fflush(file_);
+  if (!last_close_) text += "wait " + std::to_string(m.elapsed_ticks() - written_tick_ + 1) + "\n";
+  text += "# final score: " + std::to_string(final_score) + "\n";
+  put(text);
 }
 
 // ---- replays

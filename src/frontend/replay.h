@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
@@ -44,14 +45,21 @@ class Recorder : public machine::InputTap {
   static std::unique_ptr<Recorder> open(const std::string& path, std::string* error);
   ~Recorder() override;
 
-  // host_options: those the replay needs too (the texts' language, say).
+  // lang: the texts' language ("ja", "en"), which a replay needs too.
   void start(uint32_t seed, const std::vector<std::string>& game_args, const char* version,
-             const std::string& host_options = "");
+             const std::string& lang = "ja");
   // The final score and state, asked for where the last input was taken.
   std::function<int()> score;
   std::function<std::string()> state_json;
-  // The run has ended: the last lines, the score and its check.
+  // The run has ended: the score's check, the final score and the end.
   void finish(machine::Machine& m);
+  // Empty when all of the recording is in the file (closes it); else the
+  // one line that says why not.
+  std::string error();
+  // What the file lacks while the run goes on, for a recording saved now
+  // (tick: the game's time): the wait until now, so that a replay of the
+  // file and these lines reaches the game as it stands.
+  std::string so_far_tail(uint64_t tick) const;
 
   bool wants_script_input() const override { return true; }
   bool key(machine::Machine& m, int code, bool down) override;
@@ -71,11 +79,14 @@ class Recorder : public machine::InputTap {
     int score = 0;
     std::string state;
   };
-  explicit Recorder(std::FILE* f) : file_(f) {}
+  Recorder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   void take(machine::Machine& m, uint64_t tick);
   void write_batch(const Batch& b);
+  void put(const std::string& text);
 
-  std::FILE* file_;
+  int fd_;
+  std::string path_;
+  std::string error_;
   std::vector<Event> pending_;
   bool have_tick_ = false;
   uint64_t tick_ = 0;

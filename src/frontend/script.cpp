@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "machine/compose.h"
 #include "machine/host_names.h"
+#include "machine/out_file.h"
 #include "machine/png.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
@@ -223,6 +223,15 @@ bool parse_script_line(const std::string& line, int number, ScriptCommand* out, 
     out->words.assign(w.begin() + 1, w.end());
     return true;
   }
+  if (name == "lang") {
+    out->kind = K::LANG;
+    if (argc != 1 || (w[1] != "ja" && w[1] != "en")) {
+      *error = "lang: ja or en is needed";
+      return false;
+    }
+    out->text = w[1];
+    return true;
+  }
   if (name == "end") {
     out->kind = K::END;
     return at_most(0);
@@ -269,12 +278,25 @@ bool ScriptRunner::load(const std::string& path, std::string* error) {
   return load_text(text, shown, error);
 }
 
+namespace {
+// What a replay may not do: write files where the recording says.
+bool writes_a_file(const ScriptCommand& cmd) {
+  return cmd.kind == ScriptCommand::SCREEN || cmd.kind == ScriptCommand::SHOT || cmd.kind == ScriptCommand::STATE;
+}
+}  // namespace
+
 bool ScriptRunner::load_text(const std::string& text, const std::string& path, std::string* error) {
   std::istringstream in(text);
   std::string line;
   int number = 0;
+  std::optional<std::string> old_lang;
   while (std::getline(in, line)) {
     ++number;
+    // A recording cut short ends in a part of a line: it is no command.
+    if (replay && in.eof() && !text.empty() && text.back() != '\n') break;
+    if (line.rfind("# final score: ", 0) == 0) has_final_score = true;
+    if (line.rfind("# replay: ", 0) == 0)
+      old_lang = line.find(" --lang=en ") != std::string::npos ? "en" : "ja";
     if (line.size() > MAX_LINE_BYTES) {
       *error = path + ":" + std::to_string(number) + ": a line longer than 64 KiB";
       return false;
@@ -286,9 +308,15 @@ bool ScriptRunner::load_text(const std::string& text, const std::string& path, s
       return false;
     }
     if (cmd.kind == ScriptCommand::SEED) seed = static_cast<uint32_t>(cmd.n);
+    if (replay && writes_a_file(cmd)) {
+      *error = path + ":" + std::to_string(number) + ": a replay writes no files: " + machine::escape_controls(line);
+      return false;
+    }
     if (cmd.kind == ScriptCommand::ARGS) game_args = cmd.words;
+    if (cmd.kind == ScriptCommand::LANG) lang = cmd.text;
     if (cmd.line != 0) commands_.push_back(cmd);
   }
+  if (!lang) lang = old_lang;
   return true;
 }
 
@@ -316,6 +344,12 @@ bool ScriptRunner::next_command(ScriptCommand* out) {
       std::cout << "error: " << machine::escape_controls(why) << std::endl;
       continue;
     }
+    if (replay && writes_a_file(*out)) {
+      const std::string what = "line " + std::to_string(number) + ": a replay writes no files: " + machine::escape_controls(line);
+      std::cerr << "torva: standard input: " << what << "\n";
+      std::cout << "error: " << what << std::endl;
+      throw machine::ProgramExit{2};
+    }
     if (out->line != 0) return true;
   }
   return false;
@@ -334,17 +368,18 @@ void ScriptRunner::fail(const ScriptCommand& cmd, const std::string& what, const
   throw machine::ProgramExit{3};
 }
 
-bool ScriptRunner::write_output(const std::string& file, const std::string& data, bool binary,
-                                std::string* error) {
+bool ScriptRunner::write_output(const std::string& file, const std::string& data, std::string* error) {
   if (file == "-") {
     std::cout << data;
     std::cout.flush();
     return true;
   }
-  std::ofstream out(file, binary ? std::ios::binary : std::ios::out);
-  out << data;
-  if (!out) {
-    *error = "cannot write " + machine::shown_path(file);
+  // The sink the tests write to when only the run matters.
+  if (file == "/dev/null") return true;
+  std::string why;
+  int open_errno = 0;
+  if (!machine::write_output_file(file, data.data(), data.size(), false, &why, &open_errno)) {
+    *error = "cannot write " + machine::shown_path(file) + (open_errno != 0 ? "" : ": " + why);
     return false;
   }
   return true;
@@ -388,7 +423,7 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
              "row " + std::to_string(cmd.y) + ": " + machine::dump_row(m, cmd.y) + "\n");
       return true;
     case K::SCREEN:
-      if (!write_output(cmd.text, machine::dump_text_screen(m), false, &error)) fail(cmd, error, "");
+      if (!write_output(cmd.text, machine::dump_text_screen(m), &error)) fail(cmd, error, "");
       return true;
     case K::SHOT: {
       std::vector<uint32_t> frame(machine::SCREEN_W * machine::SCREEN_H);
@@ -398,11 +433,12 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
       return true;
     }
     case K::STATE:
-      if (!write_output(cmd.text, state_json ? state_json() : std::string("{}\n"), false, &error))
+      if (!write_output(cmd.text, state_json ? state_json() : std::string("{}\n"), &error))
         fail(cmd, error, "");
       return true;
     case K::SEED:
     case K::ARGS:
+    case K::LANG:
       return true;  // taken before the game started
     case K::END:
       done_ = true;

@@ -15,7 +15,7 @@
 namespace frontend {
 
 struct ScriptCommand {
-  enum Kind { WAIT, UNTIL, PRESS, HOLD, RELEASE, TYPE, EXPECT, SCREEN, SHOT, STATE, END, SEED, ARGS };
+  enum Kind { WAIT, UNTIL, PRESS, HOLD, RELEASE, TYPE, EXPECT, SCREEN, SHOT, STATE, END, SEED, ARGS, LANG };
   Kind kind = END;
   int line = 0;
   std::string source;  // the line as written, for messages
@@ -33,6 +33,10 @@ bool parse_script_line(const std::string& line, int number, ScriptCommand* out, 
 
 class ScriptRunner {
  public:
+  // A recording from anyone, played back (set before loading): it writes
+  // no files, and a cut last line is left out.
+  bool replay = false;
+
   // From a file: all lines parsed at once, so a bad line stops the run
   // before the program starts.
   bool load(const std::string& path, std::string* error);
@@ -60,6 +64,12 @@ class ScriptRunner {
   // carries them); the command line's own win.
   std::optional<uint32_t> seed;
   std::optional<std::vector<std::string>> game_args;
+  // Its `lang` line (or, in recordings made before it, the language on its
+  // "# replay:" line).
+  std::optional<std::string> lang;
+  // A recording ends with its final score, written after its last check:
+  // without it, the file was cut short.
+  bool has_final_score = false;
 
  private:
   void run_due(machine::Machine& m);
@@ -74,7 +84,7 @@ class ScriptRunner {
   bool poll_current(machine::Machine& m);
   void finish_ok();
   [[noreturn]] void fail(const ScriptCommand& cmd, const std::string& what, const std::string& context);
-  bool write_output(const std::string& file, const std::string& data, bool binary, std::string* error);
+  bool write_output(const std::string& file, const std::string& data, std::string* error);
 
   std::vector<ScriptCommand> commands_;
   size_t pc_ = 0;

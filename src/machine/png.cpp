@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "machine/host_names.h"
+#include "machine/out_file.h"
 
 namespace machine {
 
@@ -45,16 +46,32 @@ bool prepare(const std::string& name, const uint32_t* pixels, int w, int h, png_
   return true;
 }
 
+// The frame as the bytes of a PNG file; false with *error set.
+bool encode(const std::string& name, const uint32_t* pixels, int w, int h, std::vector<uint8_t>* out,
+            std::string* error) {
+  png_image image;
+  std::vector<uint8_t> rgb;
+  if (!prepare(name, pixels, w, h, &image, &rgb, error)) return false;
+  png_alloc_size_t size = 0;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+    out->resize(size);
+    if (png_image_write_to_memory(&image, out->data(), &size, 0, rgb.data(), 0, nullptr)) {
+      out->resize(size);
+      return true;
+    }
+  }
+  say(error, shown_path(name) + ": " + image.message);
+  png_image_free(&image);
+  return false;
+}
 }  // namespace
 
 bool write_png(const std::string& path, const uint32_t* pixels, int w, int h, std::string* error) {
-  png_image image;
-  std::vector<uint8_t> rgb;
-  if (!prepare(path, pixels, w, h, &image, &rgb, error)) return false;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-    say(error, shown_path(path) + ": " + image.message);
-    png_image_free(&image);
-    std::remove(path.c_str());  // no half-written file behind
+  std::vector<uint8_t> bytes;
+  if (!encode(path, pixels, w, h, &bytes, error)) return false;
+  std::string why;
+  if (!write_output_file(path, bytes.data(), bytes.size(), false, &why)) {
+    say(error, shown_path(path) + ": " + why);
     return false;
   }
   return true;
@@ -62,40 +79,21 @@ bool write_png(const std::string& path, const uint32_t* pixels, int w, int h, st
 
 bool write_new_png(const std::string& stem, const uint32_t* pixels, int w, int h, std::string* name,
                    std::string* error) {
-  png_image image;
-  std::vector<uint8_t> rgb;
-  if (!prepare(stem + ".png", pixels, w, h, &image, &rgb, error)) return false;
-  // O_EXCL refuses any name that is there, a symlink too (dangling or not),
-  // so nothing is ever written through one.
-  int fd = -1;
-  std::string path;
-  for (int n = 1; fd < 0 && n <= MAX_SAME_STEM; ++n) {
+  std::vector<uint8_t> bytes;
+  if (!encode(stem + ".png", pixels, w, h, &bytes, error)) return false;
+  // O_EXCL refuses any name that is there, a symlink too (dangling or not):
+  // it is passed over for the next.
+  std::string path, why;
+  int open_errno = EEXIST;
+  for (int n = 1; open_errno == EEXIST && n <= MAX_SAME_STEM; ++n) {
     path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) break;
+    if (write_output_file(path, bytes.data(), bytes.size(), true, &why, &open_errno)) {
+      *name = path;
+      return true;
+    }
   }
-  if (fd < 0) {
-    say(error, shown_path(path) + ": " + std::strerror(errno));
-    return false;
-  }
-  std::FILE* f = fdopen(fd, "wb");
-  if (f == nullptr) {
-    say(error, shown_path(path) + ": " + std::strerror(errno));
-    close(fd);
-    unlink(path.c_str());
-    return false;
-  }
-  const bool written = png_image_write_to_stdio(&image, f, 0, rgb.data(), 0, nullptr) != 0;
-  const std::string why = written ? "" : image.message;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    say(error, shown_path(path) + ": " + (written ? std::strerror(errno) : why));
-    png_image_free(&image);
-    unlink(path.c_str());  // the file is ours: we made it
-    return false;
-  }
-  *name = path;
-  return true;
+  say(error, shown_path(path) + ": " + why);
+  return false;
 }
 
 bool read_png(const std::string& path, std::vector<uint32_t>& pixels, int* w, int* h, std::string* error) {

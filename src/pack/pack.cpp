@@ -70,13 +70,23 @@ bool make_pictures(const std::vector<std::string>& paths, const Options& options
   std::vector<std::string> entry_paths;
   for (size_t s : source) entry_paths.push_back(paths[s]);
   const std::vector<std::string> names = make_names(entry_paths);
-  // Each image is decoded once, whatever the number of its entries.
-  std::map<size_t, Image> decoded;
+  const auto rect_of = [&](size_t e) { return e == static_cast<size_t>(FOURTH_STAGE) ? options.fourth : FULL_SCREEN; };
+  const auto same_rect = [](const Rect& a, const Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  // Each image is decoded once and let go as soon as it is fitted to every
+  // rectangle its entries want: only one full-size image is ever held.
+  struct Fitted {
+    size_t source;
+    Rect rect;
+    Image image;
+  };
+  std::vector<Fitted> fitted;
+  std::map<size_t, std::pair<int, int>> own_size;
   for (size_t e = 0; e < source.size(); ++e) {
     const auto start = std::chrono::steady_clock::now();
-    const Rect rect = e == static_cast<size_t>(FOURTH_STAGE) ? options.fourth : FULL_SCREEN;
-    auto it = decoded.find(source[e]);
-    if (it == decoded.end()) {
+    const Rect rect = rect_of(e);
+    if (own_size.find(source[e]) == own_size.end()) {
       Image im;
       std::string reason;
       // Room for either use, full screen or the fourth stage's rectangle.
@@ -87,32 +97,38 @@ bool make_pictures(const std::vector<std::string>& paths, const Options& options
         out->clear();
         return false;
       }
-      it = decoded.emplace(source[e], std::move(im)).first;
+      own_size[source[e]] = {im.own_w, im.own_h};
+      for (size_t later = e; later < source.size(); ++later) {
+        if (source[later] != source[e]) continue;
+        const Rect r = rect_of(later);
+        if (std::none_of(fitted.begin(), fitted.end(),
+                         [&](const Fitted& f) { return f.source == source[e] && same_rect(f.rect, r); }))
+          fitted.push_back({source[e], r, fit_image(im, r.width(), r.height(), options.letterbox)});
+      }
     }
     Picture p;
     p.source = paths[source[e]];
     p.name = names[e];
     p.rect = rect;
-    p.source_w = it->second.w;
-    p.source_h = it->second.h;
+    p.source_w = own_size[source[e]].first;
+    p.source_h = own_size[source[e]].second;
     // A repeated image in the same rectangle comes out the same: made once.
     const auto same = std::find_if(out->begin(), out->end(), [&](const Picture& earlier) {
-      return earlier.source == p.source && earlier.rect.left == rect.left && earlier.rect.top == rect.top &&
-             earlier.rect.right == rect.right && earlier.rect.bottom == rect.bottom;
+      return earlier.source == p.source && same_rect(earlier.rect, rect);
     });
     if (same != out->end()) {
       p.q = same->q;
       p.quality = same->quality;
     } else {
-      const Image fitted = fit_image(it->second, rect.width(), rect.height(), options.letterbox);
-      p.q = quantise(fitted, options.dither, options.level);
-      if (options.measure) p.quality = measure(fitted, p.q.pal, p.q.index);
+      const auto f = std::find_if(fitted.begin(), fitted.end(),
+                                  [&](const Fitted& f) { return f.source == source[e] && same_rect(f.rect, rect); });
+      p.q = quantise(f->image, options.dither, options.level);
+      if (options.measure) p.quality = measure(f->image, p.q.pal, p.q.index);
+      fitted.erase(f);
     }
     p.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     out->push_back(std::move(p));
     if (progress) progress(out->back());
-    // An image no later entry shows is let go at once.
-    if (std::find(source.begin() + static_cast<long>(e) + 1, source.end(), source[e]) == source.end()) decoded.erase(it);
   }
   return true;
 }

@@ -22,6 +22,7 @@ inline constexpr int FOURTH_STAGE = 3;
 struct Image {
   int w = 0, h = 0;
   std::vector<uint8_t> rgb;
+  int own_w = 0, own_h = 0;  // as read from a file: its own size (a JPEG may be decoded smaller)
 };
 
 struct Rect {

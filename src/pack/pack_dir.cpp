@@ -236,6 +236,7 @@ std::vector<std::string> check_pack(const std::string& dir_given, std::vector<Lo
       problems.push_back(path + ": header " + rect + " is outside the screen or empty");
       continue;
     }
+    p.rect = {left, top, right, bottom};
     for (auto& plane : p.planes) plane.assign(SCREEN_W / 8 * SCREEN_H, 0);
     // The fourth stage's picture stands on colour 15.
     if (entry_index[e] == FOURTH_STAGE)

@@ -22,6 +22,7 @@ struct LoadedPicture {
   std::string name;
   Palette pal{};  // as the game's tables hold them (signed bytes)
   std::vector<uint8_t> planes[4];
+  Rect rect{};  // from its header
 };
 
 // Every problem the game would meet with the pack in dir, one line each

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include "state/game_state.h"
 #include "pack/pack.h"
 #include "pack/pack_dir.h"
 #include "picture/picture.h"
@@ -237,6 +241,62 @@ TEST(PackCheck, LoadsThePicturesAsTheGameDoes) {
   EXPECT_EQ(px(screen, 64, 40)[0], 4 * 17);
   EXPECT_EQ(px(screen, 64, 40)[2], 3 * 17);
   EXPECT_EQ(render_screen(planes, pics[3].pal, 0).rgb, std::vector<uint8_t>(640 * 400 * 3, 0));
+  fs::remove_all(dir);
+}
+
+// A JPEG of one ink colour (0 none .. 255 full), stored as given or, as
+// Adobe's programs do, inverted and marked so.
+void write_ink_jpeg(const std::string& path, J_COLOR_SPACE stored, bool adobe, const uint8_t inks[4]) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = 64;
+  c.image_height = 40;
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, stored);
+  c.write_Adobe_marker = adobe ? TRUE : FALSE;
+  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row;
+  for (int x = 0; x < 64; ++x)
+    for (int i = 0; i < 4; ++i) row.push_back(adobe ? static_cast<uint8_t>(255 - inks[i]) : inks[i]);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(f);
+}
+
+TEST(PackRead, CmykAndYcckJpegsAsRgb) {
+  const std::string dir = tmp_dir("cmyk");
+  fs::create_directories(dir);
+  // No cyan, much magenta and yellow, a little black: a brick red.
+  const uint8_t inks[4] = {0, 180, 220, 40};
+  const int want[3] = {215, 63, 30};
+  const struct {
+    const char* what;
+    J_COLOR_SPACE stored;
+    bool adobe;
+  } cases[] = {{"CMYK, Adobe's inverted", JCS_CMYK, true}, {"CMYK, plain", JCS_CMYK, false},
+               {"YCCK, Adobe's", JCS_YCCK, true}};
+  for (const auto& c : cases) {
+    const std::string path = dir + "/ink.jpg";
+    write_ink_jpeg(path, c.stored, c.adobe, inks);
+    Image im;
+    std::string why;
+    ASSERT_TRUE(load_image(path, 64, 40, &im, &why)) << c.what << ": " << why;
+    ASSERT_EQ(im.w, 64) << c.what;
+    ASSERT_EQ(im.h, 40) << c.what;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(px(im, 10, 10)[i], want[i], 4) << c.what << ", component " << i;
+  }
   fs::remove_all(dir);
 }
 

@@ -23,8 +23,21 @@ check "make: status" 0 "$?"
 check "make: a progress line per image" 5 "$(grep -c ' -> .* ms, mean ΔE ' progress.txt)"
 check "make: the files" "exact rgb.dat round sky tall_one waves" "$(ls five | tr '\n' ' ' | sed 's/ $//')"
 check "make: the fourth in its rectangle" "096,048,543,351" "$(head -c 15 five/round)"
-check "check: no problem" "" "$("$pack" check five)"
+"$pack" check five > said.txt
 check "check: status" 0 "$?"
+# A good pack says so, with what was looked at.
+check "check: what it checked" "five: a good pack: rgb.dat lists 5 pictures, each file whole
+  sky       640 x 400 at 0,0
+  tall_one  640 x 400 at 0,0
+  waves     640 x 400 at 0,0
+  round     448 x 304 at 96,48 (the fourth stage's, on colour 15)
+  exact     640 x 400 at 0,0
+  palettes: each colour's red, green and blue within 0 to 15" "$(cat said.txt)"
+# A JPEG decoded at a reduced size is reported at its own.
+convert -size 1920x1080 gradient:red-blue hd.jpg
+"$pack" make hd hd.jpg 2> progress.txt
+check "make: a reduced JPEG at its own size" "hd.jpg: 1920x1080 -> hd," "$(head -1 progress.txt | cut -d' ' -f1-4)"
+rm -r hd hd.jpg
 "$pack" preview five sheet.png
 check "preview: status" 0 "$?"
 check "preview: five rows of six" "3896x2048" "$(identify -format %wx%h sheet.png)"
@@ -33,7 +46,8 @@ check "preview: five rows of six" "3896x2048" "$(identify -format %wx%h sheet.pn
 # middle shown), ordered or no dithering at part strength.
 for dither in ordered none; do
   "$pack" make --fit --dither=$dither --dither-level=0.5 "fit_$dither" "tall one.png" 2> /dev/null
-  check "--fit --dither=$dither: check" "" "$("$pack" check "fit_$dither")"
+  check "--fit --dither=$dither: check" "fit_$dither: a good pack: rgb.dat lists 4 pictures, each file whole" \
+    "$("$pack" check "fit_$dither" | head -1)"
   "$pack" preview "fit_$dither" fit.png
   check "--fit --dither=$dither: black beside the picture" "000000" "$(convert fit.png -format '%[hex:u.p{18,208}]' info:)"
   check "--fit --dither=$dither: the picture in the middle" "no" \

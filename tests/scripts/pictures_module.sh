@@ -61,6 +61,26 @@ grep -q '^torva: --pictures: the picture module torva-pictures.so cannot be load
 check "module missing: names the module" 0 $?
 check "module missing: the game did not start" "no" "$([ -e state.json ] && echo yes || echo no)"
 check "module missing: nothing on standard output" 0 "$(wc -c < out.txt)"
+# Where the program's own place cannot be known (no /proc), no module is
+# looked for elsewhere: never one in the working directory, whoever put it
+# there. A mount namespace of our own hides /proc.
+no_proc() { unshare -rm sh -c 'mount -t tmpfs none /proc && exec "$@"' sh "$@"; }
+if no_proc true 2> /dev/null; then
+  mkdir cwd && cp "$module" "$(dirname "$torva")/torva-window.so" cwd/ 2> /dev/null
+  while IFS='|' read -r what want_line args; do
+    # shellcheck disable=SC2086
+    (cd cwd && DISPLAY=:9 LD_DEBUG=libs LD_DEBUG_OUTPUT=$PWD/../ld-$what no_proc "$torva" $args > /dev/null 2> ../err.txt)
+    check "no /proc, $what: status" "$unreadable" $?
+    check "no /proc, $what: nothing loaded from the working directory" 0 "$(cat ld-"$what".* | grep 'calling init:' | grep -c 'torva-')"
+    # A sanitizer's runtime has its own say without /proc.
+    grep -v '^==[0-9]*==' err.txt > said.txt
+    check "no /proc, $what: one line" 1 "$(wc -l < said.txt)"
+    check "no /proc, $what: message" "$want_line" "$(head -1 said.txt | cut -c1-${#want_line})"
+  done <<CASES
+pictures|torva: --pictures: the picture module torva-pictures.so cannot be loaded (the program's own place is unknown (/proc/self/exe:|--frontend=headless --script=../start.txt --pictures=../photo.jpg
+window|torva: the window front-end cannot be loaded: the program's own place is unknown (/proc/self/exe:|--frontend=window --script=../start.txt
+CASES
+fi
 # A module that is not one (a damaged install) is said the same way.
 mkdir -p root/lib/torva && echo "not a module" > root/lib/torva/torva-pictures.so
 root/games/torva --frontend=headless --script=start.txt --pictures=photo.jpg > /dev/null 2> err.txt
