@@ -121,7 +121,7 @@ deps-web:
 	$(call install_missing,$(WEB_PKGS))
 
 # The same CMake build as the others, by Emscripten's toolchain; the site
-# (index.html, torva-page.js, torva-options.js, torva.js, torva.wasm) is $(WEB_BUILD)'s top folder.
+# (index.html, torva-page.js, torva.js, torva.wasm) is $(WEB_BUILD)'s top folder.
 web: deps-web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)
 	+cmake --build $(WEB_BUILD) $(BUILD_JOBS)

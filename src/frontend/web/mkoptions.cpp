@@ -1,13 +1,18 @@
-// Writes torva-options.js: the host options that have an effect on the page,
-// from the program's option table, so that the page's URL parameters and
-// settings follow the table rather than a list of its own.
-//   mkoptions OUT.js
+// Writes the page's script with the host options that have an effect on the
+// page, from the program's option table, in place of its /*@HOST_OPTIONS@*/ {}:
+// the page's URL parameters and settings follow the table rather than a
+// list of its own.
+//   mkoptions PAGE.js OUT.js
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "frontend/options.h"
 
 namespace {
+
+constexpr const char* PLACE = "/*@HOST_OPTIONS@*/ {}";
 
 // The table's names and values are plain words; quoted all the same.
 std::string quoted(const std::string& s) {
@@ -30,21 +35,12 @@ const char* kind_name(frontend::OptionKind kind) {
   return "";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: mkoptions OUT.js\n");
-    return 2;
-  }
-  std::string js =
-      "// The program's host options that have an effect on the page, by name:\n"
-      "// written by mkoptions from the program's option table.\n"
-      "'use strict';\n"
-      "const TORVA_OPTIONS = Object.freeze({\n";
+// { name: { kind: ..., min, max | values }, ... } of the page's rows.
+std::string page_options() {
+  std::string js = "{\n";
   for (const frontend::HostOption& row : frontend::host_option_table()) {
     if ((row.applies & frontend::IN_PAGE) == 0) continue;
-    js += "  " + quoted(row.name) + ": { kind: " + quoted(kind_name(row.kind));
+    js += "    " + quoted(row.name) + ": { kind: " + quoted(kind_name(row.kind));
     if (row.kind == frontend::OptionKind::NUMBER)
       js += ", min: " + std::to_string(row.min) + ", max: " + std::to_string(row.max);
     if (row.kind == frontend::OptionKind::CHOICE) {
@@ -54,10 +50,29 @@ int main(int argc, char** argv) {
     }
     js += " },\n";
   }
-  js += "});\n";
-  std::FILE* f = std::fopen(argv[1], "wb");
+  return js + "  }";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: mkoptions PAGE.js OUT.js\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string js = text.str();
+  const size_t at = js.find(PLACE);
+  if (!in || at == std::string::npos || js.find(PLACE, at + 1) != std::string::npos) {
+    std::fprintf(stderr, "mkoptions: %s: not one %s\n", argv[1], PLACE);
+    return 1;
+  }
+  js.replace(at, std::string(PLACE).size(), page_options());
+  std::FILE* f = std::fopen(argv[2], "wb");
   if (f == nullptr || std::fwrite(js.data(), 1, js.size(), f) != js.size() || std::fclose(f) != 0) {
-    std::perror(argv[1]);
+    std::perror(argv[2]);
     return 1;
   }
   return 0;
