@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
+#include "host/options.h"
 
 namespace {
 
