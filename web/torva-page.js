@@ -37,7 +37,7 @@
   const STORE = 'torva.settings';
   // The program's host options that have an effect on the page, by name,
   // with their kind, range or values: written in from the program's option
-  // table when the page is built (src/frontend/web/mkoptions.cpp).
+  // table when the page is built (src/host/mkoptions.cpp).
   const TORVA_OPTIONS = /*@HOST_OPTIONS@*/ {};
   // Its flags are settings of the page's, and so is recording.
   const HOST_FLAGS = Object.keys(TORVA_OPTIONS).filter((name) => TORVA_OPTIONS[name].kind === 'flag');

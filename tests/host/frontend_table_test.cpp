@@ -6,8 +6,8 @@
 
 #include "host/frontend_table.h"
 #include "frontend/headless.h"
-#include "frontend/key_names.h"
-#include "frontend/options.h"
+#include "host/key_names.h"
+#include "host/options.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "frontend/options.h"
+#include "host/options.h"
 
 namespace {
 
