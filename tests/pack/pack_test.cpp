@@ -385,6 +385,31 @@ TEST(SmokedGlass, OnlyWhereTheTextStandsAndOnlyAsDarkAsItNeeds) {
   }
 }
 
+TEST(SmokedGlass, OneBrightPatchInADarkPictureIsCalmedOnlyWhereTextStands) {
+  // The glass stays off only when no text place needs it: a patch under
+  // one small place still calls for it; one in the board's middle does not.
+  const struct {
+    int x, y;
+    bool calmed;
+  } cases[] = {
+      {24, 16, true},    // the label
+      {120, 368, true},  // the prompt row
+      {600, 200, true},  // the panel
+      {0, 200, true},    // the frame's left column
+      {180, 200, false},  // the board
+  };
+  for (const auto& c : cases) {
+    std::vector<float> rgb(static_cast<size_t>(SCREEN_W) * SCREEN_H * 3, 0.1f);
+    for (int y = c.y; y < c.y + 16; ++y)
+      for (int x = c.x; x < c.x + 16; ++x)
+        for (int k = 0; k < 3; ++k) rgb[(static_cast<size_t>(y) * SCREEN_W + x) * 3 + k] = 1.0f;
+    const std::vector<float> before = rgb;
+    smoked_glass(rgb, TEXT_CELL_MAX_LUMA);
+    EXPECT_EQ(rgb != before, c.calmed) << c.x << "," << c.y;
+    EXPECT_LT(rgb[(static_cast<size_t>(c.y + 8) * SCREEN_W + c.x + 8) * 3], c.calmed ? 0.9f : 1.1f) << c.x << "," << c.y;
+  }
+}
+
 TEST(SmokedGlass, ThePacksSixteenColoursKeepTheTextCellsReadable) {
   // Measured on the colours chosen and dithered, as the game shows them;
   // --calm=none leaves a white photo white under the panel.
