@@ -16,7 +16,7 @@ TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox clang libclang
 PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream \
                 man-db bash-completion git imagemagick bsdextrautils
 # Real photographs and drawings for the picture-pack quality bench.
-BENCH_PKGS := imagemagick mate-backgrounds desktop-base hyperfine
+BENCH_PKGS := imagemagick pngquant mate-backgrounds gnome-backgrounds desktop-base hyperfine
 
 # The page: Debian's Emscripten (it links with Debian's acorn), CMake and
 # the host's compiler for the build's tools, and the browser and npm its

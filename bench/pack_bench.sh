@@ -4,7 +4,8 @@
 # yardstick, measured in the same run) and the reading of the same JPEGs
 # alone, as --pictures reads them (the floor); and the colour quality of
 # torva-pack over real photographs and drawings from Debian's wallpaper
-# packages (see BENCH_PKGS in the Makefile) beside two yardsticks.
+# packages (see BENCH_PKGS in the Makefile) beside two yardsticks, pngquant
+# and ImageMagick.
 # Usage: pack_bench.sh [TORVA_BINARY]   (default build/torva)
 set -u
 TORVA=$(realpath "${1:-build/torva}")
@@ -91,14 +92,25 @@ if [ -x "$PACK" ]; then
   echo
 fi
 
-# --- colour quality over real pictures (installed by make bench: BENCH_PKGS)
+# --- colour quality over real pictures (installed by make bench: BENCH_PKGS);
+# WebP wallpapers, which torva-pack does not read, taken as PNG first
 [ -x "$QUALITY" ] || { echo "pack bench: no $QUALITY, quality skipped"; exit 0; }
-mapfile -t pictures < <(find /usr/share/backgrounds/mate /usr/share/desktop-base -type f \
-  \( -name '*.jpg' -o -name '*.png' \) -size +200k 2> /dev/null | grep -v '_[0-9]*x[0-9]*\.' | sort)
+command -v pngquant > /dev/null || { echo "pack bench: pngquant is missing, quality skipped"; exit 0; }
+mkdir -p "$WORK/gnome"
+pictures=()
+while IFS= read -r f; do
+  case $f in
+    *.webp)
+      png="$WORK/gnome/$(basename "${f%.webp}").png"
+      convert "$f" "$png" 2> /dev/null && pictures+=("$png") ;;
+    *) pictures+=("$f") ;;
+  esac
+done < <(find /usr/share/backgrounds/mate /usr/share/backgrounds/gnome /usr/share/desktop-base -type f \
+  \( -name '*.jpg' -o -name '*.png' -o -name '*.webp' \) -size +200k 2> /dev/null | grep -v '_[0-9]*x[0-9]*\.' | sort)
 if [ ${#pictures[@]} -eq 0 ]; then
-  echo "pack bench: no wallpapers (mate-backgrounds, desktop-base) installed, quality skipped"
+  echo "pack bench: no wallpapers (mate-backgrounds, gnome-backgrounds, desktop-base) installed, quality skipped"
   exit 0
 fi
 echo
-echo "colours of torva-pack (default: diffusion) against the fitted full-colour picture:"
+echo "colours at 4-bit components (torva-pack: diffusion, --calm=none) against the fitted full-colour picture, ${#pictures[@]} pictures:"
 "$QUALITY" "$WORK" "${pictures[@]}"

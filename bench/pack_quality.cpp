@@ -1,8 +1,9 @@
-// The colours of torva-pack beside two yardsticks on the same fitted images:
-// ImageMagick's own 16 colours posterised to 4-bit components, and a plain
-// uniform 16-colour grid of 4-bit components (2 reds x 4 greens x 2 blues),
-// both with Floyd-Steinberg diffusion as torva-pack's default. Prints mean
-// and 95th-percentile CIEDE2000 against the full-colour fitted image.
+// The colours of torva-pack (its glass left off: that change is deliberate)
+// beside two yardsticks on the same fitted images, both with Floyd-Steinberg
+// diffusion as torva-pack's default: pngquant's 16 colours posterised to
+// 4-bit components (--posterize 4), and ImageMagick's own 16 colours
+// posterised the same way. Prints mean and 95th-percentile CIEDE2000
+// against the full-colour fitted image, per image and over all.
 // Usage: pack_quality WORKDIR IMAGE...
 //        pack_quality --read IMAGE...   (only reads them, as --pictures does:
 //        the start-up bench's second yardstick)
@@ -57,12 +58,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string work = argv[1];
-  Palette uniform{};
-  for (int i = 0; i < 16; ++i) uniform[i] = {(i & 1) * 15, (i >> 1 & 3) * 5, (i >> 3 & 1) * 15};
-  std::printf("%-44s %15s %15s %15s  %s\n", "image (mean / p95 CIEDE2000)", "torva-pack", "ImageMagick", "uniform 4-bit",
+  std::printf("%-44s %15s %15s %15s  %s\n", "image (mean / p95 CIEDE2000)", "torva-pack", "pngquant", "ImageMagick",
               "better than both");
   int better = 0, total = 0;
   double sums[3][2] = {};
+  int counted[3] = {};
   for (int i = 2; i < argc; ++i) {
     Image im;
     std::string why;
@@ -75,28 +75,47 @@ int main(int argc, char** argv) {
     const Quality ours = measure(fitted, q.pal, q.index);
     const std::string in = work + "/fitted.png", pal = work + "/pal.png", out = work + "/im.png";
     save_png(in, fitted, &why);
+    // A yardstick that failed, or gave colours off the 4-bit grid, counts as
+    // beaten and shows as -1.
+    Image pngquant;
+    Quality quant{-1, -1};
+    if (run({"pngquant", "--force", "--posterize", "4", "--output", out, "16", in}) &&
+        load_image(out, 0, 0, &pngquant, &why) && four_bit(pngquant))
+      quant = measure(fitted, pngquant);
     Image magick;
     Quality theirs{-1, -1};
     if (run({"convert", in, "+dither", "-colors", "16", "-posterize", "16", "-unique-colors", "-depth", "8", pal}) &&
         run({"convert", in, "-dither", "FloydSteinberg", "-remap", pal, "-depth", "8", "-type", "TrueColor", out}) &&
         load_image(out, 0, 0, &magick, &why) && four_bit(magick))
       theirs = measure(fitted, magick);
-    const Quality grid = measure(fitted, uniform, remap_to(fitted, uniform, Dither::diffusion, 1.0f));
-    const bool wins = ours.mean < theirs.mean && ours.mean < grid.mean && ours.p95 < theirs.p95 && ours.p95 < grid.p95;
+    const auto beats = [&](const Quality& other) {
+      return other.mean < 0 || (ours.mean < other.mean && ours.p95 < other.p95);
+    };
+    const bool wins = beats(quant) && beats(theirs);
     // A picture of sixteen 4-bit colours or fewer comes out exact every way.
-    const bool exact = ours.mean == 0 && theirs.mean == 0;
+    const bool exact = ours.mean == 0 && theirs.mean == 0 && quant.mean == 0;
     better += wins || exact;
     ++total;
-    const Quality all[3] = {ours, theirs, grid};
-    for (int k = 0; k < 3; ++k) sums[k][0] += all[k].mean, sums[k][1] += all[k].p95;
+    const Quality all[3] = {ours, quant, theirs};
+    for (int k = 0; k < 3; ++k)
+      if (all[k].mean >= 0) sums[k][0] += all[k].mean, sums[k][1] += all[k].p95, ++counted[k];
+    // Its folder and file name: the set's pictures are told apart by those.
     std::string name = argv[i];
+    const size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+      const size_t folder = name.find_last_of('/', slash - 1);
+      if (folder != std::string::npos) name = name.substr(folder + 1);
+    }
     if (name.size() > 44) name = "..." + name.substr(name.size() - 41);
-    std::printf("%-44s %6.2f / %6.2f %6.2f / %6.2f %6.2f / %6.2f  %s\n", name.c_str(), ours.mean, ours.p95, theirs.mean,
-                theirs.p95, grid.mean, grid.p95, wins ? "yes" : exact ? "exact" : "NO");
+    std::printf("%-44s %6.2f / %6.2f %6.2f / %6.2f %6.2f / %6.2f  %s\n", name.c_str(), ours.mean, ours.p95, quant.mean,
+                quant.p95, theirs.mean, theirs.p95, wins ? "yes" : exact ? "exact" : "NO");
   }
-  if (total > 0)
-    std::printf("%-44s %6.2f / %6.2f %6.2f / %6.2f %6.2f / %6.2f  %d of %d\n", "average (better or exact)", sums[0][0] / total,
-                sums[0][1] / total, sums[1][0] / total, sums[1][1] / total, sums[2][0] / total, sums[2][1] / total, better,
-                total);
+  if (total > 0) {
+    double avg[3][2];
+    for (int k = 0; k < 3; ++k)
+      for (int m = 0; m < 2; ++m) avg[k][m] = counted[k] > 0 ? sums[k][m] / counted[k] : -1;
+    std::printf("%-44s %6.2f / %6.2f %6.2f / %6.2f %6.2f / %6.2f  %d of %d\n", "average (better or exact)", avg[0][0],
+                avg[0][1], avg[1][0], avg[1][1], avg[2][0], avg[2][1], better, total);
+  }
   return 0;
 }

@@ -12,6 +12,7 @@ namespace {
 constexpr int W = 640, H = 400;
 constexpr int PANEL_SPREAD = 36;  // the glass's edges: blurred twice over these radii
 constexpr int THIN_SPREAD = 28;
+constexpr int PANEL_REACH = 8 + 90 + 24;  // the panel's widest margin, as under_panel wanders
 
 uint32_t hash3(int x, int y, int seed) {
   uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^
@@ -149,12 +150,21 @@ void smoked_glass(std::vector<float>& rgb, float max_luma) {
   Field lum(static_cast<size_t>(W) * H);
   for (size_t i = 0; i < lum.size(); ++i) lum[i] = relative_luminance(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
   const Field cell = filter_line(filter_line(lum, 4, true, false), 8, false, false);
+  // No cell over the limit anywhere the glass could need to lie (the panel
+  // with its widest margin, the thin places): it stays off, and the rest
+  // would only work out a gain of 1 everywhere.
+  bool needed = false;
+  for (int y = 0; y < H && !needed; ++y)
+    for (int x = 0; x < W && !needed; ++x)
+      needed = cell[static_cast<size_t>(y) * W + x] > max_luma &&
+               (x + 0.5f >= TEXT_PLACES[0].x0 - PANEL_REACH || in_thin_place(x, y));
+  if (!needed) return;
   const auto blur = [](const Field& f, int r) { return filter_square(filter_square(f, r, false), r, false); };
   // The panel's place widened by a margin that wanders with a slow noise
   // and reaches farther where the scene is already dark, so the glass's edge
   // never runs straight.
   const auto under_panel = [&](int x, int y) {
-    if (x + 0.5f < TEXT_PLACES[0].x0 - 122) return false;  // past the widest margin
+    if (x + 0.5f < TEXT_PLACES[0].x0 - PANEL_REACH) return false;
     const float* c = px(x, y);
     const float shade = 1 - smooth(0.08f, 0.4f, 0.30f * c[0] + 0.59f * c[1] + 0.11f * c[2]);
     const float wander = 8 + 90 * fbm(x / 90.0f, y / 70.0f, 3, 901) + 24 * shade;
@@ -166,22 +176,40 @@ void smoked_glass(std::vector<float>& rgb, float max_luma) {
   // Where the panel's margin fell short of the blur, the promise still holds.
   const Field strict = glass_need(cell, max_luma, [&](int x, int) { return x >= TEXT_PLACES[0].x0 - 8; });
   for (size_t i = 0; i < gain.size(); ++i) gain[i] = std::min(gain[i], strict[i]);
-  // Detail softened under the glass: a blur of radius 4, mixed in as it darkens.
-  std::vector<float> soft = rgb;
-  for (int pass = 0; pass < 2; ++pass) {
-    const std::vector<float> src = soft;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        // The second pass only where the glass lies: the rest keeps its colour.
-        if (pass == 1 && gain[static_cast<size_t>(y) * W + x] >= 1) continue;
-        float sum[3] = {0, 0, 0};
-        for (int d = -4; d <= 4; ++d) {
-          const int sx = pass == 0 ? std::clamp(x + d, 0, W - 1) : x, sy = pass == 0 ? y : std::clamp(y + d, 0, H - 1);
-          for (int k = 0; k < 3; ++k) sum[k] = sum[k] + src[(static_cast<size_t>(sy) * W + sx) * 3 + k];
-        }
-        for (int k = 0; k < 3; ++k) soft[(static_cast<size_t>(y) * W + x) * 3 + k] = sum[k] * (1.0f / 9);
+  // Detail softened under the glass: a blur of radius 4, across then down,
+  // mixed in as it darkens. Only what the glass uses is worked out: the
+  // rows within 4 of it across, and the glass itself down.
+  std::vector<uint8_t> row_used(H, 0);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (gain[static_cast<size_t>(y) * W + x] < 1) {
+        for (int sy = std::max(0, y - 4); sy <= std::min(H - 1, y + 4); ++sy) row_used[sy] = 1;
+        break;
       }
+  std::vector<float> across(rgb.size()), soft(rgb.size());
+  for (int y = 0; y < H; ++y) {
+    if (!row_used[y]) continue;
+    const float* row = &rgb[static_cast<size_t>(y) * W * 3];
+    float* out = &across[static_cast<size_t>(y) * W * 3];
+    for (int x = 0; x < W; ++x) {
+      float sum[3] = {0, 0, 0};
+      for (int d = -4; d <= 4; ++d) {
+        const float* c = row + static_cast<size_t>(x + d >= 0 && x + d < W ? x + d : std::clamp(x + d, 0, W - 1)) * 3;
+        sum[0] = sum[0] + c[0], sum[1] = sum[1] + c[1], sum[2] = sum[2] + c[2];
+      }
+      for (int k = 0; k < 3; ++k) out[x * 3 + k] = sum[k] * (1.0f / 9);
+    }
   }
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      if (gain[static_cast<size_t>(y) * W + x] >= 1) continue;
+      float sum[3] = {0, 0, 0};
+      for (int d = -4; d <= 4; ++d) {
+        const float* c = &across[(static_cast<size_t>(std::clamp(y + d, 0, H - 1)) * W + x) * 3];
+        sum[0] = sum[0] + c[0], sum[1] = sum[1] + c[1], sum[2] = sum[2] + c[2];
+      }
+      for (int k = 0; k < 3; ++k) soft[(static_cast<size_t>(y) * W + x) * 3 + k] = sum[k] * (1.0f / 9);
+    }
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       const size_t i = static_cast<size_t>(y) * W + x;

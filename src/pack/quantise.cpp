@@ -231,9 +231,11 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
   if (dither == Dither::ordered) return dither_ordered(floats_of(fitted), fitted.w, fitted.h, pal, level);
   // Floyd-Steinberg in serpentine order on sRGB values, the nearest colour
   // in CIELAB; an error large by a distance weighted for the eye is passed
-  // on damped, so a colour the palette lacks does not spread as noise.
+  // on damped, so a colour the palette lacks does not spread as noise. The
+  // limit lies where photos measure nearest their source while a smooth ramp
+  // between two colours still mixes them; lower, the ramp bands.
   const float spread = dither == Dither::diffusion ? level : 0.0f;
-  constexpr float DAMP_ABOVE = 0.003f, DAMP = 0.5f;
+  constexpr float DAMP_ABOVE = 0.0015f, DAMP = 0.5f;
   const int w = fitted.w, h = fitted.h;
   constexpr float WEIGHT[3] = {0.5f, 1.0f, 0.45f};
   constexpr int KEY_BITS = 6, KEY_MAX = (1 << KEY_BITS) - 1;

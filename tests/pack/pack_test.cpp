@@ -120,6 +120,33 @@ TEST(PackColours, BlackAtZeroFourBitComponentsBrightestLast) {
   }
 }
 
+TEST(PackColours, DiffusionKeepsASmoothRampsToneBetweenItsColours) {
+  // A ramp whose colours lie between the palette's: diffusion mixes the two
+  // nearest, so every 16 x 16 block keeps the ramp's mean tone (no bands).
+  Image im = solid(640, 400, 0, 0, 0);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint8_t v = static_cast<uint8_t>(80 + x * 60 / 640);
+      const uint8_t c[3] = {v, v, static_cast<uint8_t>(v + 40)};
+      std::copy_n(c, 3, &im.rgb[(y * 640 + x) * 3]);
+    }
+  Palette pal{};
+  for (int i = 1; i < 16; ++i) pal[i] = {i, i, std::min(15, i + 2)};
+  const std::vector<uint8_t> index = remap_to(im, pal, Dither::diffusion, 1.0f);
+  double worst = 0;
+  for (int by = 16; by < 384; by += 16)
+    for (int bx = 0; bx < 640; bx += 16) {
+      double shown = 0, source = 0;
+      for (int y = by; y < by + 16; ++y)
+        for (int x = bx; x < bx + 16; ++x) {
+          shown += pal[index[y * 640 + x]][1] * 17;
+          source += im.rgb[(y * 640 + x) * 3 + 1];
+        }
+      worst = std::max(worst, std::abs(shown - source) / 256);
+    }
+  EXPECT_LT(worst, 5.0);  // of 17 between two neighbours; with no diffusion 8.6
+}
+
 TEST(PackColours, Ciede2000) {
   const uint8_t black[3] = {0, 0, 0}, white[3] = {255, 255, 255}, red[3] = {255, 0, 0}, grey[3] = {119, 119, 119};
   EXPECT_DOUBLE_EQ(ciede2000(red, red), 0);
@@ -382,6 +409,31 @@ TEST(SmokedGlass, OnlyWhereTheTextStandsAndOnlyAsDarkAsItNeeds) {
       EXPECT_GT(at(180, 200), 0.9f);
       EXPECT_LT(at(500, 200), 0.6f);
     }
+  }
+}
+
+TEST(SmokedGlass, OneBrightPatchInADarkPictureIsCalmedOnlyWhereTextStands) {
+  // The glass stays off only when no text place needs it: a patch under
+  // one small place still calls for it; one in the board's middle does not.
+  const struct {
+    int x, y;
+    bool calmed;
+  } cases[] = {
+      {24, 16, true},    // the label
+      {120, 368, true},  // the prompt row
+      {600, 200, true},  // the panel
+      {0, 200, true},    // the frame's left column
+      {180, 200, false},  // the board
+  };
+  for (const auto& c : cases) {
+    std::vector<float> rgb(static_cast<size_t>(SCREEN_W) * SCREEN_H * 3, 0.1f);
+    for (int y = c.y; y < c.y + 16; ++y)
+      for (int x = c.x; x < c.x + 16; ++x)
+        for (int k = 0; k < 3; ++k) rgb[(static_cast<size_t>(y) * SCREEN_W + x) * 3 + k] = 1.0f;
+    const std::vector<float> before = rgb;
+    smoked_glass(rgb, TEXT_CELL_MAX_LUMA);
+    EXPECT_EQ(rgb != before, c.calmed) << c.x << "," << c.y;
+    EXPECT_LT(rgb[(static_cast<size_t>(c.y + 8) * SCREEN_W + c.x + 8) * 3], c.calmed ? 0.9f : 1.1f) << c.x << "," << c.y;
   }
 }
 
