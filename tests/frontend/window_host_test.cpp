@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "frontend/window/window_host.h"
+#include "frontend/window_door_host.h"
 #include "machine/machine.h"
 
 namespace {
 
 namespace key = machine::key;
-using frontend::window::WindowHost;
+using WindowHost = frontend::WindowDoorHost;
 
 class WindowHostTest : public ::testing::Test {
  protected:
@@ -24,7 +24,7 @@ class WindowHostTest : public ::testing::Test {
     frontend::FrontendOptions options;
     options.scale = 1;
     std::string error;
-    host = WindowHost::open(options, nullptr, &error);
+    host = WindowHost::open(*torva_window_entry(), options, nullptr, &error);
     ASSERT_NE(host, nullptr) << error;
     m = std::make_unique<machine::Machine>(host.get());
     // The window's own first events (shown, exposed) and the first frame.
@@ -148,7 +148,7 @@ TEST(WindowHostEnvironment, InputMethodsAreKeptOutOfTheWindowOnly) {
   unsetenv("IBUS_ADDRESS");
   unsetenv("SDL_IM_MODULE");
   std::string error;
-  auto host = WindowHost::open(frontend::FrontendOptions{}, nullptr, &error);
+  auto host = WindowHost::open(*torva_window_entry(), frontend::FrontendOptions{}, nullptr, &error);
   ASSERT_NE(host, nullptr) << error;
   ASSERT_NE(std::getenv("XMODIFIERS"), nullptr);
   EXPECT_STREQ(std::getenv("XMODIFIERS"), "@im=ibus");
