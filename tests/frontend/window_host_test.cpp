@@ -160,5 +160,39 @@ TEST(WindowHostEnvironment, InputMethodsAreKeptOutOfTheWindowOnly) {
   unsetenv("SDL_AUDIODRIVER");
 }
 
+TEST(WindowDoor, WhatTheGameEndsInComesBackThroughTheDoor) {
+  // A script's end (thrown in a callback) leaves the window's call as a
+  // status and reaches the host's caller as it was thrown; the window's
+  // keys (a callback as well) reach the machine.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  struct Ending : frontend::ScriptFeed {
+    int steps = 0;
+    void step_at(machine::Machine& m, uint64_t) override {
+      if (++steps == 2) throw machine::ProgramExit{3, true};
+      m.key_down(key::SPACE);
+    }
+  } feed;
+  std::string error;
+  auto host = WindowHost::open(*torva_window_entry(), frontend::FrontendOptions{}, &feed, &error);
+  ASSERT_NE(host, nullptr) << error;
+  machine::Machine m(host.get());
+  host->pump(m);
+  EXPECT_TRUE(m.key_held(key::SPACE));
+  try {
+    host->pump(m);
+    ADD_FAILURE() << "the script's end did not come back";
+  } catch (const machine::ProgramExit& e) {
+    EXPECT_EQ(e.status, 3);
+    EXPECT_TRUE(e.farewell);
+  }
+  // Taken once: the next call goes on.
+  feed.steps = 2;
+  EXPECT_NO_THROW(host->rest(m));
+  host.reset();
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_AUDIODRIVER");
+}
+
 }  // namespace
 #endif
