@@ -1,18 +1,22 @@
 // The window front-end, opened at run time from torva-window.so: beside the
 // program (the build directory) or in ../lib/torva from it (installed, the
-// program in bin/ or games/). SDL and its libraries load only here.
-#include <dlfcn.h>
-
+// program in bin/ or games/). SDL and its libraries load only here. Built
+// without the module, the window is linked in and its door called directly.
 #include <cstdlib>
 
 #include "frontend/frontends.h"
+#include "frontend/window_door_host.h"
+
+#ifndef TORVA_WINDOW_LINKED
+#include <dlfcn.h>
+
 #include "host/module_open.h"
+#endif
 
 namespace frontend {
 
+#ifndef TORVA_WINDOW_LINKED
 namespace {
-
-using Factory = machine::Host* (*)(const FrontendOptions*, ScriptFeed*, std::string*);
 
 bool set(const char* name) {
   const char* v = std::getenv(name);
@@ -20,9 +24,13 @@ bool set(const char* name) {
 }
 
 }  // namespace
+#endif
 
 std::unique_ptr<machine::Host> make_window_host(const FrontendOptions& options, ScriptFeed* script,
                                                 std::string* error) {
+#ifdef TORVA_WINDOW_LINKED
+  return WindowDoorHost::open(*torva_window_entry(), options, script, error);
+#else
   // Without a display there is no window: SDL need not even be loaded.
   if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     *error = "no display to open a window on (DISPLAY is not set)";
@@ -35,13 +43,14 @@ std::unique_ptr<machine::Host> make_window_host(const FrontendOptions& options, 
     *error = "the window front-end cannot be loaded: " + tried;
     return nullptr;
   }
-  // The module stays open: the host's code lives there until the program ends.
-  const auto factory = reinterpret_cast<Factory>(dlsym(module, "torva_window_host"));
-  if (factory == nullptr) {
+  // The module stays open: the window's code lives there until the program ends.
+  const auto entry = reinterpret_cast<torva_window_entry_fn>(dlsym(module, TORVA_WINDOW_ENTRY));
+  if (entry == nullptr) {
     *error = "the window front-end cannot be loaded: " + std::string(dlerror());
     return nullptr;
   }
-  return std::unique_ptr<machine::Host>(factory(&options, script, error));
+  return WindowDoorHost::open(*entry(), options, script, error);
+#endif
 }
 
 }  // namespace frontend

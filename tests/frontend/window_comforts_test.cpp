@@ -9,7 +9,9 @@
 #include <vector>
 #include <memory>
 
-#include "frontend/window/window_host.h"
+#include "frontend/window/gamepad.h"
+#include "frontend/window/sound.h"
+#include "frontend/window_door_host.h"
 #include "machine/compose.h"
 #include "machine/machine.h"
 #include "machine/marks.h"
@@ -17,7 +19,7 @@
 namespace {
 
 namespace key = machine::key;
-using frontend::window::WindowHost;
+using WindowHost = frontend::WindowDoorHost;
 
 class WindowComfortsTest : public ::testing::Test {
  protected:
@@ -28,7 +30,7 @@ class WindowComfortsTest : public ::testing::Test {
     // controller's input from windows without it.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     std::string error;
-    host = WindowHost::open(options, nullptr, &error);
+    host = WindowHost::open(*torva_window_entry(), options, nullptr, &error);
     ASSERT_NE(host, nullptr) << error;
     m = std::make_unique<machine::Machine>(host.get());
     for (int i = 0; i < 5; ++i) host->rest(*m);

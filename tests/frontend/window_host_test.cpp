@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "frontend/window/window_host.h"
+#include "frontend/window_door_host.h"
 #include "machine/machine.h"
 
 namespace {
 
 namespace key = machine::key;
-using frontend::window::WindowHost;
+using WindowHost = frontend::WindowDoorHost;
 
 class WindowHostTest : public ::testing::Test {
  protected:
@@ -24,7 +24,7 @@ class WindowHostTest : public ::testing::Test {
     frontend::FrontendOptions options;
     options.scale = 1;
     std::string error;
-    host = WindowHost::open(options, nullptr, &error);
+    host = WindowHost::open(*torva_window_entry(), options, nullptr, &error);
     ASSERT_NE(host, nullptr) << error;
     m = std::make_unique<machine::Machine>(host.get());
     // The window's own first events (shown, exposed) and the first frame.
@@ -148,7 +148,7 @@ TEST(WindowHostEnvironment, InputMethodsAreKeptOutOfTheWindowOnly) {
   unsetenv("IBUS_ADDRESS");
   unsetenv("SDL_IM_MODULE");
   std::string error;
-  auto host = WindowHost::open(frontend::FrontendOptions{}, nullptr, &error);
+  auto host = WindowHost::open(*torva_window_entry(), frontend::FrontendOptions{}, nullptr, &error);
   ASSERT_NE(host, nullptr) << error;
   ASSERT_NE(std::getenv("XMODIFIERS"), nullptr);
   EXPECT_STREQ(std::getenv("XMODIFIERS"), "@im=ibus");
@@ -156,6 +156,40 @@ TEST(WindowHostEnvironment, InputMethodsAreKeptOutOfTheWindowOnly) {
   EXPECT_EQ(std::getenv("SDL_IM_MODULE"), nullptr);
   host.reset();
   unsetenv("XMODIFIERS");
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(WindowDoor, WhatTheGameEndsInComesBackThroughTheDoor) {
+  // A script's end (thrown in a callback) leaves the window's call as a
+  // status and reaches the host's caller as it was thrown; the window's
+  // keys (a callback as well) reach the machine.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  struct Ending : frontend::ScriptFeed {
+    int steps = 0;
+    void step_at(machine::Machine& m, uint64_t) override {
+      if (++steps == 2) throw machine::ProgramExit{3, true};
+      m.key_down(key::SPACE);
+    }
+  } feed;
+  std::string error;
+  auto host = WindowHost::open(*torva_window_entry(), frontend::FrontendOptions{}, &feed, &error);
+  ASSERT_NE(host, nullptr) << error;
+  machine::Machine m(host.get());
+  host->pump(m);
+  EXPECT_TRUE(m.key_held(key::SPACE));
+  try {
+    host->pump(m);
+    ADD_FAILURE() << "the script's end did not come back";
+  } catch (const machine::ProgramExit& e) {
+    EXPECT_EQ(e.status, 3);
+    EXPECT_TRUE(e.farewell);
+  }
+  // Taken once: the next call goes on.
+  feed.steps = 2;
+  EXPECT_NO_THROW(host->rest(m));
+  host.reset();
   unsetenv("SDL_VIDEODRIVER");
   unsetenv("SDL_AUDIODRIVER");
 }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "frontend/machine_keys.h"
 #include "frontend/window/keymap.h"
 #include "frontend/window/sound.h"
 #include "machine/machine.h"
@@ -92,16 +93,17 @@ TEST(WindowKeys, SharedKeyIsUpOnlyWhenTheLastHostKeyIs) {
   using frontend::window::MIN_HOLD_US;
   machine::Machine m;
   frontend::window::HeldKeys keys;
+  frontend::MachineKeys k(m);
   const uint64_t T = 1'000'000;
-  EXPECT_EQ(keys.down(m, SDL_SCANCODE_RETURN, key::RETURN, T), key::RETURN);
-  EXPECT_EQ(keys.down(m, SDL_SCANCODE_KP_ENTER, key::RETURN, T + 1), -1);  // already held
-  EXPECT_EQ(keys.down(m, SDL_SCANCODE_RETURN, key::RETURN, T + 2), -1);    // key repeat
+  EXPECT_EQ(keys.down(k, SDL_SCANCODE_RETURN, key::RETURN, T), key::RETURN);
+  EXPECT_EQ(keys.down(k, SDL_SCANCODE_KP_ENTER, key::RETURN, T + 1), -1);  // already held
+  EXPECT_EQ(keys.down(k, SDL_SCANCODE_RETURN, key::RETURN, T + 2), -1);    // key repeat
   EXPECT_TRUE(held(m, key::RETURN));
-  EXPECT_EQ(keys.up(m, SDL_SCANCODE_RETURN, T + MIN_HOLD_US), -1);
+  EXPECT_EQ(keys.up(k, SDL_SCANCODE_RETURN, T + MIN_HOLD_US), -1);
   EXPECT_TRUE(held(m, key::RETURN));
-  EXPECT_EQ(keys.up(m, SDL_SCANCODE_KP_ENTER, T + MIN_HOLD_US + 1), key::RETURN);
+  EXPECT_EQ(keys.up(k, SDL_SCANCODE_KP_ENTER, T + MIN_HOLD_US + 1), key::RETURN);
   EXPECT_FALSE(held(m, key::RETURN));
-  EXPECT_EQ(keys.up(m, SDL_SCANCODE_KP_ENTER, T + MIN_HOLD_US + 2), -1);  // an up without a down
+  EXPECT_EQ(keys.up(k, SDL_SCANCODE_KP_ENTER, T + MIN_HOLD_US + 2), -1);  // an up without a down
   EXPECT_FALSE(held(m, key::RETURN));
 }
 
@@ -109,37 +111,39 @@ TEST(WindowKeys, ShortTapIsHeldLongEnoughToBeSeen) {
   using frontend::window::MIN_HOLD_US;
   machine::Machine m;
   frontend::window::HeldKeys keys;
+  frontend::MachineKeys k(m);
   const uint64_t T = 5'000;
-  keys.down(m, SDL_SCANCODE_SPACE, key::SPACE, T);
-  EXPECT_EQ(keys.up(m, SDL_SCANCODE_SPACE, T + 2'000), -1);  // down and up in one batch
+  keys.down(k, SDL_SCANCODE_SPACE, key::SPACE, T);
+  EXPECT_EQ(keys.up(k, SDL_SCANCODE_SPACE, T + 2'000), -1);  // down and up in one batch
   EXPECT_TRUE(held(m, key::SPACE));
   EXPECT_EQ(keys.next_due(), T + MIN_HOLD_US);
-  EXPECT_TRUE(keys.settle(m, T + MIN_HOLD_US - 1).empty());
+  EXPECT_TRUE(keys.settle(k, T + MIN_HOLD_US - 1).empty());
   EXPECT_TRUE(held(m, key::SPACE));
-  EXPECT_EQ(keys.settle(m, T + MIN_HOLD_US), std::vector<int>{key::SPACE});
+  EXPECT_EQ(keys.settle(k, T + MIN_HOLD_US), std::vector<int>{key::SPACE});
   EXPECT_FALSE(held(m, key::SPACE));
   EXPECT_EQ(keys.next_due(), UINT64_MAX);
   // Pressed again while the tap was kept: it stays down for good.
-  keys.down(m, SDL_SCANCODE_UP, key::UP, T);
-  keys.up(m, SDL_SCANCODE_UP, T + 1'000);
-  keys.down(m, SDL_SCANCODE_UP, key::UP, T + 2'000);
-  EXPECT_TRUE(keys.settle(m, T + 10 * MIN_HOLD_US).empty());
+  keys.down(k, SDL_SCANCODE_UP, key::UP, T);
+  keys.up(k, SDL_SCANCODE_UP, T + 1'000);
+  keys.down(k, SDL_SCANCODE_UP, key::UP, T + 2'000);
+  EXPECT_TRUE(keys.settle(k, T + 10 * MIN_HOLD_US).empty());
   EXPECT_TRUE(held(m, key::UP));
 }
 
 TEST(WindowKeys, FocusLostReleasesEverything) {
   machine::Machine m;
   frontend::window::HeldKeys keys;
-  keys.down(m, SDL_SCANCODE_LSHIFT, key::SHIFT, 0);
-  keys.down(m, SDL_SCANCODE_UP, key::UP, 0);
-  keys.down(m, SDL_SCANCODE_SPACE, key::SPACE, 0);
-  keys.up(m, SDL_SCANCODE_SPACE, 1);  // a kept tap goes too
-  keys.release_all(m);
+  frontend::MachineKeys k(m);
+  keys.down(k, SDL_SCANCODE_LSHIFT, key::SHIFT, 0);
+  keys.down(k, SDL_SCANCODE_UP, key::UP, 0);
+  keys.down(k, SDL_SCANCODE_SPACE, key::SPACE, 0);
+  keys.up(k, SDL_SCANCODE_SPACE, 1);  // a kept tap goes too
+  keys.release_all(k);
   for (uint8_t g : m.key_state) EXPECT_EQ(g, 0);
   EXPECT_EQ(keys.next_due(), UINT64_MAX);
   // The ups that come later (focus back) are harmless.
-  EXPECT_EQ(keys.up(m, SDL_SCANCODE_UP, 1'000'000), -1);
-  keys.down(m, SDL_SCANCODE_UP, key::UP, 1'000'001);
+  EXPECT_EQ(keys.up(k, SDL_SCANCODE_UP, 1'000'000), -1);
+  keys.down(k, SDL_SCANCODE_UP, key::UP, 1'000'001);
   EXPECT_TRUE(held(m, key::UP));
 }
 

@@ -2,7 +2,7 @@
 # The window front-end is a module opened only when a window is wanted:
 # headless and terminal runs load no SDL, and an installed program (in
 # games/ or bin/, the module in ../lib/torva) finds it as the build does.
-# It shows its door alone; the program shows only what the module takes.
+# It shows its C door alone and takes nothing of the program's.
 # Usage: window_module.sh TORVA_BINARY   (exit 77: no window module built)
 set -u
 torva=$(realpath "$1")
@@ -12,17 +12,27 @@ source "$(dirname "$0")/../support/check.sh"
 
 printf 'until "game start."\nstate state.json\n' > quit.txt
 
-# The door: the module shows its entry alone, and the program shows only
-# what the module takes from it (glibc's copied data aside).
-check "the module shows its entry alone" "torva_window_host" \
+# The door: the module shows its C entry alone and takes nothing of the
+# program (only the system's libraries and SDL), and so the program shows
+# nothing for it (glibc's copied data aside).
+check "the module shows its entry alone" "torva_window_entry" \
   "$(nm -D --defined-only "$module" | awk '{print $3}' | tr '\n' ' ' | sed 's/ $//')"
 nm -D --undefined-only "$module" | awk '{print $2}' | sort -u > module_takes.txt
+# Built with a sanitizer, the module takes the program's runtime of it.
+if grep -q '^__asan_' module_takes.txt; then
+  echo "skip: the module takes a sanitizer's runtime: where its names come from is not checked"
+else
+  check "the module takes from versioned libraries and SDL only" "" \
+    "$(grep -v -e '@' -e '^SDL_' -e '^_ITM_' -e '^__gmon_start__$' module_takes.txt | tr '\n' ' ')"
+fi
+check "the module takes nothing of the game's C++" "" \
+  "$(c++filt < module_takes.txt | grep -E '(machine|frontend|host|state|screens|puzzle|flow)::' | tr '\n' ' ')"
 nm -D --defined-only "$torva" | awk '$3 !~ /@/ {print $3}' | sort -u > program_shows.txt
 # A sanitizer's runtime in the program shows its own functions too.
 if grep -qx '__asan_init' program_shows.txt; then
   echo "skip: the program holds a sanitizer's runtime: what it shows is not checked"
 else
-  check "the program shows only what the module takes" "" "$(comm -23 program_shows.txt module_takes.txt | tr '\n' ' ')"
+  check "the program shows nothing for the module" "" "$(comm -23 program_shows.txt module_takes.txt | tr '\n' ' ')"
 fi
 echo "the program shows $(wc -l < program_shows.txt) symbols"
 # The libraries each run loads, as the dynamic loader reports them.

@@ -14,6 +14,7 @@
 #include "frontend/frontends.h"
 #include "frontend/script_feed.h"
 #include "frontend/frontend_options.h"
+#include "frontend/machine_keys.h"
 #include "machine/compose.h"
 #include "machine/marks.h"
 #include "machine/screen_dump.h"
@@ -427,13 +428,14 @@ void WebHost::take_keys(machine::Machine& m) {
   if (pending_.empty()) return;
   // Each change in the tick it came in, when the game catches up.
   const uint64_t now = game_us();
+  MachineKeys keys(m);
   size_t n = 0;
   for (; n < pending_.size() && pending_[n].at_us <= now; ++n) {
     const KeyChange& k = pending_[n];
-    if (k.what == KeyChange::DOWN) held_.down(m, k.scancode, k.code, now);
-    else if (k.what == KeyChange::UP) held_.up(m, k.scancode, now);
+    if (k.what == KeyChange::DOWN) held_.down(keys, k.scancode, k.code, now);
+    else if (k.what == KeyChange::UP) held_.up(keys, k.scancode, now);
     else if (k.what == KeyChange::TYPE) m.type_char(static_cast<uint8_t>(k.code));
-    else held_.release_all(m);
+    else held_.release_all(keys);
   }
   if (n == 0) return;
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
@@ -444,7 +446,8 @@ void WebHost::take_keys(machine::Machine& m) {
 void WebHost::settle_keys(machine::Machine& m) {
   const uint64_t now = game_us();
   if (held_.next_due() > now) return;
-  held_.settle(m, now);
+  MachineKeys keys(m);
+  held_.settle(keys, now);
 }
 
 void WebHost::ask_for_frame() {

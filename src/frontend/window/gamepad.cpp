@@ -47,7 +47,7 @@ int Gamepads::key_of(int button) const {
   }
 }
 
-void Gamepads::press(machine::Machine& m, HeldKeys& held, int id, int slot, int code, uint64_t now_us, bool type) {
+void Gamepads::press(GamePort& m, HeldKeys& held, int id, int slot, int code, uint64_t now_us, bool type) {
   if (code < 0) return;
   held.down(m, source(id, slot), code, now_us);
   if (!type) return;
@@ -55,11 +55,11 @@ void Gamepads::press(machine::Machine& m, HeldKeys& held, int id, int slot, int 
   if (c >= 0) m.type_char(static_cast<uint8_t>(c));
 }
 
-void Gamepads::let_go(machine::Machine& m, HeldKeys& held, int id, int slot, uint64_t now_us) {
+void Gamepads::let_go(GamePort& m, HeldKeys& held, int id, int slot, uint64_t now_us) {
   held.up(m, source(id, slot), now_us);
 }
 
-bool Gamepads::handle(machine::Machine& m, HeldKeys& held, const SDL_Event& e, uint64_t now_us) {
+bool Gamepads::handle(GamePort& m, HeldKeys& held, const SDL_Event& e, uint64_t now_us) {
   switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED: {
       if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <map>
 
-#include "frontend/window/keymap.h"
-#include "machine/machine.h"
+#include "frontend/window/game_port.h"
+#include "machine/keys.h"
 
 namespace frontend::window {
 
@@ -35,12 +35,12 @@ class Gamepads {
   // Starts SDL's controller support; false when it cannot (no controllers).
   bool open();
   // Handles a controller's event; false for any other.
-  bool handle(machine::Machine& m, HeldKeys& held, const SDL_Event& e, uint64_t now_us);
+  bool handle(GamePort& m, HeldKeys& held, const SDL_Event& e, uint64_t now_us);
 
  private:
   int key_of(int button) const;
-  void press(machine::Machine& m, HeldKeys& held, int id, int slot, int code, uint64_t now_us, bool type);
-  void let_go(machine::Machine& m, HeldKeys& held, int id, int slot, uint64_t now_us);
+  void press(GamePort& m, HeldKeys& held, int id, int slot, int code, uint64_t now_us, bool type);
+  void let_go(GamePort& m, HeldKeys& held, int id, int slot, uint64_t now_us);
 
   PadMapping mapping_;
   bool ready_ = false;

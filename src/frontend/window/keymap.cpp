@@ -149,7 +149,7 @@ std::vector<uint8_t> console_bytes(const std::string& utf8) {
   return out;
 }
 
-int HeldKeys::down(machine::Machine& m, int scancode, int code, uint64_t now_us) {
+int HeldKeys::down(KeyTarget& m, int scancode, int code, uint64_t now_us) {
   if (code < 0) return -1;
   for (Held& h : held_)
     if (h.scancode == scancode) {
@@ -162,7 +162,7 @@ int HeldKeys::down(machine::Machine& m, int scancode, int code, uint64_t now_us)
   return was ? -1 : code;
 }
 
-int HeldKeys::drop(machine::Machine& m, size_t i) {
+int HeldKeys::drop(KeyTarget& m, size_t i) {
   int code = held_[i].code;
   held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
   if (std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.code == code; })) return -1;
@@ -170,7 +170,7 @@ int HeldKeys::drop(machine::Machine& m, size_t i) {
   return code;
 }
 
-int HeldKeys::up(machine::Machine& m, int scancode, uint64_t now_us) {
+int HeldKeys::up(KeyTarget& m, int scancode, uint64_t now_us) {
   for (size_t i = 0; i < held_.size(); ++i) {
     if (held_[i].scancode != scancode) continue;
     if (now_us - held_[i].since_us < MIN_HOLD_US) {
@@ -182,7 +182,7 @@ int HeldKeys::up(machine::Machine& m, int scancode, uint64_t now_us) {
   return -1;
 }
 
-std::vector<int> HeldKeys::settle(machine::Machine& m, uint64_t now_us) {
+std::vector<int> HeldKeys::settle(KeyTarget& m, uint64_t now_us) {
   std::vector<int> gone;
   for (size_t i = 0; i < held_.size();) {
     if (held_[i].released && now_us - held_[i].since_us >= MIN_HOLD_US) {
@@ -202,7 +202,7 @@ uint64_t HeldKeys::next_due() const {
   return due;
 }
 
-void HeldKeys::release_all(machine::Machine& m) {
+void HeldKeys::release_all(KeyTarget& m) {
   held_.clear();
   m.release_all_keys();
 }

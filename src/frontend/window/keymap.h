@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
+#include "machine/keys.h"
 
 namespace frontend::window {
 
@@ -30,19 +30,30 @@ std::vector<uint8_t> console_bytes(const std::string& utf8);
 // long, so that the game's next look at the keys still finds it.
 inline constexpr uint64_t MIN_HOLD_US = 30'000;
 
+// Where held keys go: the machine's key bits, through whatever door.
+class KeyTarget {
+ public:
+  virtual void key_down(int code) = 0;
+  virtual void key_up(int code) = 0;
+  virtual void release_all_keys() = 0;
+
+ protected:
+  ~KeyTarget() = default;
+};
+
 class HeldKeys {
  public:
   // The PC-98 key's code when its held bit went on now, else -1.
-  int down(machine::Machine& m, int scancode, int code, uint64_t now_us);
+  int down(KeyTarget& m, int scancode, int code, uint64_t now_us);
   // The code when its held bit went off now, else -1 (another host key
   // still holds it, or the tap is kept until MIN_HOLD_US).
-  int up(machine::Machine& m, int scancode, uint64_t now_us);
+  int up(KeyTarget& m, int scancode, uint64_t now_us);
   // Lets kept taps go once due; returns the codes whose bits went off.
-  std::vector<int> settle(machine::Machine& m, uint64_t now_us);
+  std::vector<int> settle(KeyTarget& m, uint64_t now_us);
   // When the next kept tap is due, or UINT64_MAX.
   uint64_t next_due() const;
   // Focus went elsewhere: nothing stays held.
-  void release_all(machine::Machine& m);
+  void release_all(KeyTarget& m);
 
  private:
   struct Held {
@@ -50,7 +61,7 @@ class HeldKeys {
     uint64_t since_us;
     bool released;  // up came early; goes at since_us + MIN_HOLD_US
   };
-  int drop(machine::Machine& m, size_t i);
+  int drop(KeyTarget& m, size_t i);
   std::vector<Held> held_;
 };
 

@@ -15,26 +15,11 @@
 #include <thread>
 #include <utility>
 
-#include "frontend/child.h"
-#include "frontend/frontends.h"
 #include "frontend/frontend_options.h"
-#include "frontend/signals.h"
 #include "frontend/sleep_on.h"
 #include "frontend/window/shot_folder.h"
-#include "machine/compose.h"
-#include "machine/font.h"
-#include "machine/marks.h"
 #include "machine/host_names.h"
-#include "machine/png.h"
-
-namespace frontend {
-
-std::unique_ptr<machine::Host> make_window_host(const FrontendOptions& options, ScriptFeed* script,
-                                                std::string* error) {
-  return window::WindowHost::open(options, script, error);
-}
-
-}  // namespace frontend
+#include "machine/machine.h"
 
 namespace frontend::window {
 
@@ -124,9 +109,10 @@ PadMapping pad_mapping(const FrontendOptions& options) {
 }
 }  // namespace
 
-WindowHost::WindowHost(const FrontendOptions& options, ScriptFeed* script)
+WindowHost::WindowHost(const FrontendOptions& options, const torva_window_game& game)
     : options_(options),
-      script_(script),
+      game_(game),
+      script_(game_.has_script()),
       start_(std::chrono::steady_clock::now()),
       pads_(pad_mapping(options)),
       bound_(SDL_NUM_SCANCODES, -1),
@@ -141,9 +127,9 @@ WindowHost::WindowHost(const FrontendOptions& options, ScriptFeed* script)
   }
 }
 
-std::unique_ptr<WindowHost> WindowHost::open(const FrontendOptions& options, ScriptFeed* script,
+std::unique_ptr<WindowHost> WindowHost::open(const FrontendOptions& options, const torva_window_game& game,
                                              std::string* error) {
-  std::unique_ptr<WindowHost> host(new WindowHost(options, script));
+  std::unique_ptr<WindowHost> host(new WindowHost(options, game));
   if (!host->create(error)) return nullptr;
   return host;
 }
@@ -151,7 +137,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const FrontendOptions& options, Scr
 bool WindowHost::create(std::string* error) {
   debug_keys_ = env_flag("TORVA_DEBUG_KEYS");
   debug_frames_ = env_flag("TORVA_DEBUG_FRAMES");
-  // Breaks come through frontend::take_break(); the window stays ours.
+  // Breaks come through the game's take_break; the window stays ours.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // A 640 x 400 picture that changes a few times a second needs no GPU:
@@ -295,15 +281,21 @@ uint64_t WindowHost::now_us() const {
 // From the absolute reading every time: no drift, however the game waits.
 uint64_t WindowHost::elapsed_ticks() { return now_us() / US_PER_TICK; }
 
-void WindowHost::pump(machine::Machine& m) {
-  if (take_break()) m.request_close();
+int WindowHost::pump() {
+  GamePort& m = game_;
+  if (m.take_break()) m.request_close();
   uint64_t now = now_us();
   if (now - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
-  if (script_ != nullptr) script_->step(m);
+  if (script_) {
+    const int status = m.script_step();
+    if (status != TORVA_WINDOW_GO_ON) return status;
+  }
   present_if_due(m, false);
+  return TORVA_WINDOW_GO_ON;
 }
 
-void WindowHost::rest(machine::Machine& m) {
+void WindowHost::rest() {
+  GamePort& m = game_;
   // Input first, unless the last look was just now (one look a tick).
   if (now_us() - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
   present_if_due(m, false);
@@ -311,7 +303,7 @@ void WindowHost::rest(machine::Machine& m) {
   // Sleep until the next tick, or the next due frame, or the next event.
   uint64_t now = now_us();
   uint64_t wake = (now / US_PER_TICK + 1) * US_PER_TICK;
-  bool frame_waiting = m.generation != shown_generation_ || needs_redraw_;
+  bool frame_waiting = m.generation() != shown_generation_ || needs_redraw_;
   if (frame_waiting) wake = std::min(wake, last_present_us_ + refresh_us_);
   wake = std::min(wake, held_.next_due());
   // SDL counts its timeout in whole milliseconds of its own clock, so it
@@ -321,14 +313,15 @@ void WindowHost::rest(machine::Machine& m) {
   present_if_due(m, false);
 }
 
-void WindowHost::wait_typed(machine::Machine& m) {
+void WindowHost::wait_typed() {
+  GamePort& m = game_;
   present_if_due(m, false);
   // Anything due on time (a frame, a tap to let go of, a script's next
   // step) keeps the ticks coming.
-  bool timed = script_ != nullptr || m.generation != shown_generation_ || needs_redraw_ ||
+  bool timed = script_ || m.generation() != shown_generation_ || needs_redraw_ ||
                held_.next_due() != UINT64_MAX || m.close_requested() || notice_until_us_ != 0;
   if (timed) {
-    rest(m);
+    rest();
     return;
   }
   bell_.settle(now_us(), true);
@@ -339,13 +332,13 @@ void WindowHost::wait_typed(machine::Machine& m) {
   // Asleep on the connection, and never through a break that came just before.
   bool broke = false;
   const bool ready = QLength(x_display_) > 0 ||
-                     sleep_on(ConnectionNumber(x_display_), TYPED_WAIT_MS, [&] { return broke = take_break(); }) != 0;
+                     sleep_on(ConnectionNumber(x_display_), TYPED_WAIT_MS, [&] { return broke = m.take_break(); }) != 0;
   if (broke) m.request_close();
   last_look_us_ = now_us();
   if (ready || last_look_us_ - last_events_us_ >= EVENT_SWEEP_US) take_events(m, 0);
 }
 
-bool WindowHost::wait_events(machine::Machine& m, int wait_ms) {
+bool WindowHost::wait_events(GamePort& m, int wait_ms) {
   if (x_display_ == nullptr) return take_events(m, wait_ms);
   // Events Xlib has already read wait in its queue, not on the connection.
   bool ready = QLength(x_display_) > 0;
@@ -359,7 +352,8 @@ bool WindowHost::wait_events(machine::Machine& m, int wait_ms) {
   return false;
 }
 
-void WindowHost::show_wipe_step(machine::Machine& m) {
+void WindowHost::show_wipe_step() {
+  GamePort& m = game_;
   present_if_due(m, true);
   uint64_t until = now_us() + WIPE_STEP_MS * 1000ull;
   for (uint64_t now = now_us(); now < until; now = now_us())
@@ -368,7 +362,7 @@ void WindowHost::show_wipe_step(machine::Machine& m) {
 
 // ---- events
 
-bool WindowHost::take_events(machine::Machine& m, int wait_ms) {
+bool WindowHost::take_events(GamePort& m, int wait_ms) {
   SDL_Event e;
   bool any = false;
   if (wait_ms > 0) {
@@ -390,7 +384,7 @@ bool WindowHost::take_events(machine::Machine& m, int wait_ms) {
   return any;
 }
 
-void WindowHost::handle(machine::Machine& m, const SDL_Event& e) {
+void WindowHost::handle(GamePort& m, const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       m.request_close();
@@ -435,14 +429,14 @@ void WindowHost::handle(machine::Machine& m, const SDL_Event& e) {
     case SDL_RENDER_DEVICE_RESET:
       needs_redraw_ = true;
       shown_generation_ = ~0ull;
-      composer_.invalidate();  // the texture's pixels are lost
+      m.invalidate();  // the texture's pixels are lost
       break;
     default:
       break;
   }
 }
 
-void WindowHost::handle_key(machine::Machine& m, const SDL_KeyboardEvent& k, bool down) {
+void WindowHost::handle_key(GamePort& m, const SDL_KeyboardEvent& k, bool down) {
   const SDL_Scancode sc = k.keysym.scancode;
   const Uint16 mod = k.keysym.mod;
   if (down) {
@@ -480,38 +474,38 @@ void WindowHost::log_key(int code, const char* what) {
     std::fprintf(stderr, "key %02Xh %s t=%llu\n", code, what, static_cast<unsigned long long>(now_us() / 1000));
 }
 
-void WindowHost::settle_keys(machine::Machine& m) {
+void WindowHost::settle_keys(GamePort& m) {
   if (held_.next_due() > now_us()) return;
   for (int code : held_.settle(m, now_us())) log_key(code, "up");
 }
 
 // ---- frames
 
-void WindowHost::present_if_due(machine::Machine& m, bool force) {
+void WindowHost::present_if_due(GamePort& m, bool force) {
   if (notice_until_us_ != 0 && now_us() >= notice_until_us_) {
     notice_until_us_ = 0;
     set_title("TORVA");
   }
-  if (m.generation == shown_generation_ && !needs_redraw_) return;
+  if (m.generation() == shown_generation_ && !needs_redraw_) return;
   uint64_t now = now_us();
   if (!force && now - last_present_us_ < refresh_us_) return;
-  if (m.generation != shown_generation_) {
+  if (m.generation() != shown_generation_) {
     // Only the rows that changed since the last frame go to the texture.
-    const machine::Composer::Rows rows = composer_.update(m);
-    if (!rows.empty()) {
-      const SDL_Rect band{0, rows.first, W, rows.last - rows.first};
-      const uint32_t* shown = composer_.frame();
+    int first = 0, last = 0;
+    const uint32_t* shown = m.compose(&first, &last);
+    if (first < last) {
+      const SDL_Rect band{0, first, W, last - first};
       if (options_.marks) {
         // The composer's frame stays the machine's; the marks go on a copy
         // of it (its other rows keep the marks they were given).
-        const size_t from = static_cast<size_t>(rows.first) * W, count = static_cast<size_t>(band.h) * W;
+        const size_t from = static_cast<size_t>(first) * W, count = static_cast<size_t>(band.h) * W;
         std::memcpy(pixels_.data() + from, shown + from, count * sizeof(uint32_t));
-        machine::draw_marks(m, pixels_.data());
+        m.draw_marks(pixels_.data());
         shown = pixels_.data();
       }
-      SDL_UpdateTexture(frame_, &band, shown + static_cast<size_t>(rows.first) * W, W * 4);
+      SDL_UpdateTexture(frame_, &band, shown + static_cast<size_t>(first) * W, W * 4);
     }
-    shown_generation_ = m.generation;
+    shown_generation_ = m.generation();
   }
   draw(m);
   last_look_us_ = 0;  // presenting reads from the display: look again soon
@@ -524,12 +518,12 @@ void WindowHost::present_if_due(machine::Machine& m, bool force) {
   if (debug_frames_) {
     auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::system_clock::now().time_since_epoch()).count();
-    std::fprintf(stderr, "frame %llu t=%llu wall=%lld\n", static_cast<unsigned long long>(m.generation),
+    std::fprintf(stderr, "frame %llu t=%llu wall=%lld\n", static_cast<unsigned long long>(m.generation()),
                  static_cast<unsigned long long>(now / 1000), static_cast<long long>(wall));
   }
 }
 
-void WindowHost::draw(machine::Machine& m) {
+void WindowHost::draw(GamePort& m) {
   (void)m;
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -588,14 +582,13 @@ void WindowHost::set_title(const char* what) {
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
-void WindowHost::save_screenshot(machine::Machine& m) {
-  machine::compose_frame(m, pixels_.data());
+void WindowHost::save_screenshot(GamePort& m) {
+  m.compose_frame(pixels_.data());
   // Two in one second keep both.
   std::string folder, name, error;
   std::string notice;
   if (shot_folder(&folder, &error) &&
-      machine::write_new_png((folder.empty() ? "" : folder + "/") + screenshot_stem(), pixels_.data(), W, H, &name,
-                             &error)) {
+      m.write_png((folder.empty() ? "" : folder + "/") + screenshot_stem(), pixels_.data(), W, H, &name, &error)) {
     std::cerr << "torva: screenshot saved as " << machine::shown_path(name) << "\n";
     notice = "TORVA - screenshot saved as " + machine::escape_controls(home_shortened(name));
   } else {
@@ -609,14 +602,15 @@ void WindowHost::save_screenshot(machine::Machine& m) {
 
 // ---- a fatal end
 
-void WindowHost::hold_fatal_message(machine::Machine& m) {
-  if (script_ != nullptr || window_ == nullptr) return;
+void WindowHost::hold_fatal_message() {
+  GamePort& m = game_;
+  if (script_ || window_ == nullptr) return;
   // The line in the machine's own glyphs, white on black, centred in a row.
   std::vector<uint32_t> row(static_cast<size_t>(W) * NOTE_ROW_H, 0xFF000000u);
   const int len = static_cast<int>(std::strlen(NOTE_TEXT));
   const int left = (W - len * 8) / 2;
   for (int i = 0; i < len; ++i) {
-    const uint8_t* glyph = machine::font::halfwidth(static_cast<uint8_t>(NOTE_TEXT[i]));
+    const uint8_t* glyph = m.halfwidth(static_cast<uint8_t>(NOTE_TEXT[i]));
     for (int y = 0; y < NOTE_ROW_H; ++y)
       for (int b = 0; b < 8; ++b)
         if (glyph[y] & (0x80 >> b)) row[static_cast<size_t>(y) * W + left + i * 8 + b] = 0xFFFFFFFFu;
@@ -636,7 +630,7 @@ void WindowHost::hold_fatal_message(machine::Machine& m) {
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   needs_redraw_ = true;
   for (;;) {
-    if (take_break()) return;
+    if (m.take_break()) return;
     if (needs_redraw_) present_if_due(m, true);
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 100) != 1) continue;
@@ -651,17 +645,20 @@ void WindowHost::hold_fatal_message(machine::Machine& m) {
 
 // ---- the shell escape
 
-bool WindowHost::run_child(machine::Machine& m, const std::string& program) {
+int WindowHost::run_child(const std::string& program, bool* ran) {
+  GamePort& m = game_;
   // The child needs the terminal the game was started from.
-  if (!isatty(STDIN_FILENO)) return false;
+  *ran = isatty(STDIN_FILENO) != 0;
+  if (!*ran) return TORVA_WINDOW_GO_ON;
   present_if_due(m, true);  // the cleared screen stays up meanwhile
   // The person may be looking at the window, not the terminal.
   set_title("TORVA - command shell in the terminal (exit to come back)");
   // The child runs from a thread of its own, so that the window stays
   // alive (redrawn when uncovered, its close button noted) until it ends.
   std::atomic<bool> ended{false};
+  int status = TORVA_WINDOW_GO_ON;
   std::thread runner([&] {
-    run_child_program(program, false);
+    status = m.run_child(program);
     ended = true;
   });
   bool close_asked = false;
@@ -681,7 +678,7 @@ bool WindowHost::run_child(machine::Machine& m, const std::string& program) {
   // Keys pressed in the window meanwhile were not the game's.
   held_.release_all(m);
   if (close_asked) m.request_close();
-  return true;
+  return status;
 }
 
 }  // namespace frontend::window

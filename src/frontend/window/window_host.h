@@ -19,64 +19,67 @@
 #include <vector>
 
 #include "frontend/frontend_options.h"
-#include "frontend/script_feed.h"
+#include "frontend/window/game_port.h"
 #include "frontend/window/gamepad.h"
 #include "frontend/window/keymap.h"
 #include "frontend/window/scaling.h"
 #include "frontend/window/sound.h"
-#include "machine/compose.h"
-#include "machine/machine.h"
 
 struct _XDisplay;  // Xlib's Display, kept out of every includer of this header
 
 namespace frontend::window {
 
-class WindowHost : public machine::Host {
+// What the machine's host asks of its front-end, on the game the door
+// hands over; a call the game ended in returns its status.
+class WindowHost {
  public:
   // Null with *error set when no window can be opened.
-  static std::unique_ptr<WindowHost> open(const FrontendOptions& options, ScriptFeed* script, std::string* error);
-  ~WindowHost() override;
+  static std::unique_ptr<WindowHost> open(const FrontendOptions& options, const torva_window_game& game,
+                                          std::string* error);
+  ~WindowHost();
 
-  uint64_t elapsed_ticks() override;
-  void pump(machine::Machine& m) override;
-  void rest(machine::Machine& m) override;
-  void wait_typed(machine::Machine& m) override;
-  void show_wipe_step(machine::Machine& m) override;
-  void bell() override { bell_.ring(); }
-  bool run_child(machine::Machine& m, const std::string& program) override;
+  uint64_t elapsed_ticks();
+  int pump();
+  void rest();
+  void wait_typed();
+  void show_wipe_step();
+  void bell() { bell_.ring(); }
+  // *ran false: no terminal to run it on.
+  int run_child(const std::string& program, bool* ran);
   // Until a key or the close button, with "press any key to close" below
   // the screen; a script run ends at once.
-  void hold_fatal_message(machine::Machine& m) override;
+  void hold_fatal_message();
 
   // Frames shown so far (tests, figures).
   uint64_t presents() const { return presents_; }
 
  private:
-  WindowHost(const FrontendOptions& options, ScriptFeed* script);
+  WindowHost(const FrontendOptions& options, const torva_window_game& game);
   bool create(std::string* error);
   uint64_t now_us() const;
   // Handles every waiting event; with wait_ms > 0 first waits that long
   // for one. True when there was any.
-  bool take_events(machine::Machine& m, int wait_ms);
+  bool take_events(GamePort& m, int wait_ms);
   // Waits up to wait_ms for events and takes them; on X, by sleeping on
   // the display's connection. True when there was any.
-  bool wait_events(machine::Machine& m, int wait_ms);
-  void handle(machine::Machine& m, const SDL_Event& e);
-  void handle_key(machine::Machine& m, const SDL_KeyboardEvent& k, bool down);
+  bool wait_events(GamePort& m, int wait_ms);
+  void handle(GamePort& m, const SDL_Event& e);
+  void handle_key(GamePort& m, const SDL_KeyboardEvent& k, bool down);
   void log_key(int code, const char* what);
   // Lets go of short taps once they were held long enough to be seen.
-  void settle_keys(machine::Machine& m);
+  void settle_keys(GamePort& m);
   // Shows the machine's picture if it changed (or the window needs it) and
   // a display refresh has passed since the last; force skips the wait.
-  void present_if_due(machine::Machine& m, bool force);
-  void draw(machine::Machine& m);
+  void present_if_due(GamePort& m, bool force);
+  void draw(GamePort& m);
   void toggle_fullscreen();
   void toggle_mute();
   void set_title(const char* what);
-  void save_screenshot(machine::Machine& m);
+  void save_screenshot(GamePort& m);
 
   FrontendOptions options_;
-  ScriptFeed* script_;
+  GamePort game_;
+  bool script_;
   std::chrono::steady_clock::time_point start_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -103,7 +106,6 @@ class WindowHost : public machine::Host {
   uint64_t notice_until_us_ = 0;
   std::vector<uint32_t> pixels_;
   ::_XDisplay* x_display_ = nullptr;  // X11: the connection the waits sleep on
-  machine::Composer composer_;
 };
 
 }  // namespace frontend::window
