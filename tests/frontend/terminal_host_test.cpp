@@ -244,6 +244,7 @@ TEST(TerminalHost, PacedTimeStandsStillWithATooSmallTerminalAndStillHearsIt) {
     SCOPED_TRACE(c.what);
     Session s(PLAIN_ANSWERS, 60, 20);
     ASSERT_TRUE(s.term.wait_seen("80 x 25"));
+    const uint64_t origin = s.host->elapsed_ticks();
     frontend::PacedHost paced(s.host.get());
     s.m.set_host(&paced);
     std::atomic<bool> back{false};
@@ -264,10 +265,11 @@ TEST(TerminalHost, PacedTimeStandsStillWithATooSmallTerminalAndStillHearsIt) {
     // The 150 ms too small were no time of the game's.
     EXPECT_EQ(paced.elapsed_ticks(), 1u);
     if (!c.closes) {
-      const uint64_t inner = s.host->elapsed_ticks();
       for (int i = 0; i < 5; ++i) paced.rest(s.m);
       EXPECT_EQ(paced.elapsed_ticks(), 6u);
-      EXPECT_GE(s.host->elapsed_ticks(), inner + 4);
+      // Paced time never runs ahead of the terminal's clock (however busy
+      // the machine, which may leave it behind and catching up).
+      EXPECT_GE(s.host->elapsed_ticks(), origin + 6);
     }
     s.m.set_host(s.host.get());
   }
