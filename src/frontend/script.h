@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "machine/screen_dump.h"
 
 namespace frontend {
 
@@ -46,7 +47,7 @@ class ScriptRunner {
   void use_stdin();
 
   // Writes the game state as JSON (set by the host entry).
-  std::function<std::string()> state_json;
+  std::function<const std::string&()> state_json;
 
   // Carries out every command that is due at the machine's time. The
   // command in progress is looked at again only once the clock or the
@@ -100,6 +101,7 @@ class ScriptRunner {
   uint64_t searched_generation_ = 0;
   static constexpr int ROW_BYTES = machine::cell_offset(0, 1);
   uint8_t searched_text_[machine::TEXT_ROWS * ROW_BYTES] = {};
+  machine::ScreenDump screen_dump_;  // `screen` rewrites only the rows that changed
   // Where the command in progress last said "not yet".
   bool idle_ = false;
   uint64_t idle_at_ = 0;

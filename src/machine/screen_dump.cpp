@@ -1,5 +1,7 @@
 #include "machine/screen_dump.h"
 
+#include <cstring>
+
 #include "machine/machine.h"
 #include "machine/textcodes.h"
 
@@ -10,9 +12,10 @@ namespace {
 uint16_t as_read(uint16_t word) { return word == 0 ? 0x20 : word; }
 }  // namespace
 
-std::string dump_row(const Machine& m, int y) {
-  std::string s;
-  if (y < 0 || y >= TEXT_ROWS) return std::string(TEXT_COLS, ' ');
+namespace {
+
+// Row y's dump, appended to s.
+void append_row(const Machine& m, int y, std::string& s) {
   for (int x = 0; x < TEXT_COLS; ++x) {
     const uint16_t w = m.cell_code(x, y);
     const uint8_t lo = w & 0xFF, hi = w >> 8;
@@ -37,20 +40,50 @@ std::string dump_row(const Machine& m, int y) {
         s += ' ';
     }
   }
+}
+
+constexpr size_t ROW_BYTES = TEXT_COLS * 2;  // one row of one text plane
+
+}  // namespace
+
+std::string dump_row(const Machine& m, int y) {
+  std::string s;
+  if (y < 0 || y >= TEXT_ROWS) return std::string(TEXT_COLS, ' ');
+  append_row(m, y, s);
   return s;
 }
 
-std::string dump_text_screen(const Machine& m) {
+const std::string& ScreenDump::dump(const Machine& m) {
   static constexpr char HEX[] = "0123456789abcdef";
-  std::string s;
-  for (int y = 0; y < TEXT_ROWS; ++y) s += dump_row(m, y) + '\n';
-  s += "--\n";
+  bool changed = !valid_;
   for (int y = 0; y < TEXT_ROWS; ++y) {
-    for (int x = 0; x < TEXT_COLS; ++x) s += HEX[attr_code(m.cell_attr(x, y))];
-    s += '\n';
+    // A row's text depends on its codes only, its colour line on its
+    // attributes only.
+    const size_t at = static_cast<size_t>(cell_offset(0, y));
+    if (!valid_ || std::memcmp(code_ + at, m.text_code + at, ROW_BYTES) != 0) {
+      std::memcpy(code_ + at, m.text_code + at, ROW_BYTES);
+      rows_[y].clear();
+      append_row(m, y, rows_[y]);
+      rows_[y] += '\n';
+      changed = true;
+    }
+    if (!valid_ || std::memcmp(attr_ + at, m.text_attr + at, ROW_BYTES) != 0) {
+      std::memcpy(attr_ + at, m.text_attr + at, ROW_BYTES);
+      for (int x = 0; x < TEXT_COLS; ++x) colours_[y][x] = HEX[attr_code(m.cell_attr(x, y))];
+      colours_[y][TEXT_COLS] = '\n';
+      changed = true;
+    }
   }
-  return s;
+  valid_ = true;
+  if (!changed) return text_;
+  text_.clear();
+  for (const std::string& row : rows_) text_ += row;
+  text_ += "--\n";
+  text_.append(&colours_[0][0], sizeof colours_);
+  return text_;
 }
+
+std::string dump_text_screen(const Machine& m) { return ScreenDump().dump(m); }
 
 bool text_at(const Machine& m, int x, int y, const std::vector<uint16_t>& cells) {
   if (x < 0 || y < 0 || y >= TEXT_ROWS || x > TEXT_COLS || cells.size() > static_cast<size_t>(TEXT_COLS - x)) return false;
