@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/draw_pace.h"
 #include "frontend/options.h"
 #include "frontend/script.h"
 #include "frontend/window/gamepad.h"
@@ -55,6 +56,9 @@ class WindowHost : public machine::Host {
   WindowHost(const HostOptions& options, ScriptRunner* script);
   bool create(std::string* error);
   uint64_t now_us() const;
+  uint64_t wall_tick() const;
+  // Waits up to wait_ms for input without taking it. True when some came.
+  bool input_waiting(int wait_ms);
   // Handles every waiting event; with wait_ms > 0 first waits that long
   // for one. True when there was any.
   bool take_events(machine::Machine& m, int wait_ms);
@@ -104,6 +108,7 @@ class WindowHost : public machine::Host {
   std::vector<uint32_t> pixels_;
   ::_XDisplay* x_display_ = nullptr;  // X11: the connection the waits sleep on
   machine::Composer composer_;
+  PacedTicks ticks_;
 };
 
 }  // namespace frontend::window
