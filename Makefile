@@ -12,7 +12,7 @@ BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
 # Every command a test runs that Debian does not always have
 # (tests/install/tools_audit.py checks that this list covers them).
 TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox clang libclang-rt-14-dev \
-              libx11-dev procps bsdextrautils desktop-file-utils appstream man-db bash-completion
+              libx11-dev x11-utils procps bsdextrautils desktop-file-utils appstream man-db bash-completion
 PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream \
                 man-db bash-completion git imagemagick bsdextrautils
 # Real photographs and drawings for the picture-pack quality bench.
@@ -26,8 +26,9 @@ WEB_PKGS   := emscripten node-acorn nodejs chromium python3 cmake g++ pkg-config
 WEB_BUILD  ?= build-web
 WEB_PORT   ?= 8098
 
-.PHONY: all play test test-asan bench deps-build deps-test deps-bench configure build clean fuzz fuzz-build test-fuzz soak \
-        web web-serve test-web bench-web deps-web
+.PHONY: all play test test-gcc test-asan asan-build bench deps-build deps-test deps-bench configure build clean fuzz \
+        fuzz-build test-fuzz soak \
+        web web-site web-serve test-web bench-web deps-web
 
 all: build
 
@@ -49,29 +50,59 @@ deps-build:
 deps-test: deps-build
 	$(call install_missing,$(TEST_PKGS))
 
+# The GCC tree is built with Debian's flags, as the package is (debian/rules):
+# the package's compiles are then this tree's, and ccache has them.
+DEB_FLAGS   = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+GCC_CONFIG  = $(if $(shell command -v dpkg-buildflags),-DCMAKE_BUILD_TYPE=None \
+  -DCMAKE_CXX_FLAGS="$(shell $(DEB_FLAGS) CXXFLAGS) $(shell $(DEB_FLAGS) CPPFLAGS)" \
+  $(foreach k,EXE SHARED MODULE,-DCMAKE_$(k)_LINKER_FLAGS="$(shell $(DEB_FLAGS) LDFLAGS)"),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+
+# Within a make run with jobs (make test's phases), a tree's build takes its
+# jobs from that run's pool, so that the trees built at once share JOBS.
+BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j$(JOBS))
+
 configure: deps-build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(GCC_CONFIG)
 
 build: configure
-	cmake --build $(BUILD) -j$(JOBS)
+	+cmake --build $(BUILD) $(BUILD_JOBS)
 
 # The game and the modules it loads, not the tests.
 play: configure
 	cmake --build $(BUILD) -j$(JOBS) --target game
 	./$(BUILD)/torva $(ARGS)
 
-test: deps-test build
+# The phases run side by side, each as its own prerequisites allow: the GCC
+# tree, the sanitizer tree (its tests and the fuzzers) and the page build at
+# once; the package after the GCC tree, whose compiles it takes from ccache.
+# Each phase's output shows as a whole when it ends; every phase runs even
+# when another fails. The packages are installed first, one apt at a time.
+# The builds share JOBS jobs. On fewer than 4 cores the phases run one after
+# another, so that the real-time tests never share the cores with compiles.
+TEST_PHASES := test-gcc test-web test-asan test-fuzz test-package
+PHASE_JOBS  ?= $(if $(filter 1 2 3,$(JOBS)),1,$(JOBS))
+# What the phases start carries TORVA_TEST_SUITE=SUITE_MARK (CTest's own tests
+# a mark of their tree); whatever of it still runs at the end fails the run.
+SUITE_MARK := $(CURDIR)/make-test
+test: deps-test deps-web deps-package
+	@status=0; TORVA_TEST_SUITE=$(SUITE_MARK) $(MAKE) --no-print-directory --keep-going --output-sync=target \
+	  -j$(PHASE_JOBS) DEB_AFTER=build $(TEST_PHASES) || status=$$?; \
+	bash tests/tools/leftovers.sh $(SUITE_MARK) || status=1; \
+	exit $$status
+
+test-gcc: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
-	$(MAKE) test-web
-	$(MAKE) test-asan
-	$(MAKE) test-fuzz
-	$(MAKE) test-package
 
 # The same tests built by Clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer, leaks checked at exit.
-test-asan: deps-test
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DTORVA_SANITIZE=ON -DTORVA_BENCH=OFF
-	cmake --build $(ASAN_BUILD) -j$(JOBS)
+# UndefinedBehaviorSanitizer, leaks checked at exit. The tree holds the
+# fuzzers too, its code compiled for them (-fsanitize=fuzzer-no-link), and
+# at -O1, where the sanitizers are still exact and the runs quicker.
+asan-build: deps-test
+	ASAN_OPTIONS=detect_leaks=0 cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTORVA_SANITIZE=ON -DTORVA_FUZZ=ON -DTORVA_BENCH=OFF
+	+ASAN_OPTIONS=detect_leaks=0 cmake --build $(ASAN_BUILD) $(BUILD_JOBS)
+
+test-asan: asan-build
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j$(JOBS)
 
@@ -85,7 +116,7 @@ bench: deps-bench build
 	for s in bench/*.sh; do [ -f "$$s" ] && echo "== $$s" && bash "$$s" $(BUILD)/torva; done; true
 	$(MAKE) bench-web
 
-# ---- the page: one static folder, $(WEB_BUILD)/ (index.html, the script, the wasm)
+# ---- the page: built in $(WEB_BUILD)/, served from $(WEB_SITE)/
 deps-web:
 	$(call install_missing,$(WEB_PKGS))
 
@@ -93,31 +124,33 @@ deps-web:
 # (index.html, torva-page.js, torva.js, torva.wasm) is $(WEB_BUILD)'s top folder.
 web: deps-web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)
-	cmake --build $(WEB_BUILD) -j$(JOBS)
+	+cmake --build $(WEB_BUILD) $(BUILD_JOBS)
 
-web-serve: web
+# The site: the page's files alone, hashed names, manifest, icons, worker.
+WEB_SITE   ?= $(WEB_BUILD)/site
+web-site: web build
+	python3 tools/mksite.py $(WEB_BUILD) $(BUILD)/icons $(WEB_SITE)
+
+web-serve: web-site
 	@echo "TORVA is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+	python3 tools/webserve.py $(WEB_SITE) $(WEB_PORT)
 
 # puppeteer-core as the lock file pins it; it drives Debian's chromium.
 tests/web/node_modules: tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund
 	@touch $@
 
-test-web: web build tests/web/node_modules
-	node tests/web/browser_test.mjs $(BUILD)/torva $(WEB_BUILD)
+test-web: web-site tests/web/node_modules
+	node tests/web/browser_test.mjs $(BUILD)/torva $(WEB_BUILD) $(WEB_SITE)
 
-bench-web: web tests/web/node_modules
-	node tests/web/bench.mjs $(WEB_BUILD)
+bench-web: web-site tests/web/node_modules
+	node tests/web/bench.mjs $(WEB_SITE)
 
-# The libFuzzer targets of fuzz/, built by Clang with ASan + UBSan. `make
-# fuzz` runs each for FUZZ_SECONDS on every core; `make test` for 10 s each.
-FUZZ_BUILD   ?= build-fuzz
+# The libFuzzer targets of fuzz/, in the sanitizer tree. `make fuzz` runs
+# each for FUZZ_SECONDS on every core; `make test` for 10 s each.
+FUZZ_BUILD   ?= $(ASAN_BUILD)
 FUZZ_SECONDS ?= 60
-fuzz-build: deps-test
-	ASAN_OPTIONS=detect_leaks=0 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVA_FUZZ=ON -DTORVA_BENCH=OFF
-	ASAN_OPTIONS=detect_leaks=0 cmake --build $(FUZZ_BUILD) -j$(JOBS)
+fuzz-build: asan-build
 
 fuzz: fuzz-build
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(shell nproc 2>/dev/null || echo 2)
@@ -161,9 +194,14 @@ deb: deps-package
 	else \
 	  tar --exclude='./build*' --exclude='./out' -cf - . | tar -C $(DEB_DIR)/torva-$(VERSION) -xf -; \
 	fi
-	cd $(DEB_DIR)/torva-$(VERSION) && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
+	cd $(DEB_DIR)/torva-$(VERSION) && DEB_BUILD_OPTIONS="parallel=$(JOBS)" $(DEB_CCACHE) dpkg-buildpackage -b -us -uc
 	lintian --fail-on error,warning --info $(DEB)
 	@echo "Built $(DEB)"
+
+# In `make test`, after the GCC tree, so that ccache has its compiles; the
+# cache named, since debhelper gives the build a HOME of its own.
+deb: | $(DEB_AFTER)
+DEB_CCACHE = $(if $(shell command -v ccache),CCACHE_DIR="$(shell ccache -k cache_dir)")
 
 # Installs the package on this machine, plays from it, and removes it again.
 test-package: deb

@@ -63,6 +63,34 @@ for column in 1 2; do
   fi
 done
 
+# --- torva-pack making six 12-megapixel JPEGs side by side, beside one
+# (the yardstick: a pack of one image, whose four entries need two pictures
+# made), on as many cores as the machine gives (at most six are used)
+PACK=$BIN/torva-pack
+if [ -x "$PACK" ]; then
+  for i in 5 6; do
+    convert -seed "$i" -size 500x375 plasma:fractal -resize 4000x3000! -attenuate 0.2 +noise Gaussian \
+      -quality 90 "$WORK/photo$i.jpg"
+  done
+  pack_run() {  # wall ms of one make
+    rm -rf "$WORK/pack"
+    local TIMEFORMAT='%R'
+    { time "$PACK" make "$WORK/pack" "$@" > /dev/null 2>&1; } 2>&1 | awk '{ printf "%d\n", $1 * 1000 }'
+  }
+  : > "$WORK/one.txt"; : > "$WORK/six.txt"
+  for _ in $(seq 7); do
+    pack_run "$WORK/photo1.jpg" >> "$WORK/one.txt"
+    pack_run "$WORK"/photo[1-6].jpg >> "$WORK/six.txt"
+  done
+  read -r amin amed amax <<< "$(stats 1 < "$WORK/one.txt")"
+  read -r smin smed smax <<< "$(stats 1 < "$WORK/six.txt")"
+  echo "torva-pack make, wall ms, 7 runs (min / median / max), $(nproc) cores:"
+  awk -v a="$amin" -v b="$amed" -v c="$amax" -v x="$smin" -v y="$smed" -v z="$smax" 'BEGIN {
+    printf "  one 4000 x 3000 JPEG (yardstick)  %4d / %4d / %4d\n", a, b, c
+    printf "  six of them, side by side         %4d / %4d / %4d  (%.1f / %.1f / %.1f x the yardstick; aim: within 2)\n", x, y, z, x / b, y / b, z / b }'
+  echo
+fi
+
 # --- colour quality over real pictures (installed by make bench: BENCH_PKGS)
 [ -x "$QUALITY" ] || { echo "pack bench: no $QUALITY, quality skipped"; exit 0; }
 mapfile -t pictures < <(find /usr/share/backgrounds/mate /usr/share/desktop-base -type f \

@@ -178,10 +178,10 @@ module_link = build_dir / "src/pack/CMakeFiles/torva-pictures.dir/link.txt"
 if module_link.exists():
     text = module_link.read_text()
     print("torva-pictures.so is made of:", " ".join(
-        pathlib.Path(o).name[:-2] for o in re.findall(r"torva-pictures\.dir/(\S+?\.o)\b", text)))
+        pathlib.Path(o).name[:-2] for o in re.findall(r"CMakeFiles/[\w-]+\.dir/(\S+?\.o)\b", text)))
     for lib in libraries(module_link):
         faults.append(f"torva-pictures.so links {lib}")
-    for obj in re.findall(r"torva-pictures\.dir/(\S+?)\.o\b", text):
+    for obj in re.findall(r"CMakeFiles/[\w-]+\.dir/(\S+?)\.o\b", text):
         source = src_dir / "src/pack" / obj
         for n, line in enumerate(source.read_text(encoding="utf-8").splitlines(), 1):
             m = re.match(r'\s*#\s*include\s+"([^"]+)"', line)

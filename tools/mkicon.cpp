@@ -5,8 +5,10 @@
 // its reveal, so that even blue stands out. Every size is drawn from the same
 // shapes, so the 16-pixel icon keeps its four blocks.
 //
-//   mkicon OUTDIR   writes OUTDIR/torva-N.png for N = 16 32 48 64 128 256
-//                   and OUTDIR/torva.svg
+//   mkicon OUTDIR   writes OUTDIR/torva-N.png for N = 16 32 48 64 128 192
+//                   256 512, OUTDIR/torva-maskable-512.png (the blocks
+//                   drawn smaller, inside the circle a launcher's mask
+//                   keeps; the picture to the edges) and OUTDIR/torva.svg
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -81,10 +83,11 @@ uint32_t pack_rgb(Rgb c) {
 struct Icon {
   uint32_t mosaic[MOSAIC][MOSAIC];
 
-  // The colour at (u, v) in units.
-  uint32_t at(double u, double v) const {
+  // The colour at (u, v) in units; the blocks at blocks_scale about the centre.
+  uint32_t at(double u, double v, double blocks_scale = 1.0) const {
+    const double bu = UNITS / 2.0 + (u - UNITS / 2.0) / blocks_scale, bv = UNITS / 2.0 + (v - UNITS / 2.0) / blocks_scale;
     for (const Block& b : BLOCKS) {
-      if (u >= b.x && u < b.x + BLOCK && v >= b.y && v < b.y + BLOCK)
+      if (bu >= b.x && bu < b.x + BLOCK && bv >= b.y && bv < b.y + BLOCK)
         return machine::text_rgb(b.color);
     }
     int mx = std::min(MOSAIC - 1, int(u * MOSAIC / UNITS));
@@ -93,7 +96,7 @@ struct Icon {
   }
 };
 
-std::vector<uint32_t> render(const Icon& icon, int size) {
+std::vector<uint32_t> render(const Icon& icon, int size, double blocks_scale = 1.0) {
   constexpr int SS = 4;  // samples per pixel side
   std::vector<uint32_t> out(size_t(size) * size);
   for (int y = 0; y < size; ++y)
@@ -103,7 +106,7 @@ std::vector<uint32_t> render(const Icon& icon, int size) {
         for (int sx = 0; sx < SS; ++sx) {
           double u = (x + (sx + 0.5) / SS) * UNITS / size;
           double v = (y + (sy + 0.5) / SS) * UNITS / size;
-          Rgb c = rgb_of(icon.at(u, v));
+          Rgb c = rgb_of(icon.at(u, v, blocks_scale));
           sum.r += c.r, sum.g += c.g, sum.b += c.b;
         }
       out[size_t(y) * size + x] = pack_rgb({sum.r / (SS * SS), sum.g / (SS * SS), sum.b / (SS * SS)});
@@ -175,10 +178,21 @@ int main(int argc, char** argv) {
         }
       icon.mosaic[my][mx] = pack_rgb({sum.r / n * DARKEN, sum.g / n * DARKEN, sum.b / n * DARKEN});
     }
-  for (int size : {16, 32, 48, 64, 128, 256}) {
-    std::vector<uint32_t> px = render(icon, size);
-    std::string error, path = dir + "/torva-" + std::to_string(size) + ".png";
-    if (!machine::write_png(path, px.data(), size, size, &error)) {
+  // A maskable icon keeps what matters within 40 % of its side from the
+  // centre: the group's corners, 6 units from it on each axis, come to 0.7 of that.
+  constexpr double MASKABLE_BLOCKS = 0.7;
+  struct Out {
+    int size;
+    double blocks_scale;
+    std::string name;
+  };
+  std::vector<Out> outs;
+  for (int size : {16, 32, 48, 64, 128, 192, 256, 512}) outs.push_back({size, 1.0, "torva-" + std::to_string(size)});
+  outs.push_back({512, MASKABLE_BLOCKS, "torva-maskable-512"});
+  for (const Out& o : outs) {
+    std::vector<uint32_t> px = render(icon, o.size, o.blocks_scale);
+    std::string error, path = dir + "/" + o.name + ".png";
+    if (!machine::write_png(path, px.data(), o.size, o.size, &error)) {
       std::fprintf(stderr, "mkicon: %s\n", error.c_str());
       return 1;
     }

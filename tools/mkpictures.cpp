@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/glass.h"
 #include "pack/pack_core.h"
 
 namespace {
@@ -43,49 +44,23 @@ float smooth(float e0, float e1, float x) {
   float t = clamp01((x - e0) / (e1 - e0));
   return t * t * (3 - 2 * t);
 }
-// A gradient through stops at positions 0..1.
-Col ramp(const std::vector<std::pair<float, Col>>& stops, float t) {
+// A gradient through stops at positions 0..1, eased between them (or, with
+// eased false, straight, so that no band of it is steeper than the rest).
+Col ramp(const std::vector<std::pair<float, Col>>& stops, float t, bool eased = true) {
   if (t <= stops.front().first) return stops.front().second;
   for (size_t i = 1; i < stops.size(); ++i)
     if (t <= stops[i].first) {
       float u = (t - stops[i - 1].first) / (stops[i].first - stops[i - 1].first);
-      return mix(stops[i - 1].second, stops[i].second, smooth(0, 1, u));
+      return mix(stops[i - 1].second, stops[i].second, eased ? smooth(0, 1, u) : u);
     }
   return stops.back().second;
 }
 
 // ---------------------------------------------------------------- noise
 
-uint32_t hash3(int x, int y, int seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^
-               static_cast<uint32_t>(seed) * 0xCB1AB31Fu;
-  h ^= h >> 13;
-  h *= 0x85EBCA6Bu;
-  h ^= h >> 16;
-  return h;
-}
-float hashf(int x, int y, int seed) { return (hash3(x, y, seed) & 0xFFFFFF) / 16777216.0f; }
+using torva::pack::fbm;
+using torva::pack::hashf;
 
-float vnoise(float x, float y, int seed) {
-  int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
-  float fx = x - xi, fy = y - yi;
-  fx = fx * fx * (3 - 2 * fx);
-  fy = fy * fy * (3 - 2 * fy);
-  float a = hashf(xi, yi, seed), b = hashf(xi + 1, yi, seed);
-  float c = hashf(xi, yi + 1, seed), d = hashf(xi + 1, yi + 1, seed);
-  return a + (b - a) * fx + (c - a) * fy + (a - b - c + d) * fx * fy;
-}
-float fbm(float x, float y, int octaves, int seed) {
-  float sum = 0, amp = 0.5f, norm = 0;
-  for (int i = 0; i < octaves; ++i) {
-    sum += vnoise(x, y, seed + i * 101) * amp;
-    norm += amp;
-    amp *= 0.5f;
-    x *= 2.03f;
-    y *= 2.03f;
-  }
-  return sum / norm;
-}
 // A deterministic generator for scattering things.
 struct Rng {
   uint64_t s;
@@ -236,8 +211,11 @@ Image paint_yukari() {
   Image im(W, H);
   const float horizon = 268;
   im.each([&](int x, int y, Col& c) {
-    float t = y / horizon;
-    c = ramp({{0.0f, rgb(0x140a30)}, {0.45f, rgb(0x3a2266)}, {0.8f, rgb(0x8a5a9e)}, {1.0f, rgb(0xe0a8c0)}}, t);
+    // layers of haze: the sky's bands of colour wave rather than run straight
+    float t = (y + 80 * (fbm(x / 120.0f, y / 60.0f, 3, 12) - 0.5f)) / horizon;
+    c = ramp({{0.0f, rgb(0x140a30)}, {0.3f, rgb(0x2a1852)}, {0.62f, rgb(0x5e3e86)}, {0.85f, rgb(0x8a5a9e)},
+              {1.0f, rgb(0xe0a8c0)}}, t, false);
+
     // moon glow
     float d = std::hypot(x - MOON_X, y - 92.0f);
     c = c + rgb(0x9c86c8) * (0.55f * std::exp(-d / 70.0f));
@@ -245,9 +223,11 @@ Image paint_yukari() {
   stars(im, 11, 200, 0.004f);
   // wisps of cloud lit by the moon
   im.each([&](int x, int y, Col& c) {
-    if (y > 240) return;
+    if (y > 250) return;
     float n = fbm(x / 160.0f, y / 18.0f, 5, 21);
-    float band = smooth(120, 160, y) * (1 - smooth(200, 235, y));
+    // the band's edges wander, so no straight line crosses the sky
+    const float wy = y + 60 * (fbm(x / 110.0f, 3, 2, 22) - 0.5f);
+    float band = smooth(120, 160, wy) * (1 - smooth(200, 235, wy));
     float a = smooth(0.52f, 0.72f, n) * band;
     float lit = std::exp(-std::hypot(x - MOON_X, y - 92.0f) / 180.0f);
     c = mix(c, mix(rgb(0x6a4a8a), rgb(0xd8c0ea), lit), a * 0.8f);
@@ -415,7 +395,7 @@ Image paint_chiharu() {
           branch(x1, y1, ang + da, len * r.range(0.62f, 0.8f), wid * 0.66f, depth - 1, seed * 7 + k + 1);
         }
       };
-  branch(-30, 430, -1.3f, 165, 34, 5, 3);
+  branch(-36, 430, -1.3f, 165, 34, 5, 3);
   // blossom: clusters of small flowers, lit from the upper left
   const Col blossom[] = {rgb(0xc85a7e), rgb(0xe884a4), rgb(0xf8b4c8), rgb(0xffe0ea), rgb(0xfff6f8)};
   for (size_t i = 0; i < clusters.size(); ++i) {
@@ -678,72 +658,15 @@ std::vector<uint8_t> dither(const Image& im, const Pal& pal) {
 
 // ---------------------------------------------------------------- text places
 
-// Where the game writes over a full-screen picture at its true colours, in
-// pixels: the side panel with the line that parts it from the board, the
-// screen's frame, the viewer's label at the top left, and the prompt row.
-// Its text is white, yellow and cyan.
-struct Place { int x0, y0, x1, y1; };
-constexpr Place TEXT_PLACES[] = {
-    {46 * 8, 0, 80 * 8, 25 * 16},        // side panel and its frame, columns 46..79
-    {0, 0, 80 * 8, 16},                  // the frame's top row
-    {0, 24 * 16, 80 * 8, 25 * 16},       // and its bottom row
-    {0, 0, 2 * 8, 25 * 16},              // and its left column
-    {8, 16, 7 * 8, 2 * 16},              // label, columns 1..6 of row 1
-    {10 * 8, 23 * 16, 28 * 8, 24 * 16},  // "Push  SPACE  key !", columns 10..27 of row 23
-};
-constexpr float PLACE_FEATHER = 6;     // pixels of soft edge outside a place
-constexpr float PLACE_MAX_LUMA = 0.17f;  // cyan text keeps 3:1 over up to 0.23
+// Cyan text keeps 3:1 over a cell mean up to 0.23: the built-in pictures keep a margin.
+constexpr float PLACE_MAX_LUMA = 0.19f;
 
-float linear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
-// Relative luminance, as contrast ratios count it.
-float relative_luminance(Col c) {
-  return 0.2126f * linear(clamp01(c.r)) + 0.7152f * linear(clamp01(c.g)) + 0.0722f * linear(clamp01(c.b));
-}
-
-// How much of pixel (x, y) lies in a text place: 1 inside, fading to 0
-// over the feather.
-float place_weight(int x, int y) {
-  float w = 0;
-  for (const Place& p : TEXT_PLACES) {
-    float dx = std::max({static_cast<float>(p.x0) - (x + 0.5f), (x + 0.5f) - p.x1, 0.0f});
-    float dy = std::max({static_cast<float>(p.y0) - (y + 0.5f), (y + 0.5f) - p.y1, 0.0f});
-    w = std::max(w, 1 - smooth(0, PLACE_FEATHER, std::hypot(dx, dy)));
-  }
-  return w;
-}
-
-// Text places turn calm and dark, as if under smoked glass: detail softened
-// toward a blur, and brightness rolled off so that no part of the place is
-// brighter than PLACE_MAX_LUMA, hues kept.
 void calm_text_places(Image& im) {
-  constexpr int R = 4;  // blur radius
-  Image soft = im;
-  for (int pass = 0; pass < 2; ++pass) {
-    Image src = soft;
-    soft.each([&](int x, int y, Col& c) {
-      if (place_weight(x, y) == 0) return;
-      Col sum;
-      int n = 0;
-      for (int d = -R; d <= R; ++d) {
-        sum = sum + (pass == 0 ? src.get(x + d, y) : src.get(x, y + d));
-        ++n;
-      }
-      c = sum * (1.0f / n);
-    });
-  }
-  im.each([&](int x, int y, Col& c) {
-    const float w = place_weight(x, y);
-    if (w == 0) return;
-    Col calm = mix(c, soft.get(x, y), 0.7f);
-    const float l = relative_luminance(calm);
-    if (l > 0) {
-      // Roll-off: dark stays, bright tends to the limit.
-      const float target = PLACE_MAX_LUMA * (1 - std::exp(-l / PLACE_MAX_LUMA));
-      const float k = std::pow(target / l, 1 / 2.4f);
-      calm = calm * k;
-    }
-    c = mix(c, calm, w);
-  });
+  std::vector<float> rgb;
+  rgb.reserve(im.px.size() * 3);
+  for (const Col& c : im.px) rgb.insert(rgb.end(), {c.r, c.g, c.b});
+  torva::pack::smoked_glass(rgb, PLACE_MAX_LUMA);
+  for (size_t i = 0; i < im.px.size(); ++i) im.px[i] = {rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
 }
 
 // ---------------------------------------------------------------- files

@@ -7,6 +7,9 @@
 
 #include "pack/pack.h"
 #include "pack/pack_dir.h"
+#include "machine/font.h"
+#include "machine/textcodes.h"
+#include "picture/picture_labels.h"
 
 namespace {
 
@@ -29,7 +32,7 @@ const char* const USAGE =
     "         its size, the time taken and the mean colour error (CIEDE2000).\n"
     "preview  a PNG contact sheet of the pack in DIR: one row per picture, at its\n"
     "         true colours and at reveal steps 0, 2, 4, 6 and 8 as the game shows\n"
-    "         them (a step every 1500 points).\n"
+    "         them (a step every 1500 points), each under its label and step.\n"
     "check    reads the pack in DIR as the game does and prints one line per\n"
     "         problem; status 0 only when the game plays it as intended, which\n"
     "         it says with each picture's name, size and place.\n"
@@ -42,6 +45,12 @@ const char* const USAGE =
     "  --dither-level=L    strength of the dithering, 0 to 1 (default 1)\n"
     "  --rect=L,T,R,B      the fourth stage's rectangle in pixels, inclusive\n"
     "                      (default 64,40,575,359); L and R + 1 multiples of 8\n"
+    "  --calm=glass|none   smoked glass under the places where the game writes\n"
+    "                      over a full-screen picture, only as dark as 3:1\n"
+    "                      contrast needs (default glass), or the image as it is\n"
+    "  --label=TEXT        the next image's name in the CG viewer (default: its\n"
+    "                      file name without the extension); at most 6 cells,\n"
+    "                      a full-width character counting two\n"
     "\n"
     "Exit status: 0 done (check: a good pack), 1 a file could not be read or\n"
     "written (check: problems found), 2 a bad command line.\n";
@@ -91,11 +100,16 @@ int make(const std::vector<std::string>& args) {
     } else if (a.rfind("--rect=", 0) == 0) {
       if (!parse_rect(a.substr(7), &options.fourth))
         return usage_error("--rect takes L,T,R,B inside 640 x 400, L and R + 1 multiples of 8: " + a);
+    } else if (a == "--calm=none" || a == "--calm=glass") {
+      options.calm = a == "--calm=glass";
+    } else if (a.rfind("--label=", 0) == 0) {
+      options.labels.push_back(a.substr(8));
     } else {
       return usage_error("unknown option: " + a);
     }
   }
   if (operands.size() < 2) return usage_error("make needs DIR and at least one IMAGE");
+  if (options.labels.size() > operands.size() - 1) return usage_error("more --label options than images");
   const std::string dir = operands[0];
   const std::vector<std::string> images(operands.begin() + 1, operands.end());
   std::vector<Picture> pictures;
@@ -113,6 +127,8 @@ int make(const std::vector<std::string>& args) {
     std::fprintf(stderr, "torva-pack: %s\n", why.c_str());
     return 1;
   }
+  // The labels as the viewer shows them.
+  for (Picture& p : pictures) p.label = machine::sjis_to_utf8(torva::label_text(p.label));
   // A break while the pack is written takes effect once it is whole or gone.
   sigset_t breaks, before;
   sigemptyset(&breaks);
@@ -127,6 +143,28 @@ int make(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Shift-JIS text in the game's glyphs, light grey, its top left at (x, y).
+void draw_text(Image& im, int x, int y, const std::string& sjis) {
+  for (size_t i = 0; i < sjis.size(); ++i) {
+    const auto b = static_cast<uint8_t>(sjis[i]);
+    const uint8_t* glyph;
+    int bytes = 1;
+    if (machine::sjis_lead(b) && i + 1 < sjis.size()) {
+      const uint16_t jis = machine::sjis_to_jis(b, static_cast<uint8_t>(sjis[++i]));
+      glyph = machine::font::fullwidth(static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis));
+      bytes = 2;
+    } else {
+      glyph = machine::font::halfwidth(b);
+    }
+    for (int row = 0; row < 16; ++row)
+      for (int col = 0; col < 8 * bytes; ++col)
+        if ((glyph[row * bytes + col / 8] >> (7 - col % 8) & 1) && x + col < im.w && y + row < im.h)
+          std::fill_n(&im.rgb[(static_cast<size_t>(y + row) * im.w + x + col) * 3], 3, 0xE0);
+    x += 8 * bytes;
+  }
+}
+
+
 int preview(const std::vector<std::string>& args) {
   if (args.size() != 2) return usage_error("preview needs DIR and OUT.png");
   std::vector<LoadedPicture> pictures;
@@ -137,7 +175,7 @@ int preview(const std::vector<std::string>& args) {
     return 1;
   }
   std::string why;
-  if (!save_png(args[1], contact_sheet(pictures), &why)) {
+  if (!save_png(args[1], contact_sheet(pictures, pack_labels(args[0], pictures.size()), draw_text), &why)) {
     std::fprintf(stderr, "torva-pack: %s: cannot be written (%s)\n", args[1].c_str(), why.c_str());
     return 1;
   }

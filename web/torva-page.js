@@ -2,7 +2,11 @@
 // bell, the player's own pack, the way back when the game has ended, and the
 // player's settings (marks, sound, language, key bindings, recording), kept
 // in localStorage; the URL's parameters override them. Recorded games are
-// offered as files; a replay file, picked or dropped, is played back.
+// offered as files; a replay file, picked or dropped, is played back. The
+// game's text changes are said in a live region; what the page refuses (a
+// drop that is no pack, a URL's word that is no game argument) is a line
+// on it. Small screens fold the buttons into a menu; the site's worker
+// keeps it playable offline.
 // Each start is a fresh instance of the program (same compiled module), so
 // a new game begins from nothing, as a new run of the program does.
 'use strict';
@@ -13,10 +17,21 @@
                 RETURN: 0x1C, ESC: 0x00, HELP: 0x3F, SHIFT: 0x70 };
   const BELL_HZ = 2000, BELL_TONE_S = 0.070, BELL_GAP_S = 0.050, BELL_QUEUE_MAX = 8;
 
+  // The program's file: in the site, named by its content (tools/mksite.py).
+  const WASM = (document.currentScript && document.currentScript.dataset.wasm) || 'torva.wasm';
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas'), stage = $('stage'), message = $('message');
-  const ctx = canvas.getContext('2d', { alpha: false });
+  // The game's frame as it is, 640 x 400; the canvas shows it scaled.
+  const frame_canvas = document.createElement('canvas');
+  frame_canvas.width = W;
+  frame_canvas.height = H;
+  const ctx = frame_canvas.getContext('2d', { alpha: false });
+  const view = canvas.getContext('2d', { alpha: false });
   const image = ctx.createImageData(W, H);
+  function show_frame() {
+    view.imageSmoothingEnabled = false;
+    view.drawImage(frame_canvas, 0, 0, canvas.width, canvas.height);
+  }
 
   // ---- the player's settings: kept from visit to visit, the URL's first
   const STORE = 'torva.settings';
@@ -54,11 +69,36 @@
   }
 
   // ---- what the URL asks: ?args= game arguments, anything else a host option
+  // The game's own arguments; what else ?args= holds is left out, and said.
+  const GAME_ARG = /^\/(CG|T[1-4]?)$/i;
+  function url_notes() {
+    const notes = [];
+    for (const [name, value] of new URLSearchParams(location.search)) {
+      if (name !== 'args') continue;
+      const words = value.split(/\s+/).filter((a) => a !== '');
+      for (const w of words.filter((a) => !GAME_ARG.test(a)))
+        notes.push(`?args=: "${w.slice(0, 40)}" is none of the game's arguments (/CG, /T1 to /T4, /T); left out`);
+      if (words.filter((a) => GAME_ARG.test(a)).length > 1) notes.push('?args=: only the first game argument counts');
+    }
+    return notes;
+  }
+  const PAGE_HELP = [
+    'TORVA\'s page takes these URL parameters:',
+    '  ?args=/T2      the game\'s arguments: /CG (the pictures first), /T1 to /T4 (start at that stage), /T (training)',
+    '  ?seed=7        the deal of the boards',
+    '  ?lang=en       the game\'s texts in English (ja: its own Japanese)',
+    '  ?marks=1       shapes over the blocks, so colours read without hue',
+    '  ?mute=1        no sound;  ?volume=40  the bell\'s loudness, 0 to 100',
+    '  ?record=1      record the games, to save as replays',
+    '  ?keys=SPACE:KeyZ,RETURN:KeyX   your own keys for the game\'s',
+    '  ?pad=1         the touch keys on a screen without touch',
+    'Joined by &, as in ?seed=7&lang=en&args=/T2.'].join('\n');
+  const wants_help = () => ['help', 'h'].some((n) => new URLSearchParams(location.search).has(n));
   function program_arguments(with_pack) {
     const args = [], game = [];
     for (const [name, value] of new URLSearchParams(location.search)) {
-      if (name === 'args') game.push(...value.split(/\s+/).filter((a) => a !== ''));
-      else if (name === 'pad' || name === 'keys' || name === 'lang') continue;  // the page's own
+      if (name === 'args') game.push(...value.split(/\s+/).filter((a) => GAME_ARG.test(a)));
+      else if (name === 'pad' || name === 'keys' || name === 'lang' || name === 'help' || name === 'h') continue;  // the page's own
       else if (FLAGS.includes(name) && flag(value) !== null) continue;  // a setting, below
       else if (/^[a-z][a-z0-9-]*$/.test(name)) args.push(value === '' ? `--${name}` : `--${name}=${value}`);
     }
@@ -84,20 +124,41 @@
   const replay_name = (d) => `torva-${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-` +
                              `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}.txt`;
 
-  // ---- the canvas: whole factors, crisp, centred; 4:3 stretches rows
+  // ---- the layout: small screens fold the buttons into a menu, a phone on
+  // its side has the pad beside the screen. The canvas takes the largest
+  // size that fits: a whole factor of device pixels when one comes near
+  // it, else as the window's --sharp (a whole factor up, nearest
+  // neighbour, then one smooth step down); 4:3 stretches rows so.
+  const WHOLE_NEAR = 0.85;
   let aspect43 = false;
+  function fold() {
+    const small = window.innerWidth < 720 || window.innerHeight < 560;
+    const b = document.body.classList;
+    b.toggle('fold', small);
+    b.toggle('side', small && b.contains('touch') && window.innerWidth > window.innerHeight);
+  }
   function layout() {
+    fold();
     const full = document.fullscreenElement === stage;
     const aw = full ? window.innerWidth : stage.clientWidth;
     const ah = full ? window.innerHeight : stage.clientHeight;
-    const shape_h = aspect43 ? 480 : H;
-    let f = Math.floor(Math.min(aw / W, ah / shape_h));
-    if (f < 1) f = Math.min(aw / W, ah / shape_h);  // smaller than the machine: shrink
-    canvas.style.width = `${Math.max(1, Math.floor(W * f))}px`;
-    canvas.style.height = `${Math.max(1, Math.floor(shape_h * f))}px`;
+    const shape_h = aspect43 ? 480 : H, dpr = window.devicePixelRatio || 1;
+    const fit = Math.max(Math.min((aw * dpr) / W, (ah * dpr) / shape_h), 1 / 64);  // device pixels a dot
+    const whole = Math.floor(fit), sharp = aspect43 || whole < 1 || whole < WHOLE_NEAR * fit;
+    const f = sharp ? fit : whole, up = sharp ? Math.max(1, Math.ceil(fit)) : 1;
+    if (canvas.width !== W * up) {
+      canvas.width = W * up;
+      canvas.height = H * up;
+      show_frame();
+    }
+    canvas.style.imageRendering = sharp ? 'auto' : '';
+    canvas.style.width = `${(W * f) / dpr}px`;
+    canvas.style.height = `${(shape_h * f) / dpr}px`;
+    page.scale = { factor: f / dpr, device: f, sharp, up };
     for (const c of glyph_canvases) glyph_scale(c, c.dataset.screenScale === '1');
   }
   window.addEventListener('resize', layout);
+  window.addEventListener('orientationchange', layout);
   document.addEventListener('fullscreenchange', layout);
 
   // ---- the bell: queued beeps; the browser lets sound start only after a gesture
@@ -124,11 +185,8 @@
     bell_free_at = start + BELL_TONE_S + BELL_GAP_S;
     page.tones++;
   }
-  function show_sound() {
-    const b = $('sound');
-    b.textContent = sound.mute ? 'sound off' : 'sound on';
-    b.setAttribute('aria-pressed', String(sound.mute));
-  }
+  // One label; whether it sounds is the button's pressed state.
+  const show_sound = () => $('sound').setAttribute('aria-pressed', String(!sound.mute));
   window.addEventListener('keydown', unlock_sound, true);
   window.addEventListener('pointerdown', unlock_sound, true);
 
@@ -143,9 +201,9 @@
   async function wasm_module() {
     if (compiled) return compiled;
     try {
-      compiled = await WebAssembly.compileStreaming(fetch('torva.wasm'));
+      compiled = await WebAssembly.compileStreaming(fetch(WASM));
     } catch (e) {  // a host that serves .wasm without its type
-      compiled = await WebAssembly.compile(await (await fetch('torva.wasm')).arrayBuffer());
+      compiled = await WebAssembly.compile(await (await fetch(WASM)).arrayBuffer());
     }
     return compiled;
   }
@@ -209,11 +267,82 @@
   }
   const INK = { plain: [255, 255, 255], fatal: [255, 136, 136], button: [221, 221, 221] };
 
+  // ---- the game's text for screen readers, as it changes: each row of the
+  // text screen that now reads otherwise (its frames, boxes and blocks left
+  // out), the round's clock only every ten seconds and in its last five;
+  // at most once a second, and nothing while nothing changes.
+  const SAY_EVERY_MS = 1000, SAY_SETTLE_MS = 300, SAY_WAIT_MOST_MS = 2000;
+  const NOT_WORDS = /[\u2500-\u257F\u25A0-\u25FF\uFF3C\uFF0F]/g;
+  const CLOCK = /TIME=\s*(\d+)/, BANNER = /^([\uFF21-\uFF3A\uFF41-\uFF5A] )+[\uFF21-\uFF3A\uFF41-\uFF5A]$/;
+  let heard_lines = [], said_at = -Infinity, say_timer = null, waiting_since = 0;
+  const to_say = new Map();  // row: its line, until it is said
+  function heard() {
+    const screen = page.screen();
+    if (screen === null) return;
+    const rows = screen.split('\n').slice(0, 25);
+    let changed = false;
+    rows.forEach((row, i) => {
+      let line = row.replace(NOT_WORDS, ' ').replace(/[ \u3000]+/g, ' ').trim();
+      const clock = CLOCK.exec(line);
+      let said_clock = '';
+      if (clock) {
+        line = line.replace(clock[0], '').replace(/ +/g, ' ').trim();
+        const t = Number(clock[1]);
+        if (`TIME=${t}` !== heard_lines[100 + i] && (t % 10 === 0 || t <= 5)) said_clock = `TIME= ${t}`;
+        heard_lines[100 + i] = `TIME=${t}`;
+      }
+      // (Lone big letters apart are a banner drawn in letters, no words.)
+      if (line !== (heard_lines[i] || '') && line !== '' && !BANNER.test(line)) {
+        to_say.set(i, line);
+        changed = true;
+      }
+      heard_lines[i] = line;
+      if (said_clock) {
+        to_say.set(i, to_say.has(i) ? `${to_say.get(i)} ${said_clock}` : said_clock);
+        changed = true;
+      }
+    });
+    if (!changed) return;
+    // What moves (the opening's letters) is said once it stands, or after two seconds.
+    const now = performance.now();
+    if (say_timer === null) waiting_since = now;
+    else clearTimeout(say_timer);
+    say_timer = setTimeout(say_what_changed, Math.max(said_at + SAY_EVERY_MS - now,
+                                                      Math.min(SAY_SETTLE_MS, waiting_since + SAY_WAIT_MOST_MS - now), 0));
+  }
+  function say_what_changed() {
+    say_timer = null;
+    const lines = [...new Set([...to_say.entries()].sort((a, b) => a[0] - b[0]).map((e) => e[1]))];
+    to_say.clear();
+    if (lines.length) say_now(lines.join('\n'));
+  }
+  function say_now(text) {
+    $('said').textContent = text;
+    said_at = performance.now();
+    page.said.push({ at: said_at, text });
+    if (page.said.length > 200) page.said.splice(0, 100);
+  }
+
+  // ---- a line on the page: a drop refused, a parameter not taken
+  function note(text) {
+    const el = $('page-note');
+    if (!text) {
+      el.hidden = true;
+      el.textContent = '';
+      page.notes = [];
+      return;
+    }
+    page.notes.push(text);
+    el.hidden = false;
+    el.textContent = page.notes.join('\n');
+  }
+
   function show_message(text, fatal) {
     show_glyphs($('message-text'), text, fatal ? INK.fatal : INK.plain, true);
     message.classList.toggle('fatal', fatal);
     message.hidden = false;
     page.message = text;
+    say_now(text);
     $('again').focus();
   }
 
@@ -226,6 +355,7 @@
     }
     message.hidden = true;
     page.message = null;
+    heard_lines = [];
     page.status = null;
     page.running = false;
     page.replaying = replay !== undefined;
@@ -263,7 +393,9 @@
       arguments: replay === undefined ? program_arguments(pack !== undefined)
                                       : replay_arguments(replay, pack !== undefined),
       print: (line) => { out.push(line); },
-      printErr: (line) => { err.push(line); console.warn(line); },
+      // The runtime's own "Aborted(...)" is no line of the program's: the
+      // page says why it ended.
+      printErr: (line) => { if (!/^Aborted\(/.test(line)) { err.push(line); console.warn(line); } },
       preRun: [(m) => {
         this_run.fs = m.FS;
         if (replay !== undefined) m.FS.writeFile(WATCHED, replay);
@@ -276,7 +408,7 @@
         return {};
       },
       onExit: (status) => ended(status),
-      onAbort: (what) => ended(1, String(what || 'the program stopped')),
+      onAbort: (what) => ended(1, err.length ? undefined : String(what || 'the program stopped')),
       // The frame changed: drawn at the next animation frame, once.
       torvaFrameChanged() {
         if (frame_asked) return;
@@ -289,9 +421,14 @@
       torvaFrame: (rgba) => {
         image.data.set(rgba);
         ctx.putImageData(image, 0, 0);
+        show_frame();
         page.frames.push(performance.now());
         if (page.frames.length > 1000) page.frames.splice(0, 500);
-        if (page.first_frame_ms === null) page.first_frame_ms = performance.now();
+        if (page.first_frame_ms === null) {
+          page.first_frame_ms = performance.now();
+          install_worker();
+        }
+        heard();
       },
       torvaBell: bell,
       torvaSound: (mute, volume) => { sound.mute = mute; sound.volume = volume; show_sound(); },
@@ -308,12 +445,25 @@
     canvas.focus();
   }
 
+  // Installed, or reloaded without a network, the page plays from the
+  // worker's cache (a site made by tools/mksite.py has one); asked for
+  // after the first frame, so that its copies do not slow the first load.
+  function install_worker() {
+    if ('serviceWorker' in navigator && WASM !== 'torva.wasm')
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
+
   // ---- recordings and replays
   // The recording as it stands (whole once the game has ended), or null.
   function recorded(r) {
     if (!r || !r.recording) return null;
     if (r.text !== null) return r.text;
-    try { return r.fs ? r.fs.readFile(RECORDING, { encoding: 'utf8' }) : null; } catch (e) { return null; }
+    try {
+      if (!r.fs) return null;
+      // While the game goes on, with what the program holds back to its end.
+      const tail = r.module && r.module._torva_recording_tail ? r.module.UTF8ToString(r.module._torva_recording_tail()) : '';
+      return r.fs.readFile(RECORDING, { encoding: 'utf8' }) + tail;
+    } catch (e) { return null; }
   }
   // Makes link a download of the run's recording.
   function offer_replay(r, link) {
@@ -331,17 +481,92 @@
     $('replay-note').hidden = !(run && run.replay !== undefined && !run.ended);
   }
   const is_replay = (f) => /\.txt$/i.test(f.name);
+  const REPLAY_BYTES = 16 * 1024 * 1024;
   const watch = (text) => start(page.pack, text);
 
-  // ---- the player's own pack: a folder or files, dropped or picked
+  // ---- the player's own pack: a folder or files, dropped or picked. It is
+  // read and checked as the game would read it before the running game is
+  // given up; what is wrong is a line on the page, naming the file dropped.
   const SAFE_NAME = /^[^/\\\0]+$/;
+  const NOT_A_PACK = 'not a picture pack: drop a folder made by torva-pack, or its files';
+  // rgb.dat: a count byte and six entries of a name and 48 colour bytes at
+  // most; a picture: a header and 4 bytes a group of eight pixels, the
+  // header's three digits a side bounding them.
+  const PACK = { files: 16, list_bytes: 4096, picture_bytes: 16 + 4 * (Math.floor(999 / 8) + 1) * 1000,
+                 screen_w: 640, screen_h: 400, pictures_min: 4, pictures_max: 6 };
+  // The pack's files as {name, data}, or a string: why it is refused.
   async function read_pack(files) {
+    files = files.filter((f) => SAFE_NAME.test(f.name) && f.name !== '.' && f.name !== '..');
+    const list = files.find((f) => f.name === 'rgb.dat');
+    if (!list) return NOT_A_PACK;
+    if (files.length > PACK.files) return `${files.length} files: a pack is rgb.dat and ${PACK.pictures_max} pictures at most`;
+    for (const f of files) {
+      const most = f === list ? PACK.list_bytes : PACK.picture_bytes;
+      if (f.size > most) return `${f.name}: ${f.size} bytes, more than a pack's file holds (${most})`;
+    }
     const pack = [];
     for (const f of files) {
-      if (!SAFE_NAME.test(f.name) || f.name === '.' || f.name === '..') continue;
-      pack.push({ name: f.name, data: new Uint8Array(await f.arrayBuffer()) });
+      try {
+        pack.push({ name: f.name, data: new Uint8Array(await f.arrayBuffer()) });
+      } catch (e) {
+        return `${f.name}: could not be read (${e.name || e})`;
+      }
     }
-    return pack;
+    return pack_problem(pack) || pack;
+  }
+  // The first thing the game would stumble on, or null.
+  function pack_problem(pack) {
+    const file = (name) => pack.find((f) => f.name === name);
+    const list = file('rgb.dat').data;
+    if (list.length === 0) return 'rgb.dat: empty';
+    const last = list[0];
+    if (last + 1 < PACK.pictures_min || last + 1 > PACK.pictures_max)
+      return `rgb.dat: lists ${last + 1} pictures; the game takes ${PACK.pictures_min} to ${PACK.pictures_max}`;
+    let at = 1;
+    for (let i = 0; i <= last; i++) {
+      // The name field: up to 8 bytes, a line feed ending it early.
+      const field = [];
+      while (field.length < 8 && at < list.length) {
+        field.push(list[at++]);
+        if (field[field.length - 1] === 10) break;
+      }
+      if (at + 48 > list.length) return `rgb.dat: cut short in entry ${i + 1}`;
+      at += 48;
+      const end = field.indexOf(0);
+      const name = new TextDecoder('latin1').decode(new Uint8Array(end < 0 ? field : field.slice(0, end)));
+      const picture = SAFE_NAME.test(name) && name !== '..' && !name.includes('\n') ? file(name) : undefined;
+      if (!picture) return `rgb.dat: entry ${i + 1} names the picture "${name}", which is not among the files`;
+      const head = /^\s*([-+]?\d{1,3}),\s*([-+]?\d{1,3}),\s*([-+]?\d{1,3}),\s*([-+]?\d{1,3})/
+        .exec(new TextDecoder('latin1').decode(picture.data.subarray(0, 32)));
+      if (!head) return `${name}: no picture header (left,top,right,bottom)`;
+      const [l, t, r, b] = head.slice(1).map(Number);
+      if (l < 0 || t < 0 || r >= PACK.screen_w || b >= PACK.screen_h || l > r || t > b)
+        return `${name}: its header ${l},${t},${r},${b} is outside the screen`;
+      const bytes = 4 * (Math.floor((r - l) / 8) + 1) * (b - t + 1);
+      if (picture.data.length - head[0].length < bytes)
+        return `${name}: cut short (${picture.data.length - head[0].length} of ${bytes} bytes of pixels)`;
+    }
+    return null;
+  }
+  // A pack that reads starts a game with it; one that does not leaves the game be.
+  async function take_pack(files) {
+    const pack = await read_pack(files);
+    if (typeof pack === 'string') {
+      note(pack);
+      return;
+    }
+    note('');
+    return start_pack(pack);
+  }
+  // A replay holds at least one step after its header's comments and deal.
+  const replay_steps = (text) => text.split('\n').some((l) => /^(press|type|release|hold)\b/.test(l.trim()));
+  function watch_file(text) {
+    if (!replay_steps(text)) {
+      note('nothing to replay');
+      return;
+    }
+    note('');
+    return watch(text);
   }
   function entry_files(entry) {  // the files directly in a dropped folder
     return new Promise((resolve) => {
@@ -375,23 +600,35 @@
   document.addEventListener('drop', async (e) => {
     e.preventDefault();
     document.body.classList.remove('dragging');
-    const files = await dropped_files(e.dataTransfer);
-    if (files.length === 1 && is_replay(files[0])) return watch(await files[0].text());
-    const pack = await read_pack(files);
-    if (pack.length) start_pack(pack);
+    let files;
+    try {
+      files = await dropped_files(e.dataTransfer);
+    } catch (x) {
+      return note(`the drop could not be read (${x.name || x})`);
+    }
+    if (files.length === 1 && is_replay(files[0])) return read_replay(files[0]);
+    return take_pack(files);
   });
   $('pick').addEventListener('click', () => $('files').click());
   $('files').addEventListener('change', async (e) => {
-    const pack = await read_pack([...e.target.files]);
+    const files = [...e.target.files];
     e.target.value = '';
-    if (pack.length) start_pack(pack);
+    if (files.length) await take_pack(files);
   });
+  async function read_replay(f) {
+    if (f.size > REPLAY_BYTES) return note(`${f.name}: ${f.size} bytes, more than a replay holds (${REPLAY_BYTES})`);
+    try {
+      return watch_file(await f.text());
+    } catch (x) {
+      return note(`${f.name}: could not be read (${x.name || x})`);
+    }
+  }
 
   $('watch').addEventListener('click', () => $('replay-file').click());
   $('replay-file').addEventListener('change', async (e) => {
     const f = e.target.files[0];
     e.target.value = '';
-    if (f) watch(await f.text());
+    if (f) await read_replay(f);
   });
 
   // ---- buttons
@@ -419,6 +656,19 @@
     canvas.focus();
   });
   canvas.addEventListener('pointerdown', () => canvas.focus());
+  $('menu').addEventListener('click', () => {
+    const open = $('menu-items').classList.toggle('open');
+    $('menu').setAttribute('aria-expanded', String(open));
+  });
+  // A button of the menu chosen: the menu folds again.
+  $('menu-items').addEventListener('click', (e) => {
+    if (e.target.closest('button') === null) return;
+    $('menu-items').classList.remove('open');
+    $('menu').setAttribute('aria-expanded', 'false');
+  });
+  // The line that says how to give the game the keys, while it has them not.
+  canvas.addEventListener('focus', () => document.body.classList.add('canvas-focused'));
+  canvas.addEventListener('blur', () => document.body.classList.remove('canvas-focused'));
   const live = () => (run && run.module && !run.ended ? run.module : null);
   const show_marks = () => $('marks').setAttribute('aria-pressed', String(settings.marks));
   $('marks').addEventListener('click', () => {
@@ -434,8 +684,10 @@
     canvas.focus();
   });
   const show_lang = () => {
-    if (settings.lang === 'en') show_glyphs($('lang'), '日本語', INK.button, false);
-    else $('lang').textContent = 'English';
+    const b = $('lang');
+    if (settings.lang === 'en') show_glyphs(b, '日本語', INK.button, false);
+    else b.textContent = 'English';
+    b.lang = settings.lang === 'en' ? 'ja' : 'en';
   };
   $('lang').addEventListener('click', () => {
     // The texts are chosen when the program starts: a new game in the other.
@@ -489,10 +741,11 @@
   const params = new URLSearchParams(location.search);
   if (params.get('pad') === '1' || navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches)
     document.body.classList.add('touch');
+  fold();
 
   // ---- for tests and the curious: the game's state and its frame
   const page = window.torva = {
-    frames: [], first_frame_ms: null, bells: 0, tones: 0, key_problems: '', status: null, message: null, running: false, pack: undefined,
+    frames: [], said: [], notes: [], first_frame_ms: null, bells: 0, tones: 0, key_problems: '', status: null, message: null, running: false, pack: undefined,
     replaying: false,
     state() {
       if (!run || !run.module) return null;
@@ -513,6 +766,8 @@
     settings() { return { ...settings, sound_off: sound.mute, volume: sound.volume }; },
     // files: [{ name, data: Uint8Array }], as a drop gives them.
     play_pack(files) { return start_pack(files); },
+    // As a drop or a pick gives them: File objects.
+    take_pack,
     restart() { return start(page.pack); },
     // The running or last game's recording and the name it is saved under.
     replay() { return recorded(run); },
@@ -524,6 +779,21 @@
   show_sound();
   show_lang();
   show_recording();
-  start_pack(undefined);
   layout();
+  if (location.protocol === 'file:') {
+    // The browser lets no page opened from a file fetch its program.
+    show_message('TORVA must be served over http, not opened as a file.\n' +
+                 'In its source tree: make web-serve, then open http://127.0.0.1:8098/\n' +
+                 'or serve this folder with any static server (python3 -m http.server).', true);
+    $('again').hidden = true;
+    return;
+  }
+  for (const n of url_notes()) note(n);
+  if (wants_help()) {
+    show_message(PAGE_HELP, false);
+    $('again').textContent = 'play';
+    $('again').addEventListener('click', () => { $('again').textContent = 'play again'; }, { once: true });
+    return;
+  }
+  start_pack(undefined);
 })();

@@ -246,6 +246,13 @@ void Recorder::write_batch(const Batch& b) {
   put(text);
 }
 
+// Every batch is in the file as soon as it is taken; the replay looks at
+// the game's tick once more after the last wait.
+std::string Recorder::so_far_tail(uint64_t tick) const {
+  if (finished_ || tick + 1 <= written_tick_) return "";
+  return "wait " + std::to_string(tick + 1 - written_tick_) + "\n";
+}
+
 // The check of the score comes at the tick of the last input, after its
 // lines (a script's commands of one tick all see the same screen); the
 // final score is the last line, so a file that holds it is whole.

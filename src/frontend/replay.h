@@ -56,6 +56,10 @@ class Recorder : public machine::InputTap {
   // Empty when all of the recording is in the file (closes it); else the
   // one line that says why not.
   std::string error();
+  // What the file lacks while the run goes on, for a recording saved now
+  // (tick: the game's time): the wait until now, so that a replay of the
+  // file and these lines reaches the game as it stands.
+  std::string so_far_tail(uint64_t tick) const;
 
   bool wants_script_input() const override { return true; }
   bool key(machine::Machine& m, int code, bool down) override;

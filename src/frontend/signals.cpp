@@ -5,9 +5,13 @@
 namespace frontend {
 
 volatile std::sig_atomic_t break_seen = 0;
+volatile std::sig_atomic_t hangup_seen = 0;
 
 namespace {
-void on_break(int) { break_seen = 1; }
+void on_break(int sig) {
+  break_seen = 1;
+  if (sig == SIGHUP) hangup_seen = 1;
+}
 }  // namespace
 
 void install_break_handlers() {

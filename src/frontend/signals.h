@@ -10,6 +10,8 @@ namespace frontend {
 void install_break_handlers();
 // Set by the handlers; read at every read of the clock or keys.
 extern volatile std::sig_atomic_t break_seen;
+// Set once SIGHUP came: the terminal is going, whether or not it is gone yet.
+extern volatile std::sig_atomic_t hangup_seen;
 // A break came since the last call.
 inline bool take_break() {
   if (break_seen == 0) return false;

@@ -47,8 +47,10 @@ constexpr std::array<std::pair<char32_t, uint16_t>, 7> JIS_ALIASES = {{
     {0x301C, 0x2141},  // 〜 wave dash
 }};
 
-// Next code point of s from i, strict: no overlong forms, surrogates or
-// truncated sequences. false on a malformed byte.
+// A NUL cell reads as a blank, as it shows.
+
+}  // namespace
+
 bool next_utf8(const std::string& s, size_t& i, char32_t& c) {
   const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
   const uint8_t lead = b(i);
@@ -76,10 +78,6 @@ bool next_utf8(const std::string& s, size_t& i, char32_t& c) {
   i += extra + 1;
   return true;
 }
-
-// A NUL cell reads as a blank, as it shows.
-
-}  // namespace
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {

@@ -43,6 +43,9 @@ std::vector<uint16_t> unicode_to_cells(char32_t c);
 // character the machine has no code for.
 bool utf8_to_cells(const std::string& utf8, std::vector<uint16_t>& out);
 
+// Next code point of s from i, strict: no overlong forms, surrogates or
+// truncated sequences. false on a malformed byte (i left on it).
+bool next_utf8(const std::string& s, size_t& i, char32_t& c);
 // Appends the UTF-8 bytes of c.
 void append_utf8(std::string& out, char32_t c);
 

@@ -1,8 +1,14 @@
 #include "pack/pack.h"
 
+#include "pack/glass.h"
+
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <map>
+#include <cmath>
+#include <thread>
 
 namespace torva::pack {
 
@@ -24,6 +30,32 @@ std::string folded(const std::string& s) {
   for (char& c : f)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return f;
+}
+
+}  // namespace
+
+namespace {
+
+// A full-screen picture under its smoked glass, as dark as the 16-colour
+// result needs for every text cell to keep 3:1: the glass is made for a
+// mean a little under the limit, then darker while the colours chosen and
+// their dithering still bring a cell over it.
+// *calm gets the image under the glass, which the colour error is measured against.
+Quantised calm_and_quantise(const Image& fitted, const Options& options, Image* calm) {
+  std::vector<float> rgb(fitted.rgb.size());
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = fitted.rgb[i] / 255.0f;
+  Quantised q;
+  float target = TEXT_CELL_MAX_LUMA * 0.9f;
+  for (int round = 0; round < 6; ++round, target *= 0.8f) {
+    std::vector<float> glassed = rgb;
+    smoked_glass(glassed, target);
+    *calm = fitted;
+    for (size_t i = 0; i < glassed.size(); ++i)
+      calm->rgb[i] = static_cast<uint8_t>(std::lround(std::clamp(glassed[i], 0.0f, 1.0f) * 255));
+    q = quantise(*calm, options.dither, options.level);
+    if (brightest_text_cell(q.index, q.pal) <= TEXT_CELL_MAX_LUMA) break;
+  }
+  return q;
 }
 
 }  // namespace
@@ -53,6 +85,24 @@ std::vector<std::string> make_names(const std::vector<std::string>& paths) {
   return names;
 }
 
+namespace {
+
+// The OpenMP runtime libimagequant brings, asked from each worker for its
+// share of the cores, so that workers times its threads stay within them.
+void share_of_cores(int threads) {
+  using SetThreads = void (*)(int);
+  static const auto set = [] {
+    void* found = dlsym(RTLD_DEFAULT, "omp_set_num_threads");
+    // Opened privately (the picture module's libraries): asked by name.
+    if (void* omp = found == nullptr ? dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD) : nullptr)
+      found = dlsym(omp, "omp_set_num_threads");
+    return reinterpret_cast<SetThreads>(found);
+  }();
+  if (set != nullptr) set(std::max(1, threads));
+}
+
+}  // namespace
+
 bool make_pictures(const std::vector<std::string>& paths, const Options& options, std::vector<Picture>* out,
                    std::string* why, const std::function<void(const Picture&)>& progress) {
   out->clear();
@@ -70,63 +120,79 @@ bool make_pictures(const std::vector<std::string>& paths, const Options& options
   std::vector<std::string> entry_paths;
   for (size_t s : source) entry_paths.push_back(paths[s]);
   const std::vector<std::string> names = make_names(entry_paths);
-  const auto rect_of = [&](size_t e) { return e == static_cast<size_t>(FOURTH_STAGE) ? options.fourth : FULL_SCREEN; };
-  const auto same_rect = [](const Rect& a, const Rect& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-  };
-  // Each image is decoded once and let go as soon as it is fitted to every
-  // rectangle its entries want: only one full-size image is ever held.
-  struct Fitted {
-    size_t source;
-    Rect rect;
-    Image image;
-  };
-  std::vector<Fitted> fitted;
-  std::map<size_t, std::pair<int, int>> own_size;
+  std::vector<Picture> pictures(source.size());
   for (size_t e = 0; e < source.size(); ++e) {
-    const auto start = std::chrono::steady_clock::now();
-    const Rect rect = rect_of(e);
-    if (own_size.find(source[e]) == own_size.end()) {
-      Image im;
-      std::string reason;
-      // Room for either use, full screen or the fourth stage's rectangle.
-      if (!load_image(paths[source[e]], SCREEN_W, SCREEN_H, &im, &reason)) {
-        *why = paths[source[e]] + ": " + reason;
-        // The paths are taken as given; a shell leaves ~ alone after "=".
-        if (paths[source[e]].rfind('~', 0) == 0) *why += " (~ is not your home here: write $HOME)";
-        out->clear();
-        return false;
-      }
-      own_size[source[e]] = {im.own_w, im.own_h};
-      for (size_t later = e; later < source.size(); ++later) {
-        if (source[later] != source[e]) continue;
-        const Rect r = rect_of(later);
-        if (std::none_of(fitted.begin(), fitted.end(),
-                         [&](const Fitted& f) { return f.source == source[e] && same_rect(f.rect, r); }))
-          fitted.push_back({source[e], r, fit_image(im, r.width(), r.height(), options.letterbox)});
-      }
-    }
-    Picture p;
+    Picture& p = pictures[e];
     p.source = paths[source[e]];
     p.name = names[e];
-    p.rect = rect;
-    p.source_w = own_size[source[e]].first;
-    p.source_h = own_size[source[e]].second;
-    // A repeated image in the same rectangle comes out the same: made once.
-    const auto same = std::find_if(out->begin(), out->end(), [&](const Picture& earlier) {
-      return earlier.source == p.source && same_rect(earlier.rect, rect);
-    });
-    if (same != out->end()) {
-      p.q = same->q;
-      p.quality = same->quality;
-    } else {
-      const auto f = std::find_if(fitted.begin(), fitted.end(),
-                                  [&](const Fitted& f) { return f.source == source[e] && same_rect(f.rect, rect); });
-      p.q = quantise(f->image, options.dither, options.level);
-      if (options.measure) p.quality = measure(f->image, p.q.pal, p.q.index);
-      fitted.erase(f);
+    p.label = source[e] < options.labels.size() ? options.labels[source[e]] : stem_of(p.source);
+    p.rect = e == static_cast<size_t>(FOURTH_STAGE) ? options.fourth : FULL_SCREEN;
+  }
+  // One job per image: decoded once, then made for each of its entries (a
+  // repeat in the same rectangle comes out the same: made once). The jobs
+  // run side by side, no more at once than there are cores.
+  const size_t jobs = paths.size();
+  std::vector<std::string> failed(jobs);
+  const auto job = [&](size_t j) {
+    Image im;
+    std::string reason;
+    const auto start = std::chrono::steady_clock::now();
+    // Room for either use, full screen or the fourth stage's rectangle.
+    if (!load_image(paths[j], SCREEN_W, SCREEN_H, &im, &reason)) {
+      failed[j] = paths[j] + ": " + reason;
+      // The paths are taken as given; a shell leaves ~ alone after "=".
+      if (paths[j].rfind('~', 0) == 0) failed[j] += " (~ is not your home here: write $HOME)";
+      return;
     }
-    p.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (size_t e = 0; e < source.size(); ++e) {
+      if (source[e] != j) continue;
+      Picture& p = pictures[e];
+      p.source_w = im.own_w;
+      p.source_h = im.own_h;
+      const Rect& rect = p.rect;
+      size_t same = 0;
+      while (same < e && !(source[same] == j && pictures[same].rect.left == rect.left &&
+                           pictures[same].rect.top == rect.top && pictures[same].rect.right == rect.right &&
+                           pictures[same].rect.bottom == rect.bottom))
+        ++same;
+      if (same < e) {
+        p.q = pictures[same].q;
+        p.quality = pictures[same].quality;
+      } else {
+        Image fitted = fit_image(im, rect.width(), rect.height(), options.letterbox);
+        if (options.calm && rect.width() == SCREEN_W && rect.height() == SCREEN_H) {
+          Image calm;
+          p.q = calm_and_quantise(fitted, options, &calm);
+          fitted = std::move(calm);
+        } else {
+          p.q = quantise(fitted, options.dither, options.level);
+        }
+        if (options.measure) p.quality = measure(fitted, p.q.pal, p.q.index);
+      }
+      const auto now = std::chrono::steady_clock::now();
+      p.ms = std::chrono::duration<double, std::milli>(now - start).count();
+    }
+  };
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t workers = std::min(jobs, cores);
+  if (workers <= 1) {
+    for (size_t j = 0; j < jobs; ++j) job(j);
+  } else {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (size_t w = 0; w < workers; ++w)
+      threads.emplace_back([&] {
+        share_of_cores(static_cast<int>(cores / workers));
+        for (size_t j; (j = next++) < jobs;) job(j);
+      });
+    for (std::thread& t : threads) t.join();
+  }
+  for (size_t j = 0; j < jobs; ++j)
+    if (!failed[j].empty()) {
+      *why = failed[j];
+      return false;
+    }
+  for (Picture& p : pictures) {
     out->push_back(std::move(p));
     if (progress) progress(out->back());
   }
@@ -141,6 +207,14 @@ std::vector<PackFile> pack_files(const std::vector<Picture>& pictures) {
   files.push_back({"rgb.dat", list_file_bytes(names, palettes)});
   for (const Picture& p : pictures)
     files.push_back({p.name, picture_file_bytes(p.rect.left, p.rect.top, p.rect.width(), p.rect.height(), p.q.index)});
+  // One line each, whatever a file name holds; the game trims them to what it shows.
+  std::string lines;
+  for (const Picture& p : pictures) {
+    for (char c : p.label)
+      if (c != '\n' && c != '\r') lines.push_back(c);
+    lines.push_back('\n');
+  }
+  files.push_back({LABELS_FILE, std::vector<uint8_t>(lines.begin(), lines.end())});
   return files;
 }
 

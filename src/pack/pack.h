@@ -41,6 +41,8 @@ struct Options {
   float level = 1.0f;  // 0..1
   Rect fourth = FOURTH_RECT;
   bool measure = true;  // the CIEDE2000 figures (the game does not need them)
+  bool calm = true;  // smoked glass under the text places of full-screen pictures (--calm=none: off)
+  std::vector<std::string> labels;  // --label=, one per image in order; the rest from the file names
 };
 
 // Reads a PNG or JPEG. A JPEG may be decoded at a reduced size, never below
@@ -79,6 +81,7 @@ std::vector<std::string> make_names(const std::vector<std::string>& paths);
 struct Picture {
   std::string source;  // the image it came from
   std::string name;
+  std::string label;  // UTF-8, one line: the image's file name without its extension, or --label=
   Rect rect;
   Quantised q;
   Quality quality;
@@ -91,12 +94,18 @@ struct PackFile {
   std::vector<uint8_t> bytes;
 };
 
-// The pictures' files: rgb.dat first, then one file per picture.
+// The labels' file beside rgb.dat (the game reads it; older packs lack it).
+inline constexpr const char* LABELS_FILE = "labels.txt";
+
+// The pictures' files: rgb.dat first, then one file per picture, then the
+// labels, one line per entry.
 std::vector<PackFile> pack_files(const std::vector<Picture>& pictures);
 
 // The entries of a pack from 1..6 images: fewer than four repeat in order so
-// every stage has one; the fourth goes into options.fourth. Each picture is
-// reported to progress as it is made. false with *why naming the file.
+// every stage has one; the fourth goes into options.fourth. The images are
+// made side by side (a thread each, no more than the cores); each picture is
+// then reported to progress, in order. false with *why naming the first
+// image, in the order given, that could not be used.
 bool make_pictures(const std::vector<std::string>& paths, const Options& options, std::vector<Picture>* out,
                    std::string* why, const std::function<void(const Picture&)>& progress = {});
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "picture/picture_io.h"
+#include "picture/picture_labels.h"
 
 namespace torva::pack {
 
@@ -113,7 +114,7 @@ bool pack_target_usable(const std::string& dir_given, std::string* why) {
   }
   const std::vector<std::string> listed = listed_names(dir);
   for (const std::string& n : entries_of(dir))
-    if ((n != "rgb.dat" && std::find(listed.begin(), listed.end(), n) == listed.end()) ||
+    if ((n != "rgb.dat" && n != LABELS_FILE && std::find(listed.begin(), listed.end(), n) == listed.end()) ||
         lstat((dir + "/" + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
       *why = dir + ": holds other files (" + n + "); give a new or empty directory";
       return false;
@@ -252,18 +253,36 @@ std::vector<std::string> check_pack(const std::string& dir_given, std::vector<Lo
   return problems;
 }
 
-Image contact_sheet(const std::vector<LoadedPicture>& pictures) {
+std::vector<std::string> pack_labels(const std::string& dir, size_t entries) {
+  std::vector<std::string> labels;
+  if (File f = open_regular(without_trailing_slashes(dir) + "/" + LABELS_FILE)) {
+    char buf[4096];  // as much as the game reads
+    const size_t n = std::fread(buf, 1, sizeof buf, f.get());
+    labels = parse_labels(std::string(buf, n), static_cast<int>(entries));
+  }
+  labels.resize(entries);
+  return labels;
+}
+
+Image contact_sheet(const std::vector<LoadedPicture>& pictures, const std::vector<std::string>& labels,
+                    const Captioner& caption) {
   const int columns = static_cast<int>(std::size(SHEET_STEPS));
+  constexpr int ROW = SCREEN_H + SHEET_GAP + SHEET_CAPTION;
   Image sheet;
   sheet.w = SHEET_GAP + columns * (SCREEN_W + SHEET_GAP);
-  sheet.h = SHEET_GAP + static_cast<int>(pictures.size()) * (SCREEN_H + SHEET_GAP);
+  sheet.h = SHEET_GAP + static_cast<int>(pictures.size()) * ROW;
   sheet.rgb.assign(static_cast<size_t>(sheet.w) * sheet.h * 3, 0x40);
   for (size_t r = 0; r < pictures.size(); ++r) {
     const uint8_t* const planes[4] = {pictures[r].planes[0].data(), pictures[r].planes[1].data(),
                                       pictures[r].planes[2].data(), pictures[r].planes[3].data()};
+    const std::string label = r < labels.size() && !labels[r].empty() ? labels[r] : pictures[r].name;
     for (int c = 0; c < columns; ++c) {
       const Image screen = render_screen(planes, pictures[r].pal, SHEET_STEPS[c]);
-      const int x0 = SHEET_GAP + c * (SCREEN_W + SHEET_GAP), y0 = SHEET_GAP + static_cast<int>(r) * (SCREEN_H + SHEET_GAP);
+      const int x0 = SHEET_GAP + c * (SCREEN_W + SHEET_GAP);
+      const int y0 = SHEET_GAP + SHEET_CAPTION + static_cast<int>(r) * ROW;
+      if (caption)
+        caption(sheet, x0, y0 - SHEET_CAPTION + 1,
+                label + "  " + (c == 0 ? std::string("true colours") : "step " + std::to_string(SHEET_STEPS[c])));
       for (int y = 0; y < SCREEN_H; ++y)
         std::copy_n(&screen.rgb[static_cast<size_t>(y) * SCREEN_W * 3], SCREEN_W * 3,
                     &sheet.rgb[(static_cast<size_t>(y0 + y) * sheet.w + x0) * 3]);

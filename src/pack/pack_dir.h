@@ -2,6 +2,7 @@
 // game reads it (the game's own reading code), and shown as a contact sheet.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,20 @@ struct LoadedPicture {
 // *pictures when given.
 std::vector<std::string> check_pack(const std::string& dir, std::vector<LoadedPicture>* pictures = nullptr);
 
+// The labels of the pack in dir as the game's viewer shows them (its
+// labels.txt, in Shift-JIS), one per entry; empty where there is none.
+std::vector<std::string> pack_labels(const std::string& dir, size_t entries);
+
 // Each picture a row: at its true colours, then at reveal steps 0, 2, 4, 6
-// and 8 as the game shows them, full size, with a gap around each.
+// and 8 as the game shows them, full size, with a gap around each and a
+// caption above each: the picture's label (its name where it has none)
+// and the step, drawn by caption (Shift-JIS text, its top left at x, y).
+// labels holds one per picture, in Shift-JIS.
 inline constexpr int SHEET_GAP = 8;
+inline constexpr int SHEET_CAPTION = 20;
 inline constexpr int SHEET_STEPS[] = {8, 0, 2, 4, 6, 8};
-Image contact_sheet(const std::vector<LoadedPicture>& pictures);
+using Captioner = std::function<void(Image& sheet, int x, int y, const std::string& sjis)>;
+Image contact_sheet(const std::vector<LoadedPicture>& pictures, const std::vector<std::string>& labels = {},
+                    const Captioner& caption = {});
 
 }  // namespace torva::pack

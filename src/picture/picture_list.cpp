@@ -3,6 +3,7 @@
 #include "picture/data_files.h"
 #include "picture/picture.h"
 #include "picture/picture_io.h"
+#include "picture/picture_labels.h"
 #include "picture/picture_texts.h"
 #include "state/game_state.h"
 
@@ -25,6 +26,7 @@ void load_picture_list() {
     }
   }
   std::fclose(f);
+  load_picture_labels();
 }
 
 }  // namespace torva

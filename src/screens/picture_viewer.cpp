@@ -4,6 +4,7 @@
 #include "pc98/keyboard.h"
 #include "pc98/timer.h"
 #include "picture/picture.h"
+#include "picture/picture_labels.h"
 #include "screens/screens.h"
 #include "screens/screens_texts.h"
 
@@ -29,8 +30,10 @@ void picture_viewer() {
     if (i == gs.picture_last) set_color(0);
     print_at(10, 23, TEXT_PUSH_SPACE);
     locate(1, 1);
-    // Only the four stage pictures have names; a fifth or sixth has none.
-    if (i < 4) con_printf("%s", PICTURE_LABELS[i]);
+    // Only the four stage pictures have names in the table; a pack's own
+    // labels name any of its six.
+    if (const char* own = own_picture_label(i)) con_printf("%s", own);
+    else if (i < 4) con_printf("%s", PICTURE_LABELS[i]);
     flush_keys();
     while (getch() != ' ') {
     }

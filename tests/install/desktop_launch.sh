@@ -7,7 +7,7 @@
 set -u
 src=$(realpath "$1") torva=$(realpath "$2")
 source "$src/tests/support/check.sh"  # a scratch directory, check NAME EXPECTED ACTUAL
-need xvfb-run xauth setsid
+need Xvfb xauth setsid
 
 # Under LeakSanitizer: what libdbus (reached through SDL) keeps for the
 # process's life is not ours.
@@ -21,16 +21,9 @@ check "entry starts torva" torva "${command[0]}"
 command[0]=$torva
 
 # As a menu starts it: a session of its own, no terminal.
-# xvfb-run itself now and then fails to remove its scratch folder on a busy
-# machine (its status 5, whatever the program's): that run is made again.
+procs_xvfb "$tmp" 1280x1024x24 || exit 1
 launch() {
-  local status
-  for _ in 1 2 3; do
-    xvfb-run -a setsid -w "$@" </dev/null >"$tmp/out.txt" 2>"$tmp/err.txt"
-    status=$?
-    grep -q 'problem while cleaning up temporary directory' "$tmp/err.txt" || break
-  done
-  return "$status"
+  setsid -w "$@" </dev/null >"$tmp/out.txt" 2>"$tmp/err.txt"
 }
 
 printf '#!/bin/sh\ntouch "%s/shell-ran"\n' "$tmp" >shell.sh

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "state/game_state.h"
+#include "pack/glass.h"
 #include "pack/pack.h"
 #include "pack/pack_dir.h"
 #include "picture/picture.h"
@@ -353,6 +355,7 @@ TEST(PackMake, FewerImagesRepeatInOrderEachAsIfMadeAlone) {
   for (const auto& c : cases) {
     std::vector<Picture> pictures;
     Options options;
+    options.calm = false;  // alone: fitted and quantised, nothing else
     ASSERT_TRUE(make_pictures(c.images, options, &pictures, &why)) << why;
     ASSERT_EQ(pictures.size(), 4u);
     for (size_t e = 0; e < 4; ++e) {
@@ -364,4 +367,73 @@ TEST(PackMake, FewerImagesRepeatInOrderEachAsIfMadeAlone) {
     }
   }
   fs::remove_all(dir);
+}
+
+TEST(SmokedGlass, OnlyWhereTheTextStandsAndOnlyAsDarkAsItNeeds) {
+  // A dark picture is left alone; a white one darkens under the panel,
+  // while the middle of the board stays nearly white.
+  for (const float v : {0.25f, 1.0f}) {
+    std::vector<float> rgb(static_cast<size_t>(SCREEN_W) * SCREEN_H * 3, v);
+    smoked_glass(rgb, TEXT_CELL_MAX_LUMA);
+    const auto at = [&](int x, int y) { return rgb[(static_cast<size_t>(y) * SCREEN_W + x) * 3]; };
+    if (v < 0.5f) {
+      for (const float c : rgb) ASSERT_FLOAT_EQ(c, v);
+    } else {
+      EXPECT_GT(at(180, 200), 0.9f);
+      EXPECT_LT(at(500, 200), 0.6f);
+    }
+  }
+}
+
+TEST(SmokedGlass, ThePacksSixteenColoursKeepTheTextCellsReadable) {
+  // Measured on the colours chosen and dithered, as the game shows them;
+  // --calm=none leaves a white photo white under the panel.
+  const std::string dir = tmp_dir("glass");
+  fs::create_directories(dir);
+  std::string why;
+  ASSERT_TRUE(save_png(dir + "/white.png", solid(800, 500, 255, 255, 255), &why)) << why;
+  ASSERT_TRUE(save_png(dir + "/yellow.png", solid(800, 500, 255, 255, 0), &why)) << why;
+  for (const bool calm : {true, false}) {
+    Options options;
+    options.calm = calm;
+    std::vector<Picture> pictures;
+    ASSERT_TRUE(make_pictures({dir + "/white.png", dir + "/yellow.png"}, options, &pictures, &why)) << why;
+    for (size_t e = 0; e < 2; ++e) {
+      const float worst = brightest_text_cell(pictures[e].q.index, pictures[e].q.pal);
+      if (calm) EXPECT_LE(worst, TEXT_CELL_MAX_LUMA) << e;
+      else EXPECT_GT(worst, 0.5f) << e;
+    }
+  }
+}
+
+TEST(ContactSheet, EachPictureCaptionedWithItsLabelOrNameAndTheStep) {
+  // Above each picture: its label (its name when it has none) and the
+  // reveal step; the pictures below the captions.
+  LoadedPicture p;
+  p.name = "sky";
+  for (auto& plane : p.planes) plane.assign(SCREEN_W / 8 * SCREEN_H, 0);
+  const struct {
+    std::vector<std::string> labels;
+    std::string first, second;
+  } cases[] = {
+      {{}, "sky", "sky"},
+      {{"AB"}, "AB", "sky"},
+      {{"", "\x89\xCE"}, "sky", "\x89\xCE"},  // 火, in Shift-JIS
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> seen;
+    const Image sheet = contact_sheet({p, p}, c.labels, [&](Image& im, int x, int y, const std::string& text) {
+      seen.push_back(std::to_string(x) + "," + std::to_string(y) + " " + text);
+      im.rgb[(static_cast<size_t>(y) * im.w + x) * 3] = 0xE0;
+    });
+    ASSERT_EQ(sheet.h, SHEET_GAP + 2 * (SCREEN_H + SHEET_GAP + SHEET_CAPTION));
+    ASSERT_EQ(seen.size(), 12u);
+    const int row = SCREEN_H + SHEET_GAP + SHEET_CAPTION, column = SCREEN_W + SHEET_GAP;
+    const auto at = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y) + " "; };
+    EXPECT_EQ(seen[0], at(SHEET_GAP, SHEET_GAP + 1) + c.first + "  true colours");
+    EXPECT_EQ(seen[2], at(SHEET_GAP + 2 * column, SHEET_GAP + 1) + c.first + "  step 2");
+    EXPECT_EQ(seen[11], at(SHEET_GAP + 5 * column, SHEET_GAP + 1 + row) + c.second + "  step 8");
+    // The picture itself (black) starts under the caption.
+    EXPECT_EQ(sheet.rgb[(static_cast<size_t>(SHEET_GAP + SHEET_CAPTION) * sheet.w + SHEET_GAP) * 3], 0);
+  }
 }

@@ -98,7 +98,7 @@ if need tmux; then
   game=$(cat "/proc/$shell/task/$shell/children" 2>/dev/null | tr -d ' ')
   [ -n "$game" ] && kill -TERM "$game"
   for _ in $(seq 100); do [ -n "$game" ] && kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-  tmux -S "$sock" kill-server
+  procs_end_tmux "$sock"
 fi
 
 # Only ja and en.

@@ -21,7 +21,7 @@ convert -size 640x400 gradient:navy-pink exact.jpg
 "$pack" make --rect=96,48,543,351 five sky.jpg "tall one.png" waves.png round.png exact.jpg 2> progress.txt
 check "make: status" 0 "$?"
 check "make: a progress line per image" 5 "$(grep -c ' -> .* ms, mean ΔE ' progress.txt)"
-check "make: the files" "exact rgb.dat round sky tall_one waves" "$(ls five | tr '\n' ' ' | sed 's/ $//')"
+check "make: the files" "exact labels.txt rgb.dat round sky tall_one waves" "$(ls five | tr '\n' ' ' | sed 's/ $//')"
 check "make: the fourth in its rectangle" "096,048,543,351" "$(head -c 15 five/round)"
 "$pack" check five > said.txt
 check "check: status" 0 "$?"
@@ -40,7 +40,9 @@ check "make: a reduced JPEG at its own size" "hd.jpg: 1920x1080 -> hd," "$(head 
 rm -r hd hd.jpg
 "$pack" preview five sheet.png
 check "preview: status" 0 "$?"
-check "preview: five rows of six" "3896x2048" "$(identify -format %wx%h sheet.png)"
+check "preview: five rows of six" "3896x2148" "$(identify -format %wx%h sheet.png)"
+check "preview: a caption in the game's glyphs above the first picture" yes \
+  "$([ "$(convert sheet.png -crop 640x16+8+9 +repage -fill black +opaque '#E0E0E0' -format '%[fx:maxima]' info:)" != 0 ] && echo yes || echo no)"
 
 # The other ways: letterboxed (the tall image on black at its sides, its
 # middle shown), ordered or no dithering at part strength.
@@ -71,7 +73,7 @@ check "/CG over the pack: status" 0 "$?"
 # The label (line 1) and the prompt (line 23) stand over the picture.
 mask() { convert "$1" -fill black -draw "rectangle 0,16 639,31" -draw "rectangle 0,368 639,383" "$2"; }
 for i in 0 1 2 3 4; do
-  convert sheet.png -crop 640x400+8+$((8 + i * 408)) +repage "tool_$i.png"
+  convert sheet.png -crop 640x400+8+$((28 + i * 428)) +repage "tool_$i.png"
   mask "tool_$i.png" a.png
   mask "data_$i.png" b.png
   check "picture $i: the game's screen is the tool's" 0 "$(compare -metric AE a.png b.png null: 2>&1)"

@@ -161,7 +161,7 @@ check "a Japanese recording where the settings say English" 0 $?
 if need tmux; then
   sock=$tmp/tmux.sock
   tm() { tmux -S "$sock" -f /dev/null "$@"; }
-  trap 'tm kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
+  trap 'procs_end_tmux "$sock"; procs_end; rm -rf "$tmp"' EXIT
   wait_for() {
     for ((i = 0; i < ${3:-200}; i++)); do
       tm capture-pane -p -t "$1" 2>/dev/null | grep -qF -- "$2" && return 0
@@ -188,14 +188,15 @@ if need tmux; then
   sleep 1
   tm send-keys -t back Left Left Space
   wait_for back "EXIT=0" 300
-  tm kill-server 2>/dev/null
+  procs_end_tmux "$sock"
 fi
 
 # ---- the window, under Xvfb
-if need xvfb-run xauth xdotool &&
+if need Xvfb xauth xdotool &&
   ! timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$bin" --frontend=window < /dev/null 2>&1 | grep -q 'built without the window'; then
   cat > "$tmp/inside.sh" <<'EOF'
 set -u
+source "$TEST_PROCS"
 bin=$1 out=$2
 SDL_AUDIODRIVER=dummy "$bin" --frontend=window --scale=1 --seed=31 --record="$out" < /dev/null > /dev/null 2>&1 &
 pid=$!
@@ -213,8 +214,9 @@ wait "$pid"
 EOF
   # What libdbus (reached through SDL) keeps for the process's life is not ours.
   echo "leak:libdbus-1.so" > "$tmp/lsan.supp"
-  LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-    xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/inside.sh" "$bin" "$tmp/window.rec"
+  procs_xvfb "$tmp" 1024x768x24 &&
+    LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+      bash "$tmp/inside.sh" "$bin" "$tmp/window.rec"
   check "window recording ends with the game" 0 $?
   check_recording window "$tmp/window.rec"
 else

@@ -21,18 +21,10 @@ sock=$dir/tmux.sock
 tm() { tmux -S "$sock" -f /dev/null "$@"; }
 # Ends what the test started by process id: each pane's program and its
 # children, then the server, and waits until they are gone.
+source "$(dirname "$0")/../tools/procs.sh"
 cleanup() {
-  local pids p i
-  pids=$(tm list-panes -a -F '#{pane_pid}' 2>/dev/null)
-  for p in $pids; do pids+=" $(cat "/proc/$p/task/$p/children" 2>/dev/null)"; done
-  pids+=" $(tm display -p '#{pid}' 2>/dev/null)"
-  for p in $pids; do kill -TERM "$p" 2>/dev/null; done
-  for ((i = 0; i < 50; i++)); do
-    for p in $pids; do kill -0 "$p" 2>/dev/null && break; p=; done
-    [ -z "$p" ] && break
-    sleep 0.1
-  done
-  for p in $pids; do kill -KILL "$p" 2>/dev/null; done
+  procs_end_tmux "$sock"
+  procs_end
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -231,6 +223,7 @@ tmh new-session -d -s hup -x 60 -y 20 "'$bin' --frontend=terminal --seed=1 --rec
 for ((i = 0; i < 200; i++)); do tmh capture-pane -p -t hup | grep -qF "80 x 25" && break; sleep 0.1; done
 hup_shell=$(tmh display -p -t hup '#{pane_pid}')
 hup_game=$(tr -d ' ' < "/proc/$hup_shell/task/$hup_shell/children")
+procs_add "$hup_shell" "$hup_game"
 [ -n "$hup_game" ] || fail "no game in the session to hang up"
 tmh kill-server
 for ((i = 0; i < 10; i++)); do

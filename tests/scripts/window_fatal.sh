@@ -41,7 +41,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 check "dead display, default front-end: the game in the terminal" yes "$shown"
-tm kill-server 2> /dev/null
+procs_end_tmux "$sock"
 # SDL's own drivers still work when asked for by name.
 printf 'wait 10\n' > s.txt
 SDL_VIDEODRIVER=dummy DISPLAY=$dead timeout 20 "$TORVA" --frontend=window --script=s.txt < /dev/null > /dev/null 2>&1
@@ -106,4 +106,5 @@ check "fatal end in a --script run: status at once" 1 "$?"
 exit $fail
 EOF2
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$WORK/inside.sh" "$WORK" "$TORVA" "$(realpath "$2")"
+procs_xvfb "$WORK" 1280x1024x24 || exit 1
+bash "$WORK/inside.sh" "$WORK" "$TORVA" "$(realpath "$2")"

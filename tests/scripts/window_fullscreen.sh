@@ -16,6 +16,7 @@ EOF
 
 cat > "$WORK/inside.sh" <<'EOF'
 set -u
+source "$TEST_PROCS"
 WORK=$1
 TORVA=$2
 fail() { echo "FAIL: $*"; grep -v '^key\|^typed' "$WORK/err.txt" | head -20; exit 1; }
@@ -60,10 +61,11 @@ xdotool key alt+F4
 for _ in $(seq 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2> /dev/null && { kill "$pid"; fail "the manager's close did not end the game"; }
 wait "$pid"; status=$?
-kill "$wm"
+procs_stop "$wm"
 [ "$status" = 0 ] || fail "closed: status $status"
 grep -q 'じゃ　また、ＴＯＲＶＡ。(^^)' "$WORK/out.txt" || fail "closed: no farewell line"
 echo ok
 EOF
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$WORK/inside.sh" "$WORK" "$TORVA"
+procs_xvfb "$WORK" 1280x1024x24 || exit 1
+bash "$WORK/inside.sh" "$WORK" "$TORVA"

@@ -20,16 +20,19 @@ for layout in games bin; do
   cp "$torva" "root/$layout/torva"
   cp "$module" root/lib/torva/
 done
-if command -v xvfb-run > /dev/null; then
+if command -v Xvfb > /dev/null && command -v xauth > /dev/null; then
+  procs_xvfb "$tmp" 1280x1024x24; check "Xvfb started" 0 $?
   # The system's D-Bus library (under SDL) keeps a buffer to the end.
   echo "leak:libdbus-1.so" > lsan.supp
   export LSAN_OPTIONS="suppressions=$PWD/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   for layout in games bin; do
     rm -f state.json
-    timeout 60 xvfb-run -a "root/$layout/torva" --frontend=window --script=quit.txt > /dev/null 2> err.txt
+    timeout 60 "root/$layout/torva" --frontend=window --script=quit.txt > /dev/null 2> err.txt
     check "installed in $layout: the window ran" 0 $?
     grep -q '"board"' state.json; check "installed in $layout: the game started" 0 $?
   done
+  procs_end
+  unset DISPLAY XAUTHORITY
 fi
 # Without the module the window is refused in one line and the terminal
 # stays the default's fallback.

@@ -51,6 +51,7 @@ EOF
 
 cat > "$WORK/inside.sh" <<'EOF'
 set -u
+source "$TEST_PROCS"
 WORK=$1
 TORVA=$2
 fail() { echo "FAIL: $*"; cat "$WORK/err.txt" 2>/dev/null | head -40; exit 1; }
@@ -145,4 +146,5 @@ grep -q 'じゃ　また、ＴＯＲＶＡ。(^^)' "$WORK/out2.txt" || fail "bre
 echo "ok"
 EOF
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$WORK/inside.sh" "$WORK" "$TORVA"
+procs_xvfb "$WORK" 1280x1024x24 || exit 1
+bash "$WORK/inside.sh" "$WORK" "$TORVA"

@@ -9,6 +9,7 @@ need_package() {
     appstreamcli) echo appstream ;;
     man | lexgrog) echo man-db ;;
     col) echo bsdextrautils ;;
+    xdpyinfo) echo x11-utils ;;
     ps) echo procps ;;
     cc) echo gcc ;;
     c++) echo g++ ;;

@@ -9,25 +9,33 @@ set -u
 mark=${1:?usage: leftovers.sh MARK [SECONDS]}
 grace=${2:-3}
 
+# PPid of process $1, read without starting a process.
+parent() {
+  local key value
+  while read -r key value; do
+    [ "$key" = PPid: ] && { echo "$value"; return; }
+  done < "/proc/$1/status" 2> /dev/null
+}
 # This script and the ones that started it may carry the mark themselves.
 own=" $$ "
 p=$$
 while [ "$p" -gt 1 ] 2>/dev/null; do
-  p=$(awk '/^PPid:/ {print $2}' "/proc/$p/status" 2>/dev/null)
+  p=$(parent "$p")
   [ -n "$p" ] || break
   own+="$p "
 done
 
+# One grep over every environment: a process per candidate would make the
+# scan itself take seconds on a busy machine. Zombies have no environment
+# left; a process of another user is not readable.
 marked() {
   local env pid ppid
-  for env in /proc/[0-9]*/environ; do
+  for env in $(grep -lzxF "TORVA_TEST_SUITE=$mark" /proc/[0-9]*/environ 2> /dev/null); do
     pid=${env#/proc/}
     pid=${pid%/environ}
     [[ $own == *" $pid "* || $pid == "$BASHPID" ]] && continue
-    # Zombies have no environment left; a process of another user is not readable.
-    tr '\0' '\n' 2>/dev/null < "$env" | grep -qxF "TORVA_TEST_SUITE=$mark" || continue
     # Not this script's own subshells and pipes.
-    ppid=$(awk '/^PPid:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
+    ppid=$(parent "$pid")
     [[ -z $ppid || $ppid == "$$" || $ppid == "$BASHPID" ]] && continue
     echo "$pid"
   done

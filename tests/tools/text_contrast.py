@@ -2,6 +2,7 @@
 """How readable the game's text is over the built-in pictures at full reveal.
 
     text_contrast.py TORVA_BINARY MKPICTURES_BINARY WORK_DIR [--min=RATIO]
+    text_contrast.py TORVA_BINARY TORVA_PACK_BINARY WORK_DIR --pack=DIR [--min=RATIO]
 
 Finds the text cells from the game's own screens: the /CG viewer (label and
 prompt row), and a whole game played by bot.py, replayed with a screen dump
@@ -10,7 +11,9 @@ for a picture when the palette then is that picture's true colours. For each
 text cell (not blank, not reverse video, not a board block) it measures the
 WCAG contrast ratio between the text colour and the mean colour of the
 picture under the cell (mkpictures --preview), prints the worst cell of each
-picture, and exits 1 when any is under --min (default 3).
+picture, and exits 1 when any is under --min (default 3). With --pack the
+pictures are those of a pack made by torva-pack, at the true colours of its
+contact sheet (torva-pack preview), and the viewer's labels are its own.
 """
 
 import json
@@ -122,10 +125,10 @@ def bot_dumps(torva, work):
     return [(d, s) for d, s in pairs if os.path.exists(d) and os.path.exists(s)]
 
 
-def viewer_dumps(torva, work):
+def viewer_dumps(torva, work, own_labels=False):
     script = ['until "CG MODE."']
     for i in range(4):
-        script += ['until "Push  SPACE  key !"', 'expect 1 1 "%s"' % LABELS[i],
+        script += ['until "Push  SPACE  key !"'] + ([] if own_labels else ['expect 1 1 "%s"' % LABELS[i]]) + [
                    "screen " + os.path.join(work, "cg%d.txt" % i), "press SPACE", "wait 2"]
     with open(os.path.join(work, "cg.txt"), "w") as f:
         f.write("\n".join(script) + "\n")
@@ -133,28 +136,52 @@ def viewer_dumps(torva, work):
     return [os.path.join(work, "cg%d.txt" % i) for i in range(4)]
 
 
+def sheet_pictures(torva_pack, pack, work):
+    """The true colours of each picture, as its contact sheet shows them."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from picture_seams import read_png
+    sheet = os.path.join(work, "sheet.png")
+    run([torva_pack, "preview", pack, sheet])
+    w, h, rows = read_png(sheet)
+    ppms = []
+    for i in range(4):
+        top = 28 + i * 428  # under the gap and the caption
+        px = b"".join(rows[top + y][8 * 3:(8 + 640) * 3] for y in range(400))
+        ppms.append((640, 400, px))
+    return ppms
+
+
 def main(argv):
-    torva, mkpictures, work = (os.path.abspath(a) for a in argv[1:4])
-    minimum = 3.0
+    torva, maker, work = (os.path.abspath(a) for a in argv[1:4])
+    minimum, own = 3.0, None
     for a in argv[4:]:
         if a.startswith("--min="):
             minimum = float(a[6:])
-    empty = os.path.join(work, "run")  # no rgb.dat: the built-in pack
-    os.makedirs(empty, exist_ok=True)
-    run([mkpictures, "--preview", os.path.join(work, "preview")])
-    run([mkpictures, "--files", os.path.join(work, "pack")])
-    with open(os.path.join(work, "pack", "rgb.dat"), "rb") as f:
-        rgb = f.read()
+        elif a.startswith("--pack="):
+            own = os.path.abspath(a[7:])
+    if own:
+        # The game takes rgb.dat from the directory it starts in.
+        empty = own
+        ppms = sheet_pictures(maker, own, work)
+        with open(os.path.join(own, "rgb.dat"), "rb") as f:
+            rgb = f.read()
+    else:
+        empty = os.path.join(work, "run")  # no rgb.dat: the built-in pack
+        os.makedirs(empty, exist_ok=True)
+        run([maker, "--preview", os.path.join(work, "preview")])
+        run([maker, "--files", os.path.join(work, "pack")])
+        with open(os.path.join(work, "pack", "rgb.dat"), "rb") as f:
+            rgb = f.read()
+        ppms = [read_ppm(os.path.join(work, "preview", n + ".ppm")) for n in NAMES]
     # Each picture's true palette as the state shows it.
     targets = []
     for i in range(4):
         entry = rgb[1 + i * 56 + 8: 1 + i * 56 + 56]
         pal = [[0, 0, 0]] + [[min(entry[j * 3 + k], 15) for k in range(3)] for j in range(1, 16)]
         targets.append(pal)
-    ppms = [read_ppm(os.path.join(work, "preview", n + ".ppm")) for n in NAMES]
 
     cells = [dict() for _ in range(4)]  # (x, y) -> (char, width, colour, where)
-    for i, d in enumerate(viewer_dumps(torva, empty)):
+    for i, d in enumerate(viewer_dumps(torva, empty, own is not None)):
         for x, y, ch, w, c in read_dump(d):
             cells[i][(x, y, c)] = (ch, w, c, "viewer")
     seen = [0] * 4

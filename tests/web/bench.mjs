@@ -4,7 +4,7 @@
 // measured in the same run on the same server: for navigation a page that
 // fills a canvas; for busy time that page doing nothing more (the least
 // any page costs) and that page waking every 10 ms (one tick) to do nothing.
-//   node bench.mjs WEB_DIR
+//   node bench.mjs SITE_DIR   (the site tools/mksite.py makes)
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -30,16 +30,16 @@ function line(name, xs, unit, aim, yard) {
   console.log(out);
 }
 
-// ---- transfer size: every file of the folder, gzip -9
+// ---- transfer size: every file of the site, gzip -9 as its server sends them
 let total = 0;
 const parts = [];
-for (const f of ['index.html', 'torva-page.js', 'torva.js', 'torva.wasm']) {
-  const n = zlib.gzipSync(fs.readFileSync(path.join(web_dir, f)), { level: 9 }).length;
+for (const f of fs.readdirSync(web_dir).sort()) {
+  const data = fs.readFileSync(path.join(web_dir, f));
+  const n = f.endsWith('.png') ? data.length : zlib.gzipSync(data, { level: 9 }).length;
   total += n;
-  parts.push(`${f} ${(n / 1024).toFixed(0)} KiB`);
+  parts.push(`${f} ${(n / 1024).toFixed(1)} KiB`);
 }
-console.log(`page transfer size (gzip): ${(total / 1024).toFixed(0)} KiB = ${(total / 1048576).toFixed(2)} MiB ` +
-            `(aim <= 1 MiB): ${parts.join(', ')}`);
+console.log(`site transfer size (gzip): ${(total / 1024).toFixed(0)} KiB (aim <= 300 KiB): ${parts.join(', ')}`);
 
 const yard_dir = fs.mkdtempSync(path.join(os.tmpdir(), 'torva-yardstick-'));
 fs.writeFileSync(path.join(yard_dir, 'index.html'),
@@ -63,7 +63,7 @@ try {
     }
   }
   const yard_nav = stats(yard_first).median;
-  line('navigation to first frame', first, 'ms', '<= 500 ms', yard_nav);
+  line('navigation to first frame', first, 'ms', `<= 2 x the yardstick = ${(2 * yard_nav).toFixed(0)} ms`, yard_nav);
 
   // ---- main-thread busy time per second, from the browser's own metrics
   const busy = async (page, seconds) => {
@@ -140,7 +140,7 @@ try {
   await page.close();
 } finally {
   await chrome.stop();
-  server.stop();
-  yard_server.stop();
+  await server.stop();
+  await yard_server.stop();
   fs.rmSync(yard_dir, { recursive: true, force: true });
 }

@@ -1,14 +1,18 @@
 // The page in a real browser: Debian's chromium, headless, driven through
 // puppeteer-core, against the page served on 127.0.0.1. What the page shows
 // and does is checked against the native program's headless runs.
-//   node browser_test.mjs TORVA_BINARY WEB_DIR
+//   node browser_test.mjs TORVA_BINARY WEB_DIR [SITE_DIR]
+// (SITE_DIR, the site tools/mksite.py makes of WEB_DIR, is what is served;
+// without it, WEB_DIR itself.)
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import * as L from './lib.mjs';
+import { app_tests } from './app_tests.mjs';
 
-const [torva, web_dir] = process.argv.slice(2).map((p) => path.resolve(p));
+const [torva, web_dir, site_arg] = process.argv.slice(2).map((p) => path.resolve(p));
+const site_dir = site_arg || web_dir;
 if (!fs.existsSync(L.CHROMIUM)) {
   console.log(`SKIP: no chromium at ${L.CHROMIUM} (apt-get install chromium); the browser tests did not run`);
   process.exit(0);
@@ -276,20 +280,23 @@ const tests = {
     await until(page, 'SCORE  6000');
     same('palette of the dropped pack', (await page.evaluate(() => window.torva.state())).palette, want);
 
-    // Picked with the button: an rgb.dat without its pictures.
+    // Picked with the button: an rgb.dat without its pictures. It is
+    // refused before the game is given up, named as it was picked.
     const bad = fs.mkdtempSync(path.join(os.tmpdir(), 'torva-bad-'));
     fs.copyFileSync(path.join(dir, 'rgb.dat'), path.join(bad, 'rgb.dat'));
+    const t0 = (await page.evaluate(() => window.torva.state())).tick_count;
     await (await page.$('#files')).uploadFile(path.join(bad, 'rgb.dat'));
-    const msg = await L.wait_for('the message of the bad pack', () => page.evaluate(() => window.torva.message), 20000);
-    if (!msg.includes('torva: ファイルが読めません。(/pack/yukari)'))
-      throw new Error(`message: ${msg}`);
+    const note = await L.wait_for('the line of the bad pack', () => page.evaluate(() => window.torva.notes.join('\n')), 20000);
+    if (!note.includes('rgb.dat: entry 1 names the picture "yukari", which is not among the files'))
+      throw new Error(`line: ${note}`);
     const visible = await page.evaluate(() => {
-      const m = document.getElementById('message');
-      return !m.hidden && m.classList.contains('fatal') && m.getBoundingClientRect().height > 0;
+      const m = document.getElementById('page-note');
+      return !m.hidden && m.getBoundingClientRect().height > 0;
     });
-    if (!visible) throw new Error('the message is not shown');
-    // In the game's glyphs, without a font for Japanese; the screen shows it without "torva: ".
-    await same_glyphs(page, '#message-text', msg, 'ファイルが読めません。(/pack/yukari)');
+    if (!visible) throw new Error('the line is not shown');
+    await L.wait_for('the game to go on', async () => (await page.evaluate(() => window.torva.state())).tick_count > t0 + 50);
+    same('the game with the dropped pack goes on', await page.evaluate(() => [window.torva.running, window.torva.message,
+                                                                             window.torva.state().palette]), [true, null, want]);
     await page.close();
   },
 
@@ -419,11 +426,13 @@ Object.assign(tests, {
       await sleep(100);
       return (await counts())[1] - t0;
     };
-    same('sound button at first', await page.$eval('#sound', (b) => b.textContent), 'sound on');
+    // One label; the state is the button's pressed state only.
+    same('sound button at first', await page.$eval('#sound', (b) => [b.textContent, b.getAttribute('aria-pressed')]),
+         ['sound', 'true']);
     same('tones of a pick', await ring('Space', 1), 1);
     await page.click('#sound');
     same('sound button muted', await page.$eval('#sound', (b) => [b.textContent, b.getAttribute('aria-pressed')]),
-         ['sound off', 'true']);
+         ['sound', 'false']);
     same('tones while muted', await ring('Backspace', 4), 0);
     await page.click('#sound');
     same('tones again', await ring('Space', 1), 1);
@@ -504,8 +513,9 @@ Object.assign(tests, {
     await L.wait_for('the first frame', () => page.evaluate(() => window.torva.frames.length > 0));
     const s = await page_settings(page);
     same('settings after a reload', [s.marks, s.sound_off, s.keys], [true, true, 'SPACE:KeyZ']);
+    // (The sound button is pressed while the sound is on.)
     same('buttons after a reload', await page.evaluate(() => ['marks', 'sound'].map(
-      (id) => document.getElementById(id).getAttribute('aria-pressed'))), ['true', 'true']);
+      (id) => document.getElementById(id).getAttribute('aria-pressed'))), ['true', 'false']);
     const r = prompt_run(['--seed=7']);
     await wait_for_rgba(page, with_marks(await L.png_rgba(page, r.file('prompt.png')), r.file('prompt.txt').toString()).rgba,
                         'the marked prompt after a reload');
@@ -606,9 +616,12 @@ Object.assign(tests, {
   },
 });
 
+Object.assign(tests, app_tests({ open, until, same, start_round, prompt_shot, wait_for_picture, make_pack, page_state,
+                                 chrome: () => chrome, site_dir, server: () => server, torva }));
+
 let failed = 0;
 try {
-  server = await L.serve(web_dir);
+  server = await L.serve(site_dir);
   chrome = await L.browser();
   // TORVA_WEB_ONLY=word runs only the tests whose names hold it.
   for (const [name, test] of Object.entries(tests)) {
@@ -623,7 +636,7 @@ try {
   }
 } finally {
   if (chrome) await chrome.stop();
-  if (server) server.stop();
+  if (server) await server.stop();
 }
 console.log(failed ? `${failed} browser test(s) failed` : 'all browser tests passed');
 process.exit(failed ? 1 : 0);

@@ -9,24 +9,50 @@ import puppeteer from 'puppeteer-core';
 
 export const CHROMIUM = process.env.TORVA_CHROMIUM || '/usr/bin/chromium';
 
-// python3 -m http.server on port 0; resolves with its address once it listens.
+// The page's own server (tools/webserve.py, as make web-serve runs it) on a
+// port the system gives; resolves with its address once it listens.
+export const WEBSERVE = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'tools', 'webserve.py');
 export function serve(dir) {
   return new Promise((resolve, reject) => {
-    const proc = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
-                       { stdio: ['ignore', 'pipe', 'pipe'] });
+    const proc = spawn('python3', ['-u', WEBSERVE, dir, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
     let seen = '';
     proc.stdout.on('data', (d) => {
       seen += d;
       const m = /port (\d+)/.exec(seen);
-      if (m) resolve({ url: `http://127.0.0.1:${m[1]}/`, stop: () => kill(proc.pid) });
+      if (m) resolve({ url: `http://127.0.0.1:${m[1]}/`, stop: () => end(proc) });
     });
     proc.stderr.on('data', () => {});  // request lines
-    proc.on('exit', (code) => reject(new Error(`http.server ended (${code}): ${seen}`)));
+    proc.on('exit', (code) => reject(new Error(`webserve.py ended (${code}): ${seen}`)));
   });
 }
 
-function kill(pid) {
-  try { process.kill(pid, 'SIGTERM'); } catch (e) { /* gone already */ }
+function kill(pid, signal) {
+  try { process.kill(pid, signal); } catch (e) { /* gone already */ }
+}
+// The processes under pid (children, theirs, ...), as /proc has them.
+function descendants(pid) {
+  let kids = [];
+  try {
+    for (const t of fs.readdirSync(`/proc/${pid}/task`)) {
+      kids.push(...fs.readFileSync(`/proc/${pid}/task/${t}/children`, 'utf8').split(' ').filter(Boolean).map(Number));
+    }
+  } catch (e) { /* gone already */ }
+  return kids.flatMap((k) => [k, ...descendants(k)]);
+}
+function alive(pid) {
+  try { return !/^State:\s*Z/m.test(fs.readFileSync(`/proc/${pid}/status`, 'utf8')); } catch (e) { return false; }
+}
+// Ends proc (a child process) and what it started, each by its process id,
+// after polite() has asked it to go; resolves once all of them are gone
+// (SIGTERM, 5 s, then SIGKILL).
+async function end(proc, polite = async () => {}) {
+  const pids = [proc.pid, ...descendants(proc.pid)];
+  const exited = proc.exitCode !== null || proc.signalCode !== null ? null : new Promise((r) => proc.once('exit', r));
+  try { await polite(); } catch (e) { /* ended below */ }
+  kill(proc.pid, 'SIGTERM');
+  for (let i = 0; i < 50 && pids.some(alive); i++) await new Promise((r) => setTimeout(r, 100));
+  for (const p of pids.filter(alive)) kill(p, 'SIGKILL');
+  if (exited) await exited;
 }
 
 export async function browser() {
@@ -35,8 +61,8 @@ export async function browser() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const b = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
                                      userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'torva-chromium-')) });
-  const pid = b.process().pid;
-  return { b, stop: async () => { try { await b.close(); } catch (e) { /* */ } kill(pid); } };
+  const proc = b.process();
+  return { b, stop: () => end(proc, () => b.close()) };
 }
 
 // The native program headlessly with a script; returns its files' contents.

@@ -166,11 +166,14 @@ bool terminal_used = false;
 }  // namespace
 
 // LeakSanitizer asks this at exit. Its stop-the-world was seen to spin for
-// good in a program whose terminal had vanished, so such a program ends
-// without it; every other run is still checked.
+// good in a program whose terminal had vanished (the terminal's closing
+// continues the stopped process group, which undoes the stop it waits for),
+// so such a program ends without it; every other run is still checked.
 extern "C" int __lsan_is_turned_off() {
   if (frontend::terminal_gone != 0) return 1;
   if (frontend::terminal_changed == 0 && !frontend::terminal_used) return 0;
+  // A hang-up may come before the terminal closes (tmux sends one first).
+  if (frontend::hangup_seen != 0) return 1;
   // A hang-up may have ended the game as a break before it was read.
   struct pollfd pfd = {frontend::term_in, POLLIN, 0};
   return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frontend/frontends.h"
+#include "frontend/replay.h"
 #include "frontend/script.h"
 #include "frontend/settings.h"
 #include "machine/compose.h"
@@ -178,7 +179,9 @@ EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
 }
 
 EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-  if (the_host != nullptr && e->hidden) the_host->release_all();
+  if (the_host == nullptr) return EM_FALSE;
+  if (e->hidden) the_host->release_all();
+  the_host->set_hidden(e->hidden != 0);
   return EM_FALSE;
 }
 
@@ -283,9 +286,23 @@ WebHost::~WebHost() {
   last_look.taken = true;
 }
 
-uint64_t WebHost::now_us() const {
+uint64_t WebHost::wall_us() const {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
+}
+
+uint64_t WebHost::now_us() const { return (hidden_ ? hidden_at_us_ : wall_us()) - hidden_us_; }
+
+void WebHost::set_hidden(bool hidden) {
+  if (hidden == hidden_) return;
+  if (hidden) hidden_at_us_ = wall_us();
+  else hidden_us_ += wall_us() - hidden_at_us_;
+  hidden_ = hidden;
+  js_wake();
+}
+
+void WebHost::stand_while_hidden() {
+  while (hidden_ && !stop_requested) js_sleep(1000);
 }
 
 // The game's ticks follow the wall clock but never skip one: a rest is one
@@ -308,6 +325,7 @@ void WebHost::pump(machine::Machine& m) {
 }
 
 void WebHost::rest(machine::Machine& m) {
+  stand_while_hidden();
   pump(m);
   note_drawing(m);
   // Input that ends a sleep early is seen in the tick it came in: the game
@@ -383,6 +401,7 @@ void WebHost::set_marks(bool on) {
 }
 
 void WebHost::show_wipe_step(machine::Machine& m) {
+  stand_while_hidden();
   present(m);
   js_count_sleep();
   emscripten_sleep(WIPE_STEP_MS);
@@ -442,6 +461,8 @@ void WebHost::present_now() {
 bool WebHost::key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta) {
   if (machine_ == nullptr) return false;
   const int sc = scancode_of(code);
+  // Tab moves the focus, as on any page: the game has no use for it.
+  if (sc == SDL_SCANCODE_TAB) return false;
   const bool bound = sc >= 0 && sc < static_cast<int>(bound_.size()) && bound_[sc] >= 0;
   const int pc98 = bound ? bound_[sc] : sc >= 0 ? window::pc98_key(sc) : -1;
   bool typed = false;
@@ -518,6 +539,17 @@ EMSCRIPTEN_KEEPALIVE const char* torva_load_keys() {
   static std::string problems;
   problems = frontend::web::the_host != nullptr ? frontend::web::the_host->load_key_bindings() : "";
   return problems.c_str();
+}
+
+// A recording saved while the game goes on: what its file still lacks
+// (the lines to append), or "" when nothing is recorded.
+EMSCRIPTEN_KEEPALIVE const char* torva_recording_tail() {
+  static std::string tail;
+  tail.clear();
+  machine::Machine& m = machine::the_machine();
+  if (frontend::web::the_host != nullptr)
+    if (auto* r = dynamic_cast<frontend::Recorder*>(m.input_tap)) tail = r->so_far_tail(m.elapsed_ticks());
+  return tail.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void torva_stop() {

@@ -8,7 +8,9 @@
 // by KeyboardEvent.key, every key let go when the page loses focus, the
 // bell through Web Audio, the game's waiting as a real sleep (Asyncify) of
 // a tick, or until the next change while the screen keeps a pace, its ticks
-// exact; a stop request from the page, colour-blind marks over the canvas
+// exact; the game standing still while the page is hidden (its clock
+// stopped, as under HELP); Tab left to the page, to move the focus; a stop
+// request from the page, colour-blind marks over the canvas
 // only, key bindings by DOM code names, a replay (--replay) stepped at each
 // look, as the window steps it.
 // Does not: run child programs (no shell in a browser), take other scripts.
@@ -65,6 +67,9 @@ class WebHost : public machine::Host {
   bool key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta);
   void pad_event(int pc98_code, bool down);
   void release_all();
+  // The page hidden (another tab, a locked phone): the game stands still,
+  // its clock stopped, until it is seen again.
+  void set_hidden(bool hidden);
   // From the page's buttons: marks on the canvas; bindings anew.
   void set_marks(bool on);
   std::string load_key_bindings();
@@ -73,6 +78,8 @@ class WebHost : public machine::Host {
   void present_now();
 
  private:
+  uint64_t wall_us() const;
+  // The wall clock less the time the page was hidden.
   uint64_t now_us() const;
   uint64_t wall_tick() const;
   // The game's time: the wall clock's, or the end of its tick while it
@@ -86,6 +93,8 @@ class WebHost : public machine::Host {
   // The game has seen every tick until now: sleeps until the next is due,
   // or input comes; false when it could not sleep.
   bool sleep_for_tick();
+  // Sleeps while the page is hidden; the time it was hidden is no time of the game's.
+  void stand_while_hidden();
 
   // Key changes wait for the game's next look: a tap that came and went
   // during one sleep is then still held MIN_HOLD_US from when the game can
@@ -102,6 +111,9 @@ class WebHost : public machine::Host {
   ScriptRunner* script_;  // a replay's, or null
 
   std::chrono::steady_clock::time_point start_;
+  uint64_t hidden_us_ = 0;       // wall time the page was hidden, before hidden_at_us_
+  bool hidden_ = false;
+  uint64_t hidden_at_us_ = 0;    // of the wall clock, when the page was hidden last
   window::HeldKeys held_;
   machine::Machine* machine_ = nullptr;  // the one the events go to
   std::vector<uint32_t> pixels_;

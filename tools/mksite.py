@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""The page's site: the files a host serves, in a folder that holds nothing else.
+
+    mksite.py BUILD_DIR ICON_DIR SITE_DIR
+
+BUILD_DIR holds the page's build (index.html, torva-page.js, torva.js,
+torva.wasm); ICON_DIR the icons tools/mkicon draws. SITE_DIR is made anew:
+the script, the program and the icons under names that carry their content's
+hash (cached for good), index.html naming them, the web app manifest and the
+service worker (sw.js), whose cache is named by the build, so that an
+installed page never mixes one build's files with another's.
+"""
+import hashlib
+import json
+import os
+import re
+import shutil
+import sys
+import tempfile
+
+HASH_CHARS = 12
+PAGE_FILES = ['torva-page.js', 'torva.js', 'torva.wasm']
+ICONS = [('torva-192.png', '192x192', 'any'), ('torva-512.png', '512x512', 'any'),
+         ('torva-maskable-512.png', '512x512', 'maskable')]
+
+
+def hashed(name, data):
+    stem, ext = os.path.splitext(name)
+    return f'{stem}.{hashlib.sha256(data).hexdigest()[:HASH_CHARS]}{ext}'
+
+
+def read(path):
+    with open(path, 'rb') as f:
+        return f.read()
+
+
+def main(build, icons, site):
+    out = {}  # name in the site: bytes
+    names = {}
+    for name in PAGE_FILES:
+        data = read(os.path.join(build, name))
+        names[name] = hashed(name, data)
+        out[names[name]] = data
+    icon_entries = []
+    for name, sizes, purpose in ICONS:
+        data = read(os.path.join(icons, name))
+        names[name] = hashed(name, data)
+        out[names[name]] = data
+        icon_entries.append({'src': names[name], 'sizes': sizes, 'type': 'image/png', 'purpose': purpose})
+
+    manifest = {
+        'name': 'TORVA', 'short_name': 'TORVA',
+        'description': 'A colour-mixing block puzzle of the PC-98, played in the browser.',
+        'lang': 'en', 'start_url': './', 'scope': './', 'display': 'standalone',
+        'theme_color': '#000000', 'background_color': '#000000', 'icons': icon_entries,
+    }
+    out['manifest.webmanifest'] = (json.dumps(manifest, indent=2) + '\n').encode()
+
+    html = read(os.path.join(build, 'index.html')).decode()
+    html, n = re.subn(r'<script src="torva\.js"></script>', f'<script src="{names["torva.js"]}"></script>', html)
+    html, m = re.subn(r'<script src="torva-page\.js"></script>',
+                      f'<script src="{names["torva-page.js"]}" data-wasm="{names["torva.wasm"]}"></script>', html)
+    if n != 1 or m != 1:
+        sys.exit('mksite: index.html does not load torva.js and torva-page.js as expected')
+    html = html.replace('<link rel="icon" href="data:,">',
+                        f'<link rel="icon" href="{names["torva-192.png"]}">\n'
+                        '<link rel="manifest" href="manifest.webmanifest">\n'
+                        '<meta name="theme-color" content="#000000">\n'
+                        # The program is fetched by the page's script; asked for at once.
+                        f'<link rel="preload" href="{names["torva.wasm"]}" as="fetch" type="application/wasm" crossorigin>')
+    out['index.html'] = html.encode()
+
+    # The build's name: every file the worker keeps, by content.
+    build_hash = hashlib.sha256(b''.join(hashlib.sha256(out[k]).digest() + k.encode() for k in sorted(out)))
+    cache = f'torva-{build_hash.hexdigest()[:HASH_CHARS]}'
+    keep = ['./'] + sorted(out)
+    worker = read(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'sw.js')).decode()
+    worker = worker.replace('@CACHE@', cache).replace('@FILES@', json.dumps(keep))
+    out['sw.js'] = worker.encode()
+
+    # Written beside, then put in place whole.
+    parent = os.path.dirname(os.path.abspath(site)) or '.'
+    tmp = tempfile.mkdtemp(prefix='.site-', dir=parent)
+    os.chmod(tmp, 0o755)
+    for name, data in out.items():
+        with open(os.path.join(tmp, name), 'wb') as f:
+            f.write(data)
+    if os.path.isdir(site):
+        shutil.rmtree(site)
+    os.rename(tmp, site)
+    print(f'mksite: {site}: {len(out)} files, cache {cache}')
+
+
+if __name__ == '__main__':
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    main(*sys.argv[1:])
