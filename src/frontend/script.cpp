@@ -424,7 +424,8 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
              "row " + std::to_string(cmd.y) + ": " + machine::dump_row(m, cmd.y) + "\n");
       return true;
     case K::SCREEN:
-      if (!write_output(cmd.text, screen_dump_.dump(m), &error)) fail(cmd, error, "");
+      if (!screen_dump_) screen_dump_ = std::make_unique<machine::ScreenDump>();
+      if (!write_output(cmd.text, screen_dump_->dump(m), &error)) fail(cmd, error, "");
       return true;
     case K::SHOT: {
       std::vector<uint32_t> frame(machine::SCREEN_W * machine::SCREEN_H);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,7 +102,9 @@ class ScriptRunner {
   uint64_t searched_generation_ = 0;
   static constexpr int ROW_BYTES = machine::cell_offset(0, 1);
   uint8_t searched_text_[machine::TEXT_ROWS * ROW_BYTES] = {};
-  machine::ScreenDump screen_dump_;  // `screen` rewrites only the rows that changed
+  // `screen` rewrites only the rows that changed; on the heap (10 KB), made
+  // at the first, as the runner lives on the stack of main.
+  std::unique_ptr<machine::ScreenDump> screen_dump_;
   // Where the command in progress last said "not yet".
   bool idle_ = false;
   uint64_t idle_at_ = 0;

@@ -141,7 +141,8 @@ struct Kept {
 }  // namespace
 
 const std::string& state_json() {
-  static Kept kept;
+  // Never destroyed: a host's destructor may take a last dump at exit.
+  static Kept& kept = *new Kept;
   const auto& g = torva::game_state;
   const auto& m = machine::the_machine();
   uint16_t bell_ticks[machine::Machine::BELL_LOG];

@@ -44,6 +44,13 @@ void append_row(const Machine& m, int y, std::string& s) {
 
 constexpr size_t ROW_BYTES = TEXT_COLS * 2;  // one row of one text plane
 
+// Row y's colour codes and its \n, TEXT_COLS + 1 bytes at out.
+void colour_line(const Machine& m, int y, char* out) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  for (int x = 0; x < TEXT_COLS; ++x) out[x] = HEX[attr_code(m.cell_attr(x, y))];
+  out[TEXT_COLS] = '\n';
+}
+
 }  // namespace
 
 std::string dump_row(const Machine& m, int y) {
@@ -54,7 +61,6 @@ std::string dump_row(const Machine& m, int y) {
 }
 
 const std::string& ScreenDump::dump(const Machine& m) {
-  static constexpr char HEX[] = "0123456789abcdef";
   bool changed = !valid_;
   for (int y = 0; y < TEXT_ROWS; ++y) {
     // A row's text depends on its codes only, its colour line on its
@@ -69,8 +75,7 @@ const std::string& ScreenDump::dump(const Machine& m) {
     }
     if (!valid_ || std::memcmp(attr_ + at, m.text_attr + at, ROW_BYTES) != 0) {
       std::memcpy(attr_ + at, m.text_attr + at, ROW_BYTES);
-      for (int x = 0; x < TEXT_COLS; ++x) colours_[y][x] = HEX[attr_code(m.cell_attr(x, y))];
-      colours_[y][TEXT_COLS] = '\n';
+      colour_line(m, y, colours_[y]);
       changed = true;
     }
   }
@@ -83,7 +88,21 @@ const std::string& ScreenDump::dump(const Machine& m) {
   return text_;
 }
 
-std::string dump_text_screen(const Machine& m) { return ScreenDump().dump(m); }
+// Not by a ScreenDump: its 10 KB would sit on the stack of whoever asks.
+std::string dump_text_screen(const Machine& m) {
+  std::string s;
+  for (int y = 0; y < TEXT_ROWS; ++y) {
+    append_row(m, y, s);
+    s += '\n';
+  }
+  s += "--\n";
+  char line[TEXT_COLS + 1];
+  for (int y = 0; y < TEXT_ROWS; ++y) {
+    colour_line(m, y, line);
+    s.append(line, sizeof line);
+  }
+  return s;
+}
 
 bool text_at(const Machine& m, int x, int y, const std::vector<uint16_t>& cells) {
   if (x < 0 || y < 0 || y >= TEXT_ROWS || x > TEXT_COLS || cells.size() > static_cast<size_t>(TEXT_COLS - x)) return false;

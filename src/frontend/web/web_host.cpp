@@ -54,12 +54,14 @@ WebHost* the_host = nullptr;
 bool stop_requested = false;
 
 // The game as it stood when its host went (the machine goes next), for the
-// page's looks after the end.
+// page's looks after the end: never destroyed, as the page looks after the
+// runtime's exit has run the destructors of everything static.
 struct LastLook {
   bool taken = false;
   std::string state, screen;
   std::vector<uint32_t> frame;
-} last_look;
+};
+LastLook& last_look = *new LastLook;
 
 struct Code {
   const char* dom;
