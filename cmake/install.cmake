@@ -7,7 +7,7 @@ set(TORVA_INSTALL_LICENSE ON CACHE BOOL "Install LICENSE with the documents (a D
 set(TORVA_DIST ${PROJECT_SOURCE_DIR}/dist)
 
 # --version says what project() says; debian/changelog is checked against it.
-target_compile_definitions(torva PRIVATE TORVA_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(torva_host PRIVATE TORVA_VERSION="${PROJECT_VERSION}")
 # A browser build has nothing to install.
 if(EMSCRIPTEN)
   return()

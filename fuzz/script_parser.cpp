@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/script.h"
+#include "host/script/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   frontend::ScriptRunner script;

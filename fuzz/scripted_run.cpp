@@ -9,7 +9,7 @@
 #include <string>
 
 #include "flow/main_flow.h"
-#include "frontend/script.h"
+#include "host/script/script.h"
 #include "fuzz_game.h"
 
 namespace {

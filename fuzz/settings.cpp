@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/settings.h"
+#include "host/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   frontend::HostOptions options;

@@ -193,7 +193,8 @@ if module_link.exists():
             faults.append(f"torva links {lib}, which only the picture module may load")
 
 # The test program of a layer's folder links that layer and those below, and
-# the headless front-end, which runs the tests of the platform and the game;
+# the headless front-end with the script runner, which run the tests of the
+# platform and the game;
 # a test of the game may set its stage with any part of it (the screens' with
 # the round's playfield). Folders that link the host test the whole program.
 GAME = {layer for layer in BELOW if "state" in BELOW[layer] | {layer} and "host" not in BELOW[layer] | {layer}
@@ -204,7 +205,7 @@ for folder, listed in TEST_LINKS.items():
         continue
     may_link = {folder} | BELOW[folder] | (GAME if folder in GAME else set())
     if "pc98" in may_link:
-        may_link |= {"frontend"} | BELOW["frontend"]
+        may_link |= {"script"} | BELOW["script"]
     linked = libraries(link)
     print(f"test_{folder} links:", " ".join(linked))
     for lib in linked:

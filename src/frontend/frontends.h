@@ -4,17 +4,17 @@
 #include <memory>
 #include <string>
 
-#include "frontend/options.h"
-#include "frontend/script.h"
+#include "frontend/frontend_options.h"
+#include "frontend/script_feed.h"
 #include "machine/machine.h"
 
 namespace frontend {
 
 // The SDL2 window; null with *error set when no display can be opened.
-std::unique_ptr<machine::Host> make_window_host(const HostOptions& options, ScriptRunner* script,
+std::unique_ptr<machine::Host> make_window_host(const FrontendOptions& options, ScriptFeed* script,
                                                 std::string* error);
 // The terminal; null with *error set when standard input/output is no terminal.
-std::unique_ptr<machine::Host> make_terminal_host(const HostOptions& options, ScriptRunner* script,
+std::unique_ptr<machine::Host> make_terminal_host(const FrontendOptions& options, ScriptFeed* script,
                                                   std::string* error);
 
 }  // namespace frontend

@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/script.h"
+#include "frontend/script_feed.h"
 #include "machine/machine.h"
 
 namespace frontend {
 
 class HeadlessHost : public machine::Host {
  public:
-  HeadlessHost(ScriptRunner* script, uint64_t max_ticks) : script_(script), max_ticks_(max_ticks) {}
+  HeadlessHost(ScriptFeed* script, uint64_t max_ticks) : script_(script), max_ticks_(max_ticks) {}
   uint64_t elapsed_ticks() override { return now_; }
   void pump(machine::Machine& m) override;
   void rest(machine::Machine& m) override;
@@ -26,7 +26,7 @@ class HeadlessHost : public machine::Host {
   uint64_t bells = 0;
 
  private:
-  ScriptRunner* script_;
+  ScriptFeed* script_;
   uint64_t max_ticks_;
   uint64_t now_ = 0;
 };

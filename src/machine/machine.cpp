@@ -47,23 +47,23 @@ Machine::Machine(Host* host) : host_(host) {
 
 void Machine::key_down(int code) {
   if (code < 0 || code > 0x7F) return;
-  if (tapped() && input_tap->key(*this, code, true)) return;
+  if (tap([&](InputTap* t) { return t->key(*this, code, true); })) return;
   key_state[code >> 3] = static_cast<uint8_t>(key_state[code >> 3] | (1u << (code & 7)));
 }
 
 void Machine::key_up(int code) {
   if (code < 0 || code > 0x7F) return;
-  if (tapped() && input_tap->key(*this, code, false)) return;
+  if (tap([&](InputTap* t) { return t->key(*this, code, false); })) return;
   key_state[code >> 3] = static_cast<uint8_t>(key_state[code >> 3] & ~(1u << (code & 7)));
 }
 
 void Machine::release_all_keys() {
-  if (tapped() && input_tap->release_all(*this)) return;
+  if (tap([&](InputTap* t) { return t->release_all(*this); })) return;
   std::memset(key_state, 0, sizeof key_state);
 }
 
 void Machine::type_char(uint8_t c) {
-  if (tapped() && input_tap->typed(*this, c)) return;
+  if (tap([&](InputTap* t) { return t->typed(*this, c); })) return;
   typed.push_back(c);
 }
 
@@ -182,7 +182,11 @@ void Machine::show_wipe_step() {
 
 void Machine::sync() {
   if (host_ != nullptr) host_->pump(*this);
-  bool may_close = input_tap == nullptr || input_tap->after_pump(*this);
+  // Every tap sees the pump; any of them may keep a close waiting.
+  bool may_close = true;
+  // By index: a recorder sets the taps aside while it gives its input.
+  for (size_t i = 0; i < input_taps.size(); ++i)
+    if (!input_taps[i]->after_pump(*this)) may_close = false;
   if (close_requested_ && !closing_ && may_close) {
     closing_ = true;
     if (on_close) on_close();

@@ -155,8 +155,9 @@ class Machine {
   // Every read of the clock or keys: input, frames, close requests.
   void sync();
 
-  // Recording and replays; null for plain play.
-  InputTap* input_tap = nullptr;
+  // Recording and replays, in the order they see input (the first that
+  // takes it keeps it from the rest); none for plain play.
+  std::vector<InputTap*> input_taps;
   // Set while a script gives its input, so a tap can tell it from the host's.
   bool script_input = false;
   // ---- test hooks: set by tests, never by the game or a front-end
@@ -171,7 +172,14 @@ class Machine {
   void advance_row();
   void scroll_up();
   void run_escape(uint8_t final_byte);
-  bool tapped() const { return input_tap != nullptr && (!script_input || input_tap->wants_script_input()); }
+  // True when a tap took the input: offered to each in turn, a script's
+  // only to those that want it.
+  template <typename Offer>
+  bool tap(Offer offer) {
+    for (InputTap* t : input_taps)
+      if ((!script_input || t->wants_script_input()) && offer(t)) return true;
+    return false;
+  }
 
   Host* host_ = nullptr;
   bool close_requested_ = false;

@@ -95,7 +95,7 @@ void play(const char* arg, const std::string& start_script, uint32_t seed, int p
   Pipeline marked(term::ColorMode::COLOR256, true);  // and ambiguous characters wide
   FrameTap tap({&truecolor, &marked});
   test::TestMachine tm(random_play(start_script, seed, presses));
-  tm.m().input_tap = &tap;
+  tm.m().input_taps = {&tap};
   torva::set_vector(7, machine::BIOS_TIMER_VECTOR);
   std::string prog = "torva", a = arg ? arg : "";
   std::vector<char*> argv = {prog.data()};
@@ -106,7 +106,7 @@ void play(const char* arg, const std::string& start_script, uint32_t seed, int p
   if (getcwd(cwd, sizeof cwd) != nullptr) start.current_dir = start.data_dir = cwd;
   start.seed = seed;
   test::exit_status_of([&] { torva::torva_main(static_cast<int>(argv.size()) - 1, argv.data(), start); });
-  tm.m().input_tap = nullptr;
+  tm.m().input_taps.clear();
   EXPECT_GT(truecolor.frames, 100);
 }
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "frontend/replay.h"
+#include "frontend/paced_host.h"
 #include "frontend/terminal/terminal.h"
 #include "machine/machine.h"
 

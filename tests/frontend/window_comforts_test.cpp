@@ -21,7 +21,7 @@ using frontend::window::WindowHost;
 
 class WindowComfortsTest : public ::testing::Test {
  protected:
-  void open(const frontend::HostOptions& options) {
+  void open(const frontend::FrontendOptions& options) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // The dummy display never gives the window the focus, and SDL keeps a
@@ -160,7 +160,7 @@ TEST_F(WindowComfortsTest, StickMovesPastItsDeadZoneAndUnpluggingLetsGo) {
 }
 
 TEST_F(WindowComfortsTest, BoundKeysStandForTheirGameKeys) {
-  frontend::HostOptions options;
+  frontend::FrontendOptions options;
   options.key_bindings = {{key::SPACE, "Z"}, {key::RETURN, "X"}};
   open(options);
   push_key(SDL_SCANCODE_Z, true);
@@ -192,7 +192,7 @@ TEST_F(WindowComfortsTest, F9TurnsTheSoundOffAndOnAndTheTitleSays) {
 }
 
 TEST_F(WindowComfortsTest, MutedFromTheStartSaysSoInTheTitle) {
-  frontend::HostOptions options;
+  frontend::FrontendOptions options;
   options.mute = true;
   open(options);
   SDL_Window* w = SDL_GetWindowFromID(1);

@@ -21,7 +21,7 @@ class WindowHostTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    frontend::HostOptions options;
+    frontend::FrontendOptions options;
     options.scale = 1;
     std::string error;
     host = WindowHost::open(options, nullptr, &error);
@@ -148,7 +148,7 @@ TEST(WindowHostEnvironment, InputMethodsAreKeptOutOfTheWindowOnly) {
   unsetenv("IBUS_ADDRESS");
   unsetenv("SDL_IM_MODULE");
   std::string error;
-  auto host = WindowHost::open(frontend::HostOptions{}, nullptr, &error);
+  auto host = WindowHost::open(frontend::FrontendOptions{}, nullptr, &error);
   ASSERT_NE(host, nullptr) << error;
   ASSERT_NE(std::getenv("XMODIFIERS"), nullptr);
   EXPECT_STREQ(std::getenv("XMODIFIERS"), "@im=ibus");

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/frontend_table.h"
+#include "host/frontend_table.h"
 #include "frontend/headless.h"
 
 namespace {

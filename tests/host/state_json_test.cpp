@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frontend/state_json.h"
+#include "host/state_json.h"
 #include "machine/machine.h"
 #include "state/game_state.h"
 

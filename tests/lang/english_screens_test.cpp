@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "flow/main_flow.h"
-#include "frontend/key_names.h"
+#include "host/key_names.h"
 #include "lang/language.h"
 #include "machine/png.h"
 #include "pc98/timer.h"

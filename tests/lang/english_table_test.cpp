@@ -16,7 +16,7 @@
 #include <string>
 
 #include "flow/main_flow_texts.h"
-#include "frontend/key_names.h"
+#include "host/key_names.h"
 #include "lang/language.h"
 #include "pc98/console.h"
 #include "pc98/screen_copy_texts.h"

@@ -36,7 +36,7 @@ for line in (tree / "src/layers.txt").read_text().splitlines():
         dirs[words[2]] = words[1]
     if words and words[0] == "layer":
         reach[words[1]] = set(words[2:])
-HOST_HEADER, GAME_HEADER = "frontend/state_json.h", "puzzle/puzzle.h"
+HOST_HEADER, GAME_HEADER = "host/state_json.h", "puzzle/puzzle.h"
 planted = {}
 for folder, layer in dirs.items():
     if layer in {"host", "harness"}:
@@ -48,6 +48,10 @@ for folder, layer in dirs.items():
 planted["src/frontend/window/module/zz_entry.cpp"] = "state/game_state.h"
 planted["web/zz_text_mask.cpp"] = "puzzle/puzzle.h"
 planted["tests/machine/zz_fault_test.cpp"] = "pc98/console.h"
+# A front-end reaches the host's parts only through the interfaces below it.
+planted["src/frontend/window/zz_options.cpp"] = "host/options.h"
+planted["src/frontend/zz_script.cpp"] = "host/script/script.h"
+planted["src/host/script/zz_host.cpp"] = "host/settings.h"
 planted["tests/pc98/zz_fault_test.cpp"] = "state/game_state.h"
 for path, header in planted.items():
     (tree / path).write_text(f'#include "{header}"\n')

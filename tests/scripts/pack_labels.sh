@@ -37,7 +37,7 @@ check "make: labels.txt beside rgb.dat" "Mt. Fu
 sunset
 とても
 abc日" "$(cat own/labels.txt)"
-check "check: no problem" "" "$("$pack" check own)"
+check "check: no problem" "own: a good pack: rgb.dat lists 5 pictures, each file whole" "$("$pack" check own 2>&1 | head -1)"
 for lang in ja en; do
   check "/CG in $lang: the pack's own labels" 0 "$(viewer --data=own $lang "Mt. Fu" 夕焼け sunset とても abc日)"
   check "--pictures in $lang: labels from the file names" 0 \

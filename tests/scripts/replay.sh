@@ -56,6 +56,13 @@ check "headless run with --record" 0 $?
 check_recording headless headless.rec
 grep -q '^# final score: 0$' headless.rec && { echo "FAIL: the turn scored nothing"; fail=1; }
 
+# A replay recorded again is the same game: its recording reaches the same
+# state, and plays back well itself.
+"$bin" --frontend=headless --replay=headless.rec --record=again.rec > /dev/null
+check "headless --replay with --record" 0 $?
+check_recording headless-again again.rec
+check "headless: the replay's recording is the replay's game" "$(recorded_state headless.rec)" "$(recorded_state again.rec)"
+
 # A recording names what it would break: a replay that strays fails.
 sed 's/^seed .*/seed 12/' headless.rec > strayed.rec
 "$bin" --frontend=headless --script=strayed.rec > /dev/null 2>&1
@@ -188,6 +195,17 @@ if need tmux; then
   sleep 1
   tm send-keys -t back Left Left Space
   wait_for back "EXIT=0" 300
+
+  # Played back and recorded at once: the keys typed meanwhile are kept out
+  # of the recording as they are out of the game.
+  tm new-session -d -s again -x 80 -y 25 "'$bin' --frontend=terminal --replay='$tmp/term.rec' --record='$tmp/term-again.rec'; echo EXIT=\$?; exec sleep 600"
+  sleep 1
+  tm send-keys -t again Left Left Space
+  wait_for again "EXIT=0" 300
+  check_recording terminal-again "$tmp/term-again.rec"
+  check "terminal: the replay's recording is the replay's game" "$(recorded_state "$tmp/term.rec")" \
+    "$(recorded_state "$tmp/term-again.rec")"
+  grep -q '^hold LEFT$\|^press LEFT$' "$tmp/term-again.rec" && { echo "FAIL: the person's keys were recorded"; fail=1; }
   procs_end_tmux "$sock"
 fi
 

@@ -2,6 +2,7 @@
 # The window front-end is a module opened only when a window is wanted:
 # headless and terminal runs load no SDL, and an installed program (in
 # games/ or bin/, the module in ../lib/torva) finds it as the build does.
+# It shows its door alone; the program shows only what the module takes.
 # Usage: window_module.sh TORVA_BINARY   (exit 77: no window module built)
 set -u
 torva=$(realpath "$1")
@@ -10,6 +11,20 @@ module=$(dirname "$torva")/torva-window.so
 source "$(dirname "$0")/../support/check.sh"
 
 printf 'until "game start."\nstate state.json\n' > quit.txt
+
+# The door: the module shows its entry alone, and the program shows only
+# what the module takes from it (glibc's copied data aside).
+check "the module shows its entry alone" "torva_window_host" \
+  "$(nm -D --defined-only "$module" | awk '{print $3}' | tr '\n' ' ' | sed 's/ $//')"
+nm -D --undefined-only "$module" | awk '{print $2}' | sort -u > module_takes.txt
+nm -D --defined-only "$torva" | awk '$3 !~ /@/ {print $3}' | sort -u > program_shows.txt
+# A sanitizer's runtime in the program shows its own functions too.
+if grep -qx '__asan_init' program_shows.txt; then
+  echo "skip: the program holds a sanitizer's runtime: what it shows is not checked"
+else
+  check "the program shows only what the module takes" "" "$(comm -23 program_shows.txt module_takes.txt | tr '\n' ' ')"
+fi
+echo "the program shows $(wc -l < program_shows.txt) symbols"
 # The libraries each run loads, as the dynamic loader reports them.
 loaded() { LD_DEBUG=libs "$@" 2>&1 >/dev/null | grep -c 'calling init:.*SDL'; }
 check "headless loads no SDL" 0 "$(loaded "$torva" --frontend=headless --script=quit.txt)"

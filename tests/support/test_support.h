@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frontend/headless.h"
-#include "frontend/script.h"
+#include "host/script/script.h"
 #include "machine/machine.h"
 
 namespace test {

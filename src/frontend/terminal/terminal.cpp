@@ -210,7 +210,7 @@ int64_t now_ms() {
 
 class TerminalHost : public machine::Host {
  public:
-  TerminalHost(ScriptRunner* script, bool marks, bool mute) : script_(script), marks_(marks), mute_(mute) {}
+  TerminalHost(ScriptFeed* script, bool marks, bool mute) : script_(script), marks_(marks), mute_(mute) {}
   ~TerminalHost() override { leave(); }
 
   bool start(std::string* error);
@@ -246,7 +246,7 @@ class TerminalHost : public machine::Host {
     return ms < 0 ? 0 : static_cast<uint64_t>(ms / 10);
   }
 
-  ScriptRunner* script_;
+  ScriptFeed* script_;
   bool marks_ = false;
   bool mute_ = false;
   int64_t start_ms_ = 0;
@@ -649,7 +649,7 @@ bool TerminalHost::run_child(machine::Machine& m, const std::string& program) {
 
 }  // namespace
 
-std::unique_ptr<machine::Host> make_terminal_host(const HostOptions& options, ScriptRunner* script,
+std::unique_ptr<machine::Host> make_terminal_host(const FrontendOptions& options, ScriptFeed* script,
                                                   std::string* error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     *error = "the terminal front-end needs standard input and output to be a terminal";
@@ -658,8 +658,8 @@ std::unique_ptr<machine::Host> make_terminal_host(const HostOptions& options, Sc
   return make_terminal_host_on(STDIN_FILENO, STDOUT_FILENO, script, error, &options);
 }
 
-std::unique_ptr<machine::Host> make_terminal_host_on(int in_fd, int out_fd, ScriptRunner* script,
-                                                     std::string* error, const HostOptions* options) {
+std::unique_ptr<machine::Host> make_terminal_host_on(int in_fd, int out_fd, ScriptFeed* script,
+                                                     std::string* error, const FrontendOptions* options) {
   term_in = in_fd;
   term_out = out_fd;
   auto host = std::make_unique<TerminalHost>(script, options != nullptr && options->marks,

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "frontend/script.h"
-#include "frontend/options.h"
+#include "frontend/script_feed.h"
+#include "frontend/frontend_options.h"
 #include "machine/machine.h"
 
 namespace frontend {
@@ -15,7 +15,7 @@ namespace frontend {
 // Takes over the terminal on in_fd / out_fd (raw mode, alternate screen),
 // asks what it can do, and gives it back when destroyed. Null with *error
 // set when its settings cannot be read. options: marks and mute.
-std::unique_ptr<machine::Host> make_terminal_host_on(int in_fd, int out_fd, ScriptRunner* script,
-                                                     std::string* error, const HostOptions* options = nullptr);
+std::unique_ptr<machine::Host> make_terminal_host_on(int in_fd, int out_fd, ScriptFeed* script,
+                                                     std::string* error, const FrontendOptions* options = nullptr);
 
 }  // namespace frontend

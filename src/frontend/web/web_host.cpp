@@ -12,9 +12,8 @@
 #include <string>
 
 #include "frontend/frontends.h"
-#include "frontend/replay.h"
-#include "frontend/script.h"
-#include "frontend/settings.h"
+#include "frontend/script_feed.h"
+#include "frontend/frontend_options.h"
 #include "machine/compose.h"
 #include "machine/marks.h"
 #include "machine/screen_dump.h"
@@ -24,7 +23,7 @@
 namespace frontend {
 
 // In the browser the canvas is the game's window.
-std::unique_ptr<machine::Host> make_window_host(const HostOptions& options, ScriptRunner* script,
+std::unique_ptr<machine::Host> make_window_host(const FrontendOptions& options, ScriptFeed* script,
                                                 std::string* error) {
   // A replay is the one script the page plays: paced, the player's keys kept out.
   if (script != nullptr && !options.replay) {
@@ -39,6 +38,7 @@ std::unique_ptr<machine::Host> make_window_host(const HostOptions& options, Scri
 namespace frontend::web {
 
 std::function<std::string()> state_json;
+std::function<std::string(uint64_t tick)> recording_tail;
 
 namespace {
 
@@ -262,7 +262,7 @@ void parse_key_bindings(const std::string& text, std::vector<int>* bound, std::v
   }
 }
 
-WebHost::WebHost(const HostOptions& options, ScriptRunner* script)
+WebHost::WebHost(const FrontendOptions& options, ScriptFeed* script)
     : script_(script), start_(std::chrono::steady_clock::now()), pixels_(W * H), marks_(options.marks) {
   the_host = this;
   js_sound(options.mute ? 1 : 0, options.volume);
@@ -549,8 +549,8 @@ EMSCRIPTEN_KEEPALIVE const char* torva_recording_tail() {
   static std::string tail;
   tail.clear();
   machine::Machine& m = machine::the_machine();
-  if (frontend::web::the_host != nullptr)
-    if (auto* r = dynamic_cast<frontend::Recorder*>(m.input_tap)) tail = r->so_far_tail(m.elapsed_ticks());
+  if (frontend::web::the_host != nullptr && frontend::web::recording_tail)
+    tail = frontend::web::recording_tail(m.elapsed_ticks());
   return tail.c_str();
 }
 

@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
+#include "frontend/frontend_options.h"
 #include "frontend/window/keymap.h"
 #include "machine/machine.h"
 #include "frontend/draw_pace.h"
 
 namespace frontend {
-class ScriptRunner;
+class ScriptFeed;
 }
 
 namespace frontend::web {
@@ -38,6 +38,9 @@ namespace frontend::web {
 // tests (torva_state). The state belongs to the host, above this layer, so
 // the page's entry hands it down.
 extern std::function<std::string()> state_json;
+// What a recording saved now lacks (torva_recording_tail), or "" when
+// nothing is recorded; the recorder is the host's too.
+extern std::function<std::string(uint64_t tick)> recording_tail;
 
 // DOM KeyboardEvent.code to the USB usage (= SDL scancode) of that key, -1
 // for a code the table lacks.
@@ -54,7 +57,7 @@ void parse_key_bindings(const std::string& text, std::vector<int>* bound, std::v
 
 class WebHost : public machine::Host {
  public:
-  WebHost(const HostOptions& options, ScriptRunner* script);
+  WebHost(const FrontendOptions& options, ScriptFeed* script);
   ~WebHost() override;
   uint64_t elapsed_ticks() override;
   void pump(machine::Machine& m) override;
@@ -108,7 +111,7 @@ class WebHost : public machine::Host {
   void queue(KeyChange k);
   std::vector<KeyChange> pending_;
 
-  ScriptRunner* script_;  // a replay's, or null
+  ScriptFeed* script_;  // a replay's, or null
 
   std::chrono::steady_clock::time_point start_;
   uint64_t hidden_us_ = 0;       // wall time the page was hidden, before hidden_at_us_

@@ -17,7 +17,7 @@
 
 #include "frontend/child.h"
 #include "frontend/frontends.h"
-#include "frontend/settings.h"
+#include "frontend/frontend_options.h"
 #include "frontend/signals.h"
 #include "frontend/sleep_on.h"
 #include "frontend/window/shot_folder.h"
@@ -29,7 +29,7 @@
 
 namespace frontend {
 
-std::unique_ptr<machine::Host> make_window_host(const HostOptions& options, ScriptRunner* script,
+std::unique_ptr<machine::Host> make_window_host(const FrontendOptions& options, ScriptFeed* script,
                                                 std::string* error) {
   return window::WindowHost::open(options, script, error);
 }
@@ -110,7 +110,7 @@ std::string screenshot_stem() {
 }  // namespace
 
 namespace {
-PadMapping pad_mapping(const HostOptions& options) {
+PadMapping pad_mapping(const FrontendOptions& options) {
   PadMapping p;
   for (const auto& [button, code] : options.pad_bindings) {
     if (button == "a") p.a = code;
@@ -124,7 +124,7 @@ PadMapping pad_mapping(const HostOptions& options) {
 }
 }  // namespace
 
-WindowHost::WindowHost(const HostOptions& options, ScriptRunner* script)
+WindowHost::WindowHost(const FrontendOptions& options, ScriptFeed* script)
     : options_(options),
       script_(script),
       start_(std::chrono::steady_clock::now()),
@@ -141,7 +141,7 @@ WindowHost::WindowHost(const HostOptions& options, ScriptRunner* script)
   }
 }
 
-std::unique_ptr<WindowHost> WindowHost::open(const HostOptions& options, ScriptRunner* script,
+std::unique_ptr<WindowHost> WindowHost::open(const FrontendOptions& options, ScriptFeed* script,
                                              std::string* error) {
   std::unique_ptr<WindowHost> host(new WindowHost(options, script));
   if (!host->create(error)) return nullptr;

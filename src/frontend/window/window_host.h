@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "frontend/draw_pace.h"
-#include "frontend/options.h"
-#include "frontend/script.h"
+#include "frontend/frontend_options.h"
+#include "frontend/script_feed.h"
 #include "frontend/window/gamepad.h"
 #include "frontend/window/keymap.h"
 #include "frontend/window/scaling.h"
@@ -35,7 +35,7 @@ namespace frontend::window {
 class WindowHost : public machine::Host {
  public:
   // Null with *error set when no window can be opened.
-  static std::unique_ptr<WindowHost> open(const HostOptions& options, ScriptRunner* script, std::string* error);
+  static std::unique_ptr<WindowHost> open(const FrontendOptions& options, ScriptFeed* script, std::string* error);
   ~WindowHost() override;
 
   uint64_t elapsed_ticks() override;
@@ -53,7 +53,7 @@ class WindowHost : public machine::Host {
   uint64_t presents() const { return presents_; }
 
  private:
-  WindowHost(const HostOptions& options, ScriptRunner* script);
+  WindowHost(const FrontendOptions& options, ScriptFeed* script);
   bool create(std::string* error);
   uint64_t now_us() const;
   uint64_t wall_tick() const;
@@ -79,8 +79,8 @@ class WindowHost : public machine::Host {
   void set_title(const char* what);
   void save_screenshot(machine::Machine& m);
 
-  HostOptions options_;
-  ScriptRunner* script_;
+  FrontendOptions options_;
+  ScriptFeed* script_;
   std::chrono::steady_clock::time_point start_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -3,6 +3,6 @@
 #include "frontend/frontends.h"
 
 extern "C" __attribute__((visibility("default"))) machine::Host* torva_window_host(
-    const frontend::HostOptions* options, frontend::ScriptRunner* script, std::string* error) {
+    const frontend::FrontendOptions* options, frontend::ScriptFeed* script, std::string* error) {
   return frontend::make_window_host(*options, script, error).release();
 }

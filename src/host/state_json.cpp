@@ -1,4 +1,4 @@
-#include "frontend/state_json.h"
+#include "host/state_json.h"
 
 #include <charconv>
 #include <cstring>

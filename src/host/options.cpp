@@ -1,4 +1,4 @@
-#include "frontend/options.h"
+#include "host/options.h"
 
 #include <cstring>
 

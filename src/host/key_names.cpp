@@ -1,4 +1,4 @@
-#include "frontend/key_names.h"
+#include "host/key_names.h"
 
 namespace frontend {
 

@@ -1,4 +1,5 @@
-// The host entry: host options, the front-end, the game, and the way out.
+#include "host/run.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,20 +10,19 @@
 #include <vector>
 
 #include "flow/main_flow.h"
-#include "frontend/frontend_table.h"
-#include "frontend/key_names.h"
-#include "frontend/options.h"
-#include "frontend/replay.h"
-#include "frontend/script.h"
-#include "frontend/settings.h"
+#include "frontend/paced_host.h"
 #include "frontend/signals.h"
-#include "frontend/state_json.h"
+#include "host/frontend_table.h"
+#include "host/key_names.h"
+#include "host/script/script.h"
+#include "host/settings.h"
+#include "host/state_json.h"
 #include "lang/language.h"
 #include "machine/machine.h"
 #include "state/game_state.h"
 #include "state/quit.h"
 #ifdef TORVA_HAVE_PACK
-#include "pack/own_pack.h"
+#include "host/own_pack.h"
 #endif
 #include "picture/data_files.h"
 #include "picture/picture_pack.h"
@@ -50,9 +50,9 @@ bool make_own_pack(const std::vector<std::string>&, std::string* why) {
 #endif
 }  // namespace
 
-// The program as a function: the page's entry (src/frontend/web/web_main.cpp)
-// calls it as main does.
-int torva_entry(int argc, char** argv) {
+namespace host {
+
+int run_program(int argc, char** argv) {
   // The settings file first; the command line overrides it.
   frontend::HostOptions settings;
   std::vector<std::string> problems;
@@ -127,13 +127,18 @@ int torva_entry(int argc, char** argv) {
     }
   }
 
-  std::string in_use;
-  std::unique_ptr<machine::Host> host = frontend::make_frontend(options, script_ptr, &error, &in_use);
-  if (!host) {
+  Frontend frontend;
+  frontend.host = frontend::make_frontend(options, script_ptr, &error, &frontend.name);
+  if (!frontend.host) {
     std::cerr << "torva: " << error << "\n";
     return 1;
   }
+  return run(options, std::move(frontend), std::move(recorder));
+}
 
+int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr<frontend::Recorder> recorder) {
+  std::unique_ptr<machine::Host>& host = frontend.host;
+  const std::string& in_use = frontend.name;
   // Recorded and replayed runs keep the headless run's time, paced to the clock.
   std::unique_ptr<frontend::PacedHost> paced;
   machine::Host* game_host = host.get();
@@ -153,18 +158,21 @@ int torva_entry(int argc, char** argv) {
 
   machine::Machine machine(game_host);
   machine::set_the_machine(&machine);
+  // A replay's guard first, so that what the recorder sees of a replay is
+  // the replay's own input, never the person's keys it keeps out.
   frontend::ReplayGuard replay_guard;
-  if (options.replay && in_use != "headless") machine.input_tap = &replay_guard;
+  if (options.replay && in_use != "headless") machine.input_taps.push_back(&replay_guard);
   if (recorder) {
-    machine.input_tap = recorder.get();
+    machine.input_taps.push_back(recorder.get());
     recorder->score = [] { return static_cast<int>(torva::game_state.score); };
     recorder->state_json = frontend::state_json;
     recorder->start(*options.seed, {options.game_args.begin() + 1, options.game_args.end()}, VERSION, options.lang);
   }
   frontend::install_break_handlers();
 
+  std::vector<std::string> game_args = options.game_args;
   std::vector<char*> game_argv;
-  for (auto& a : options.game_args) game_argv.push_back(a.data());
+  for (auto& a : game_args) game_argv.push_back(a.data());
   game_argv.push_back(nullptr);
 
   int status = 0;
@@ -182,7 +190,7 @@ int torva_entry(int argc, char** argv) {
   }
   if (status == 1) host->hold_fatal_message(machine);
   // The front-end gives the screen back before the last line is printed.
-  machine.input_tap = nullptr;
+  machine.input_taps.clear();
   machine.set_host(nullptr);
   paced.reset();
   host.reset();
@@ -195,7 +203,4 @@ int torva_entry(int argc, char** argv) {
   return status;
 }
 
-// The page has an entry of its own, which hands the way out to the browser.
-#ifndef __EMSCRIPTEN__
-int main(int argc, char** argv) { return torva_entry(argc, argv); }
-#endif
+}  // namespace host

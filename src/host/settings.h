@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
+#include "host/options.h"
 
 namespace frontend {
-
-// Whether name is one of the game keys [keys] binds (GAME_KEY_LIST).
-bool is_game_key(const std::string& name);
-inline constexpr const char* GAME_KEY_LIST = "UP DOWN LEFT RIGHT KP0 SPACE RETURN ESC HELP HOME SHIFT";
 
 // $XDG_CONFIG_HOME/torva/torva.ini, else ~/.config/torva/torva.ini; empty
 // when neither variable names a folder.
@@ -26,10 +22,6 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
 // The same from a file; a missing file is no problem. Anything there but a
 // regular file (a folder, a FIFO) "cannot be read", and is never waited on.
 void read_settings(const std::string& path, HostOptions* out, std::vector<std::string>* problems);
-
-// One line for each host key name of [keys] that known() refuses, naming the
-// file and line that set it; those keys are to be ignored.
-std::vector<std::string> unknown_host_keys(const HostOptions& o, bool (*known)(const char* name));
 
 // A settings file holding o, every key explained in a comment.
 std::string settings_text(const HostOptions& o);

@@ -1,4 +1,4 @@
-#include "frontend/settings.h"
+#include "host/settings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,19 +107,7 @@ std::string setting_names() {
 }
 
 // The [keys] name of a game key code; "none" when it has none.
-std::string game_key_name(int code) {
-  for (const auto& k : KEY_DEFAULTS)
-    if (machine::key::from_name(k.name) == code) return k.name;
-  return "none";
-}
-
 }  // namespace
-
-bool is_game_key(const std::string& name) {
-  for (const auto& d : KEY_DEFAULTS)
-    if (name == d.name) return true;
-  return false;
-}
 
 std::string settings_path() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -269,18 +257,6 @@ void read_settings(const std::string& path, HostOptions* out, std::vector<std::s
   }
   text.resize(got);
   parse_settings(text, path, out, problems);
-}
-
-std::vector<std::string> unknown_host_keys(const HostOptions& o, bool (*known)(const char* name)) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < o.key_bindings.size(); ++i) {
-    const auto& [code, name] = o.key_bindings[i];
-    if (known(name.c_str())) continue;
-    const std::string where = i < o.key_binding_lines.size() ? o.key_binding_lines[i] + ": " : "";
-    out.push_back(where + "no such key " + name + " for " + game_key_name(code) +
-                  " (SDL's key names, such as Z, Space, Left Shift, Keypad 0); the key is ignored");
-  }
-  return out;
 }
 
 std::string settings_text(const HostOptions& o) {

@@ -19,24 +19,6 @@
 
 namespace frontend {
 
-// Virtual time kept in step with the real clock: one tick per rest, and
-// each rest sleeps until the real clock has reached that tick.
-class PacedHost : public machine::Host {
- public:
-  explicit PacedHost(machine::Host* inner) : inner_(inner), origin_(inner->elapsed_ticks()) {}
-  uint64_t elapsed_ticks() override { return now_; }
-  void pump(machine::Machine& m) override { inner_->pump(m); }
-  void rest(machine::Machine& m) override;
-  void show_wipe_step(machine::Machine& m) override { inner_->show_wipe_step(m); }
-  void bell() override { inner_->bell(); }
-  bool run_child(machine::Machine& m, const std::string& program) override;
-
- private:
-  machine::Host* inner_;
-  uint64_t origin_;
-  uint64_t now_ = 0;
-};
-
 // Writes the run as a script: seed, game arguments, then every change of
 // the held keys and every typed character, with the ticks between them.
 class Recorder : public machine::InputTap {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
+#include "host/options.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <climits>
 
-#include "frontend/module_open.h"
-#include "pack/own_pack.h"
+#include "host/module_open.h"
+#include "host/own_pack.h"
 #include "pack/pictures_module.h"
 #include "picture/data_files.h"
 #include "picture/picture_pack.h"

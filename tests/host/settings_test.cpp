@@ -1,4 +1,4 @@
-#include "frontend/settings.h"
+#include "host/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/script_feed.h"
 #include "machine/machine.h"
 #include "machine/screen_dump.h"
 
@@ -33,7 +34,7 @@ struct ScriptCommand {
 // or a malformed argument. A blank or comment line gives END with line 0.
 bool parse_script_line(const std::string& line, int number, ScriptCommand* out, std::string* error);
 
-class ScriptRunner {
+class ScriptRunner : public ScriptFeed {
  public:
   // A recording from anyone, played back (set before loading): it writes
   // no files, and a cut last line is left out.
@@ -50,13 +51,10 @@ class ScriptRunner {
   // Writes the game state as JSON (set by the host entry).
   std::function<const std::string&()> state_json;
 
-  // Carries out every command that is due at the machine's time. The
-  // command in progress is looked at again only once the clock or the
+  // The command in progress is looked at again only once the clock or the
   // screen has moved since it last said "not yet" (the game reads both many
   // times a tick).
-  void step(machine::Machine& m) { step_at(m, m.elapsed_ticks()); }
-  // The same where the caller is the host and knows the time.
-  void step_at(machine::Machine& m, uint64_t now) {
+  void step_at(machine::Machine& m, uint64_t now) override {
     if (busy_ && idle_ && m.generation == idle_generation_ && now == idle_at_) return;
     run_due(m);
   }
@@ -91,6 +89,7 @@ class ScriptRunner {
   std::vector<ScriptCommand> commands_;
   size_t pc_ = 0;
   bool from_stdin_ = false;
+  int stdin_lines_ = 0;  // lines read from standard input so far, for messages
   bool done_ = false;
   bool busy_ = false;  // a wait, until or press is running
   bool in_step_ = false;

@@ -1,4 +1,4 @@
-#include "frontend/frontend_table.h"
+#include "host/frontend_table.h"
 
 #include "frontend/frontends.h"
 #include "frontend/headless.h"
@@ -6,7 +6,7 @@
 namespace frontend {
 
 namespace {
-std::unique_ptr<machine::Host> make_headless_host(const HostOptions& options, ScriptRunner* script, std::string*) {
+std::unique_ptr<machine::Host> make_headless_host(const FrontendOptions& options, ScriptFeed* script, std::string*) {
   return std::make_unique<HeadlessHost>(script, options.max_ticks);
 }
 }  // namespace
@@ -20,7 +20,7 @@ const std::vector<FrontEndRow>& frontend_table() {
   return table;
 }
 
-std::unique_ptr<machine::Host> make_frontend(const HostOptions& options, ScriptRunner* script, std::string* error,
+std::unique_ptr<machine::Host> make_frontend(const HostOptions& options, ScriptFeed* script, std::string* error,
                                              std::string* name) {
   std::string why;
   for (const FrontEndRow& row : frontend_table()) {

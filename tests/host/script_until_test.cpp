@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frontend/headless.h"
-#include "frontend/script.h"
+#include "host/script/script.h"
 #include "machine/machine.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"

@@ -6,13 +6,13 @@
 #include <cstdlib>
 
 #include "frontend/frontends.h"
-#include "frontend/module_open.h"
+#include "host/module_open.h"
 
 namespace frontend {
 
 namespace {
 
-using Factory = machine::Host* (*)(const HostOptions*, ScriptRunner*, std::string*);
+using Factory = machine::Host* (*)(const FrontendOptions*, ScriptFeed*, std::string*);
 
 bool set(const char* name) {
   const char* v = std::getenv(name);
@@ -21,7 +21,7 @@ bool set(const char* name) {
 
 }  // namespace
 
-std::unique_ptr<machine::Host> make_window_host(const HostOptions& options, ScriptRunner* script,
+std::unique_ptr<machine::Host> make_window_host(const FrontendOptions& options, ScriptFeed* script,
                                                 std::string* error) {
   // Without a display there is no window: SDL need not even be loaded.
   if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && std::getenv("SDL_VIDEODRIVER") == nullptr) {

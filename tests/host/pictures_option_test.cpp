@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
+#include "host/options.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "frontend/script.h"
+#include "host/script/script.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -329,24 +329,23 @@ bool ScriptRunner::next_command(ScriptCommand* out) {
     *out = commands_[pc_++];
     return true;
   }
-  static int number = 0;
   std::string line;
   while (read_bounded_line(std::cin, &line)) {
-    ++number;
+    ++stdin_lines_;
     if (line.size() > MAX_LINE_BYTES) {
       // Nothing after it can be trusted to be the line it seems.
-      const std::string why = "line " + std::to_string(number) + " is longer than 64 KiB";
+      const std::string why = "line " + std::to_string(stdin_lines_) + " is longer than 64 KiB";
       std::cerr << "torva: standard input: " << why << "\n";
       std::cout << "error: " << why << std::endl;
       throw machine::ProgramExit{2};
     }
     std::string why;
-    if (!parse_script_line(line, number, out, &why)) {
+    if (!parse_script_line(line, stdin_lines_, out, &why)) {
       std::cout << "error: " << machine::escape_controls(why) << std::endl;
       continue;
     }
     if (replay && writes_a_file(*out)) {
-      const std::string what = "line " + std::to_string(number) + ": a replay writes no files: " + machine::escape_controls(line);
+      const std::string what = "line " + std::to_string(stdin_lines_) + ": a replay writes no files: " + machine::escape_controls(line);
       std::cerr << "torva: standard input: " << what << "\n";
       std::cout << "error: " << what << std::endl;
       throw machine::ProgramExit{2};

@@ -1,4 +1,4 @@
-#include "frontend/replay.h"
+#include "host/script/replay.h"
 
 #include <unistd.h>
 
@@ -14,10 +14,6 @@
 namespace frontend {
 
 namespace {
-
-// Lag behind the real clock that is made up by not sleeping; more (a
-// debugger, a stopped process) is let go.
-constexpr uint64_t MAX_CATCH_UP_TICKS = 5;
 
 // The script's name of a PC-98 key; empty for keys a script cannot name.
 std::string key_name(int code) {
@@ -67,28 +63,6 @@ std::string score_expect(const machine::Machine& m) {
   if (auto unit = text.find("点"); unit != std::string::npos) text.resize(unit + std::string("点").size());
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return "expect " + std::to_string(x) + " " + std::to_string(y) + " " + quoted(text);
-}
-
-// ---- paced time
-
-void PacedHost::rest(machine::Machine& m) {
-  ++now_;
-  uint64_t real = inner_->elapsed_ticks();
-  if (real > origin_ + now_ + MAX_CATCH_UP_TICKS) origin_ = real - now_ - MAX_CATCH_UP_TICKS;
-  // The inner clock may stand still (a terminal too small): its input is
-  // still taken meanwhile, so a resize, a break or a hang-up is seen, and a
-  // close ends the wait.
-  while (inner_->elapsed_ticks() < origin_ + now_ && !m.close_requested()) {
-    inner_->rest(m);
-    if (inner_->elapsed_ticks() < origin_ + now_) inner_->pump(m);
-  }
-}
-
-bool PacedHost::run_child(machine::Machine& m, const std::string& program) {
-  bool ran = inner_->run_child(m, program);
-  // The time the program ran is not the game's.
-  origin_ = inner_->elapsed_ticks() - now_;
-  return ran;
 }
 
 // ---- recording
@@ -179,8 +153,9 @@ void Recorder::take(machine::Machine& m, uint64_t tick) {
     std::replace(b.state.begin(), b.state.end(), '\n', ' ');
     while (!b.state.empty() && b.state.back() == ' ') b.state.pop_back();
   }
-  machine::InputTap* self = m.input_tap;
-  m.input_tap = nullptr;
+  // What it gives the machine passes no tap: it has passed them already.
+  std::vector<machine::InputTap*> taps;
+  taps.swap(m.input_taps);
   std::vector<uint8_t> auto_chars;  // queued by a hold, as the script's hold does
   std::string text;
   auto flush_text = [&] {
@@ -229,7 +204,7 @@ void Recorder::take(machine::Machine& m, uint64_t tick) {
   }
   flush_text();
   pending_.clear();
-  m.input_tap = self;
+  m.input_taps.swap(taps);
   if (b.lines.empty() && !m.close_requested()) return;
   write_batch(b);
   last_ = std::move(b);

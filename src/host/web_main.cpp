@@ -1,0 +1,22 @@
+// The page's entry: the program's own (host::run_program), then the way
+// out with its status. Under Asyncify the value main returns after it has
+// slept is lost, so the status is given to exit here.
+#include <emscripten.h>
+
+#include "frontend/web/web_host.h"
+#include "host/run.h"
+#include "host/script/replay.h"
+#include "host/state_json.h"
+#include "machine/machine.h"
+
+int main(int argc, char** argv) {
+  frontend::web::state_json = frontend::state_json;
+  frontend::web::recording_tail = [](uint64_t tick) {
+    for (machine::InputTap* tap : machine::the_machine().input_taps)
+      if (auto* recorder = dynamic_cast<frontend::Recorder*>(tap)) return recorder->so_far_tail(tick);
+    return std::string();
+  };
+  const int status = host::run_program(argc, argv);
+  emscripten_force_exit(status);
+  return status;
+}
