@@ -15,12 +15,12 @@ set(CMAKE_CXX_FLAGS_RELEASE -O2)
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-# mksjis, mkfont and mkpictures run during the build, so they are the
+# mksjis, mkfont, mkpictures and mkoptions run during the build, so they are the
 # host's programs: from TORVA_HOST_TOOLS when it names a folder that holds
 # them (a native build tree will do), else built here by the host's compiler.
-set(TORVA_HOST_TOOLS "" CACHE PATH "Folder of natively built mksjis, mkfont and mkpictures")
+set(TORVA_HOST_TOOLS "" CACHE PATH "Folder of natively built mksjis, mkfont, mkpictures and mkoptions")
 set(TORVA_HOST_CXX c++ CACHE STRING "The host's C++ compiler, for the build's tools")
-set(TORVA_TOOLS mksjis mkfont mkpictures)
+set(TORVA_TOOLS mksjis mkfont mkpictures mkoptions)
 if(TORVA_HOST_TOOLS)
   add_custom_target(torva_host_tools)
   foreach(tool IN LISTS TORVA_TOOLS)

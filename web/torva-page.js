@@ -35,8 +35,13 @@
 
   // ---- the player's settings: kept from visit to visit, the URL's first
   const STORE = 'torva.settings';
-  const FLAGS = ['marks', 'mute', 'record'];
-  const HOST_FLAGS = ['marks', 'mute'];  // the program's options of the same names
+  // The program's host options that have an effect on the page, by name,
+  // with their kind, range or values: written in from the program's option
+  // table when the page is built (src/host/mkoptions.cpp).
+  const TORVA_OPTIONS = /*@HOST_OPTIONS@*/ {};
+  // Its flags are settings of the page's, and so is recording.
+  const HOST_FLAGS = Object.keys(TORVA_OPTIONS).filter((name) => TORVA_OPTIONS[name].kind === 'flag');
+  const FLAGS = [...HOST_FLAGS, 'record'];
   // Where the program writes its recording, and reads a replay, in its MEMFS.
   const RECORDING = '/torva-replay.txt', WATCHED = '/torva-watch.txt';
   // ?marks=1, ?marks, ?marks=off...; null for a value that is none of these.

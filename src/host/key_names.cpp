@@ -11,12 +11,23 @@ constexpr torva::KeyNames WINDOW = {"Arrows", "Space", "0 / Ins", "Enter", "F1 /
 constexpr torva::KeyNames TERMINAL = {"Arrows", "Space", "0 / Ins", "Enter", "F1 / End", "Home", "Esc", "Esc Esc"};
 constexpr torva::KeyNames HEADLESS = {"Cursor", "SPACE", "KP0", "RETURN", "HELP", "HOME", "ESC", "SHIFT+ESC"};
 
+struct Row {
+  const char* frontend;
+  const torva::KeyNames* names;
+};
+constexpr Row ROWS[] = {{"window", &WINDOW}, {"terminal", &TERMINAL}, {"headless", &HEADLESS}};
+
 }  // namespace
 
+const torva::KeyNames* find_key_names(const std::string& frontend) {
+  for (const Row& row : ROWS)
+    if (frontend == row.frontend) return row.names;
+  return nullptr;
+}
+
 const torva::KeyNames& key_names(const std::string& frontend) {
-  if (frontend == "terminal") return TERMINAL;
-  if (frontend == "headless") return HEADLESS;
-  return WINDOW;
+  const torva::KeyNames* names = find_key_names(frontend);
+  return names != nullptr ? *names : WINDOW;
 }
 
 }  // namespace frontend

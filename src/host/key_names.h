@@ -7,8 +7,11 @@
 
 namespace frontend {
 
-// The names for front-end "window", "terminal" or "headless" (the script's
-// key names); the window's for any other.
+// The names for a front-end of the front-end table, by its name; null for
+// a name that has none (tests/host checks every row has its own).
+const torva::KeyNames* find_key_names(const std::string& frontend);
+
+// The same, the window's names for a name that has none.
 const torva::KeyNames& key_names(const std::string& frontend);
 
 }  // namespace frontend

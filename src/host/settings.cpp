@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -74,35 +75,28 @@ std::vector<std::string> split_list(const std::string& v) {
   return out;
 }
 
-const char* yes_no(bool b) { return b ? "true" : "false"; }
+// The rows of [torva], in the order the file written has them.
+const std::vector<const HostOption*>& setting_rows() {
+  static const std::vector<const HostOption*> rows = [] {
+    std::vector<const HostOption*> out;
+    for (const HostOption& row : host_option_table())
+      if (row.setting.key != nullptr) out.push_back(&row);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const HostOption* a, const HostOption* b) { return a->setting.place < b->setting.place; });
+    return out;
+  }();
+  return rows;
+}
 
-// What each [torva] setting takes, in the file's own terms (scale = 0 and an
-// empty frontend are valid here, not on the command line).
-struct SettingValues {
-  const char* key;
-  const char* values;
-};
-constexpr SettingValues SETTING_VALUES[] = {
-    {"frontend", "window, terminal or headless, or nothing (a window where a display opens)"},
-    {"scale", "a whole number 0..16 (0: the largest that fits)"},
-    {"fullscreen", "true or false"},
-    {"aspect", "square or 4:3"},
-    {"sharp", "true or false"},
-    {"mute", "true or false"},
-    {"volume", "a whole number 0..100"},
-    {"marks", "true or false"},
-    {"lang", "ja or en"},
-};
-
-const char* setting_values(const std::string& key) {
-  for (const auto& s : SETTING_VALUES)
-    if (key == s.key) return s.values;
+const HostOption* setting_row(const std::string& key) {
+  for (const HostOption* row : setting_rows())
+    if (key == row->setting.key) return row;
   return nullptr;
 }
 
 std::string setting_names() {
   std::string names;
-  for (const auto& s : SETTING_VALUES) names += std::string(names.empty() ? "" : ", ") + s.key;
+  for (const HostOption* row : setting_rows()) names += std::string(names.empty() ? "" : ", ") + row->setting.key;
   return names;
 }
 
@@ -126,7 +120,6 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
   auto problem = [&](const std::string& what) {
     problems->push_back(name + ":" + std::to_string(number) + ": " + what + "; the line is ignored");
   };
-  auto bad_value = [&](const std::string& k) { problem(k + " takes " + setting_values(k)); };
   while (std::getline(in, line)) {
     ++number;
     const std::string t = trim(line);
@@ -152,42 +145,27 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
     if (section == "?") continue;  // named once, at its header
     if (section.empty() || section == "torva") {
       const std::string k = lower(key);
-      std::string option;
-      if (k == "fullscreen" || k == "sharp" || k == "mute" || k == "marks") {
-        int b = boolean(value);
-        if (b < 0) {
-          bad_value(k);
-          continue;
-        }
-        if (k == "fullscreen") out->fullscreen = b;
-        if (k == "sharp") out->sharp = b;
-        if (k == "mute") out->mute = b;
-        if (k == "marks") out->marks = b;
-        continue;
-      }
-      if ((k == "frontend" && value.empty()) || (k == "scale" && value == "0")) {
-        // The defaults: a window where a display opens; the largest scale.
-        if (k == "frontend") out->frontend.clear();
-        else out->scale = 0;
-        continue;
-      }
-      if (k == "frontend" || k == "scale" || k == "aspect" || k == "volume" || k == "lang") {
-        option = "--" + k + "=" + value;
-      } else {
+      const HostOption* row = setting_row(k);
+      if (row == nullptr) {
         problem("unknown setting " + key + " (there are " + setting_names() + ")");
         continue;
       }
-      // The command line's own rules and messages.
-      std::vector<std::string> args = {"torva", option};
-      std::vector<char*> argv = {args[0].data(), args[1].data()};
-      HostOptions parsed;
-      std::string error;
-      if (!parse_host_options(2, argv.data(), &parsed, &error, out)) {
-        bad_value(k);
+      auto bad_value = [&] { problem(k + " takes " + row->setting.values); };
+      if (row->kind == OptionKind::FLAG) {
+        const int b = boolean(value);
+        if (b < 0) bad_value();
+        else out->*std::get<bool HostOptions::*>(row->field) = b;
         continue;
       }
-      *out = parsed;
-      out->game_args.clear();
+      // The default, which the command line cannot name (a window where a
+      // display opens; the largest scale).
+      if (row->setting.unset != nullptr && value == row->setting.unset) {
+        std::visit([&](auto field) { out->*field = HostOptions{}.*field; }, row->field);
+        continue;
+      }
+      // The command line's own rules.
+      std::string error;
+      if (!set_host_option(*row, value, out, &error)) bad_value();
     } else if (section == "keys") {
       if (!is_game_key(key)) {
         problem("unknown game key " + key + " (" + GAME_KEY_LIST + ")");
@@ -263,27 +241,17 @@ std::string settings_text(const HostOptions& o) {
   std::ostringstream s;
   s << "# TORVA settings. Options on the command line override these.\n"
        "# Written by torva --write-settings; edit freely.\n"
-       "\n[torva]\n"
-       "# Where to play: window, terminal or headless (empty: a window when a\n"
-       "# display opens, else the terminal).\n"
-    << "frontend = " << o.frontend << "\n"
-    << "# Window size as a whole factor of 640 x 400; 0 is the largest that fits.\n"
-    << "scale = " << o.scale << "\n"
-    << "# Start in desktop fullscreen (Alt+Enter and F11 toggle it): true or false.\n"
-    << "fullscreen = " << yes_no(o.fullscreen) << "\n"
-    << "# Pixel shape: square, or 4:3 for the shape of a period monitor.\n"
-    << "aspect = " << (o.aspect_4_3 ? "4:3" : "square") << "\n"
-    << "# Integer scale up, then one smooth step down to fill the window.\n"
-    << "sharp = " << yes_no(o.sharp) << "\n"
-    << "# No sound (F9 in the window turns it on and off).\n"
-    << "mute = " << yes_no(o.mute) << "\n"
-    << "# Loudness of the bell, 0..100.\n"
-    << "volume = " << o.volume << "\n"
-    << "# Shapes over the blocks, so the colours read without hue.\n"
-    << "marks = " << yes_no(o.marks) << "\n"
-    << "# The game's texts: ja, its own Japanese, or en, English.\n"
-    << "lang = " << o.lang << "\n"
-    << "\n[keys]\n"
+       "\n[torva]\n";
+  for (const HostOption* row : setting_rows()) {
+    for (const char* line = row->setting.comment;;) {
+      const char* end = std::strchr(line, '\n');
+      s << "# " << (end == nullptr ? std::string(line) : std::string(line, end)) << "\n";
+      if (end == nullptr) break;
+      line = end + 1;
+    }
+    s << row->setting.key << " = " << host_option_value(*row, o) << "\n";
+  }
+  s << "\n[keys]\n"
        "# Host keys for the game's keys in the window, by SDL's key names, several\n"
        "# separated by commas. A key named here stands for that game key; the\n"
        "# defaults below stay for the keys not named.\n";

@@ -6,6 +6,8 @@
 
 #include "host/frontend_table.h"
 #include "frontend/headless.h"
+#include "host/key_names.h"
+#include "host/options.h"
 
 namespace {
 
@@ -37,6 +39,20 @@ TEST(FrontendTable, ANameNotInTheTableStartsNothing) {
   std::string error = "unset";
   EXPECT_EQ(frontend::make_frontend(options, nullptr, &error), nullptr);
   EXPECT_EQ(error, "");
+}
+
+// --frontend takes the table's names and no other, and each has the names
+// of its keys for the help screen (not the window's by default).
+TEST(FrontendTable, TheOptionAndTheKeyNamesKnowEveryRow) {
+  const frontend::HostOption* option = frontend::find_host_option("frontend");
+  ASSERT_NE(option, nullptr);
+  std::string names;
+  for (const auto& row : frontend::frontend_table()) {
+    names += (names.empty() ? "" : "|") + std::string(row.name);
+    EXPECT_NE(frontend::find_key_names(row.name), nullptr) << row.name;
+  }
+  EXPECT_EQ(names, option->value);
+  EXPECT_EQ(frontend::find_key_names("teletype"), nullptr);
 }
 
 }  // namespace
