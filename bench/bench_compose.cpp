@@ -116,6 +116,34 @@ void BM_one_row(benchmark::State& state) {
 }
 BENCHMARK(BM_one_row);
 
+// One text row rewritten: every cell of it changed (a message line).
+void BM_row_rewritten(benchmark::State& state) {
+  machine::Machine& m = busy_machine();
+  machine::Composer c;
+  c.update(m);
+  for (auto _ : state) {
+    for (int x = 0; x < machine::TEXT_COLS; ++x) m.text_attr[machine::cell_offset(x, 3)] ^= machine::ATTR_REVERSE;
+    m.touch_text();
+    benchmark::DoNotOptimize(c.update(m));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_row_rewritten);
+
+// The yardstick of the one-row figures: copying one text row's 16 pixel
+// rows (40 KB).
+void BM_copy_row(benchmark::State& state) {
+  constexpr size_t ROW_PIXELS = machine::SCREEN_W * 16;
+  static const std::vector<uint32_t> from(ROW_PIXELS, 0x123456);
+  std::vector<uint32_t> out(ROW_PIXELS);
+  for (auto _ : state) {
+    std::memcpy(out.data(), from.data(), ROW_PIXELS * 4);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_copy_row);
+
 // The console report, then each figure against the copy: minimum, median
 // and maximum over the repetitions (a shared machine only ever adds time).
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -139,23 +167,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto yard = stats(copy->second);
     std::printf("yardstick memcpy of a frame (1 MB): min %.1f / median %.1f / max %.1f us\n", yard[0] / 1e3, yard[1] / 1e3,
                 yard[2] / 1e3);
+    const auto row_copy = ns_.find("BM_copy_row");
+    const auto row_yard = row_copy == ns_.end() ? yard : stats(row_copy->second);
+    if (row_copy != ns_.end())
+      std::printf("yardstick memcpy of a text row (40 KB): min %.2f / median %.2f / max %.2f us\n", row_yard[0] / 1e3,
+                  row_yard[1] / 1e3, row_yard[2] / 1e3);
     const struct {
       const char* name;
       const char* what;
+      bool row;    // against the row's copy, not the frame's
       double aim;  // x memcpy; 0: no aim
     } figures[] = {
-        {"BM_full_frame", "full frame (a picture step)", 2.0},
-        {"BM_new_picture", "full frame, every band's planes new", 0},
-        {"BM_one_row", "one text row changed", 0.2},
-        {"BM_compose/cold_frame", "cold frame (text prepared too)", 0},
-        {"BM_compose/cold_frame_portable", "cold frame, portable path", 0},
+        {"BM_full_frame", "full frame (a picture step)", false, 2.0},
+        {"BM_new_picture", "full frame, every band's planes new", false, 0},
+        {"BM_one_row", "one text row changed (one cell)", true, 1.5},
+        {"BM_row_rewritten", "one text row, every cell changed", true, 1.5},
+        {"BM_compose/cold_frame", "cold frame (text prepared too)", false, 0},
+        {"BM_compose/cold_frame_portable", "cold frame, portable path", false, 0},
     };
     for (const auto& f : figures) {
       const auto it = ns_.find(f.name);
-      if (it == ns_.end()) continue;
+      if (it == ns_.end() || (f.row && row_copy == ns_.end())) continue;
       const auto t = stats(it->second);
-      std::printf("%-32s min %8.2f / median %8.2f / max %8.2f us = %5.3f / %5.3f / %5.3f x memcpy", f.what, t[0] / 1e3,
-                  t[1] / 1e3, t[2] / 1e3, t[0] / yard[0], t[1] / yard[1], t[2] / yard[2]);
+      const auto& y = f.row ? row_yard : yard;
+      std::printf("%-35s min %8.2f / median %8.2f / max %8.2f us = %5.3f / %5.3f / %5.3f x memcpy of %s", f.what,
+                  t[0] / 1e3, t[1] / 1e3, t[2] / 1e3, t[0] / y[0], t[1] / y[1], t[2] / y[2], f.row ? "a row" : "a frame");
       if (f.aim > 0) std::printf("  (aim <= %.1f x)", f.aim);
       std::printf("\n");
     }

@@ -18,14 +18,15 @@ printf '#include <poll.h>\nint main(void) { for (;;) poll(0, 0, 10); }\n' > "$WO
 cc -O2 -o "$WORK/yard" "$WORK/yard.c" || exit 1
 
 cat > "$WORK/lib.sh" <<'EOS'
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
-# % of one core that process $1 uses over $2 seconds.
+# CPU nanoseconds and times run (wake-ups), over every thread.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1; n += $3 } END { print s + 0, n + 0 }'; }
+# % of one core that process $1 uses over $2 seconds, and its wake-ups a second.
 cpu_percent() {
-  local a b t0 t1
-  a=$(cpu_ns "$1"); t0=$(date +%s%N)
+  local a an b bn t0 t1
+  read -r a an <<< "$(cpu_ns "$1")"; t0=$(date +%s%N)
   sleep "$2"
-  b=$(cpu_ns "$1"); t1=$(date +%s%N)
-  awk -v d=$((b - a)) -v w=$((t1 - t0)) 'BEGIN { printf "%.4f\n", 100 * d / w }'
+  read -r b bn <<< "$(cpu_ns "$1")"; t1=$(date +%s%N)
+  awk -v d=$((b - a)) -v n=$((bn - an)) -v w=$((t1 - t0)) 'BEGIN { printf "%.4f %.1f\n", 100 * d / w, n * 1e9 / w }'
 }
 # Waits until file $1 has not grown for $2 seconds (the screen stands still).
 settle() {
@@ -50,7 +51,7 @@ settle "$1/frames.log" 1.5
 echo "prompt $(cpu_percent $pid "$3")"
 win=$(xdotool search --pid "$pid" --name '^TORVA$' | head -1)
 xdotool windowfocus --sync "$win" key Return
-sleep 1.5
+sleep 3.5  # the clock's pace is known after two equal gaps
 echo "round $(cpu_percent $pid "$3")"
 kill $pid; wait $pid 2>/dev/null
 EOS
@@ -79,7 +80,7 @@ terminal_run() {
   shows "game start." && settle "$WORK/pane.log" 1.5
   echo "prompt $(cpu_percent "$pid" "$SECS")"
   tm send-keys -t t Enter
-  shows "TIME=" && sleep 1.5
+  shows "TIME=" && sleep 3.5  # the clock's pace is known after two equal gaps
   echo "round $(cpu_percent "$pid" "$SECS")"
   tm kill-session -t t
   rm -f "$WORK/pane.log"
@@ -92,18 +93,26 @@ for ((r = 0; r < RUNS; r++)); do
   terminal_run | sed 's/^/terminal_/' >> "$WORK/figures"
 done
 
-stats() { grep "^$1 " "$WORK/figures" | awk '{ print $2 }' | sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%s %s %s\n", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+stats() {  # name, column (2: % of a core, 3: wake-ups a second)
+  grep "^$1 " "$WORK/figures" | awk -v c="${2:-2}" '{ print $c }' | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR) printf "%s %s %s\n", v[1], v[int((NR + 1) / 2)], v[NR] }'
+}
 read -r ymin ymed ymax <<< "$(stats yardstick)"
 printf 'yardstick: a bare 100 Hz poll loop  min %.3f / median %.3f / max %.3f %% of a core (%d runs of %d s)\n' \
   "$ymin" "$ymed" "$ymax" "$RUNS" "$SECS"
-show() {  # name, label, aim text, aim as a multiple of the yardstick (or "" for an absolute %)
-  local min med max
+show() {  # name, label, aim text, the prompt's figures to weigh against (or "")
+  local min med max wmin wmed wmax pmed=""
   read -r min med max <<< "$(stats "$1")"
+  read -r wmin wmed wmax <<< "$(stats "$1" 3)"
   [ -n "$min" ] || { echo "$2: no figures"; return; }
-  awk -v l="$2" -v a="$3" -v mn="$min" -v md="$med" -v mx="$max" -v y="$ymed" 'BEGIN {
-    printf "%-28s min %.3f / median %.3f / max %.3f %% of a core = %.2f x the yardstick (median)  aim: %s\n", l, mn, md, mx, md / y, a }'
+  [ -n "${4:-}" ] && read -r _ pmed _ <<< "$(stats "$4")"
+  awk -v l="$2" -v a="$3" -v mn="$min" -v md="$med" -v mx="$max" -v y="$ymed" -v p="$pmed" \
+      -v wn="$wmin" -v wd="$wmed" -v wx="$wmax" 'BEGIN {
+    printf "%-24s min %.3f / median %.3f / max %.3f %% of a core = %.2f x the yardstick", l, mn, md, mx, md / y
+    if (p != "") printf " = %.1f x the prompt", md / (p > 0 ? p : 1e-9)
+    printf " (median); wake-ups/s min %.1f / median %.1f / max %.1f  aim: %s\n", wn, wd, wx, a }'
 }
 show window_prompt "window at the prompt" "<= 0.2 %"
-show window_round "window, idle round" "<= 2 x the yardstick"
+show window_round "window, idle round" "<= 3 wake-ups/s, <= 2 x the prompt" window_prompt
 show terminal_prompt "terminal at the prompt" "(none; blocks as the window)"
-show terminal_round "terminal, idle round" "<= 2 x the yardstick"
+show terminal_round "terminal, idle round" "<= 3 wake-ups/s, <= 2 x the prompt" terminal_prompt

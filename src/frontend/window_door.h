@@ -39,6 +39,9 @@ struct torva_window_game {
   void (*request_close)(void* self);
   int (*close_requested)(void* self);
   uint64_t (*generation)(void* self);
+  // Some PC-98 key is held (by the window, a pad or a script): its drawing
+  // is input's, not the game's own pace.
+  int (*keys_held)(void* self);
   // The composed frame (640 x 400), its rows [*first, *last) changed since
   // the last call; invalidate makes the next call give every row.
   const uint32_t* (*compose)(void* self, int* first, int* last);

@@ -29,6 +29,11 @@ torva_window_game WindowDoorHost::game_table(WindowDoorHost* self) {
   g.request_close = [](void* s) { of(s).guard([](machine::Machine& m) { m.request_close(); }); };
   g.close_requested = [](void* s) -> int { return of(s).machine_->close_requested() ? 1 : 0; };
   g.generation = [](void* s) -> uint64_t { return of(s).machine_->generation; };
+  g.keys_held = [](void* s) -> int {
+    for (uint8_t k : of(s).machine_->key_state)
+      if (k != 0) return 1;
+    return 0;
+  };
   g.compose = [](void* s, int* first, int* last) -> const uint32_t* {
     WindowDoorHost& h = of(s);
     const machine::Composer::Rows rows = h.composer_.update(*h.machine_);

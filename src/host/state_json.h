@@ -5,7 +5,8 @@
 namespace frontend {
 
 // The game state as one JSON object (the names of the game state, plus the
-// palette as last written and the graphics display of the machine).
-std::string state_json();
+// palette as last written and the graphics display of the machine), in a
+// buffer kept until the next call.
+const std::string& state_json();
 
 }  // namespace frontend

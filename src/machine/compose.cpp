@@ -81,8 +81,8 @@ void cell_mask(const Machine& m, int x, int y, uint8_t mask[16]) {
 
 namespace {
 
-void prepare_text_row_portable(const Machine& m, int cy, TextRow& row) {
-  for (int cx = 0; cx < TEXT_COLS; ++cx) {
+void prepare_text_row_portable(const Machine& m, int cy, int c0, int c1, TextRow& row) {
+  for (int cx = c0; cx < c1; ++cx) {
     row.color[cx] = text_rgb(attr_color(m.text_attr[cell_offset(cx, cy)]));
     cell_mask(m, cx, cy, row.mask[cx]);
   }
@@ -91,11 +91,11 @@ void prepare_text_row_portable(const Machine& m, int cy, TextRow& row) {
 #ifdef TORVA_COMPOSE_AVX2
 // A cell's 16 lines in one register: full-width halves are every other
 // byte of the pair's 32, picked with one shuffle per 16.
-__attribute__((target("ssse3"))) void prepare_text_row_ssse3(const Machine& m, int cy, TextRow& row) {
+__attribute__((target("ssse3"))) void prepare_text_row_ssse3(const Machine& m, int cy, int c0, int c1, TextRow& row) {
   const __m128i even = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
   const __m128i odd = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
   const __m128i last = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
-  for (int cx = 0; cx < TEXT_COLS; ++cx) {
+  for (int cx = c0; cx < c1; ++cx) {
     row.color[cx] = text_rgb(attr_color(m.text_attr[cell_offset(cx, cy)]));
     auto* mask = reinterpret_cast<__m128i*>(row.mask[cx]);
     const CellGlyph g = cell_glyph(m, cx, cy);
@@ -144,8 +144,9 @@ constexpr uint64_t TEXT_INDEX = 0x1010101010101010;
 
 using LineFn = void (*)(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out);
 // The same from the line's colour numbers, one byte a pixel (r: the line
-// within its text row).
-using IndexedFn = void (*)(const uint8_t* index, int r, const TextRow& row, const uint32_t pal[16], uint32_t* out);
+// within its text row), for the cells [c0, c1) only.
+using IndexedFn = void (*)(const uint8_t* index, int r, const TextRow& row, const uint32_t pal[16], uint32_t* out,
+                           int c0, int c1);
 
 constexpr int LINE_BYTES = SCREEN_W / 8;  // of one plane
 
@@ -162,24 +163,24 @@ void line_indices(const Machine& m, int y, uint8_t* out) {
 }
 
 void compose_indexed_portable(const uint8_t* index_bytes, int r, const TextRow& row, const uint32_t pal[16],
-                              uint32_t* out) {
+                              uint32_t* out, int c0, int c1) {
   uint32_t colors[17];
   std::memcpy(colors, pal, 16 * sizeof *pal);
-  for (int c = 0; c < TEXT_COLS; ++c, out += 8) {
+  for (int c = c0; c < c1; ++c) {
     uint64_t index;
     std::memcpy(&index, index_bytes + c * 8, 8);
     const uint64_t text = MASK_BYTES.v[row.mask[c][r]];
     index = (index & ~text) | (TEXT_INDEX & text);
     colors[16] = row.color[c];
 #pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) out[i] = colors[(index >> (8 * i)) & 31];
+    for (int i = 0; i < 8; ++i) out[c * 8 + i] = colors[(index >> (8 * i)) & 31];
   }
 }
 
 void compose_line_portable(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out) {
   uint8_t index[SCREEN_W] = {};  // colour 0 while the graphics are off
   if (m.graphics_display) line_indices(m, y, index);
-  compose_indexed_portable(index, y & 15, row, pal, out);
+  compose_indexed_portable(index, y & 15, row, pal, out, 0, TEXT_COLS);
 }
 
 #ifdef TORVA_COMPOSE_AVX2
@@ -243,17 +244,18 @@ __attribute__((target("avx2"))) void compose_line_avx2(const Machine& m, int y, 
 
 // Eight pixels a step from their colour numbers.
 __attribute__((target("avx2"))) void compose_indexed_avx2(const uint8_t* index_bytes, int r, const TextRow& row,
-                                                         const uint32_t pal[16], uint32_t* out) {
+                                                         const uint32_t pal[16], uint32_t* out, int c0, int c1) {
   const __m256i pal_lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal));
   const __m256i pal_hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal + 8));
-  for (int c = 0; c < TEXT_COLS; ++c, out += 8) {
+  for (int c = c0; c < c1; ++c) {
     const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(index_bytes + c * 8)));
-    put_eight(index, pal_lo, pal_hi, row, c, r, out);
+    put_eight(index, pal_lo, pal_hi, row, c, r, out + c * 8);
   }
 }
 #endif
 
-using PrepareFn = void (*)(const Machine& m, int cy, TextRow& row);
+// Cells [c0, c1) of text row cy.
+using PrepareFn = void (*)(const Machine& m, int cy, int c0, int c1, TextRow& row);
 
 struct Paths {
   LineFn line;
@@ -309,12 +311,53 @@ void compose_with(const Paths& p, const Machine& m, uint32_t* out) {
   shown_palette(m, pal);
   TextRow row;
   for (int cy = 0; cy < TEXT_ROWS; ++cy) {
-    p.prepare(m, cy, row);
+    p.prepare(m, cy, 0, TEXT_COLS, row);
     compose_rows(p, m, row, cy, pal, out);
   }
 }
 
 constexpr size_t ROW_TEXT_BYTES = TEXT_COLS * 2;  // one row of one text plane
+
+// Cells [first, last) of a text row.
+struct CellSpan {
+  int first, last;
+  bool empty() const { return first >= last; }
+};
+
+// The cells from the first to the last whose code or attribute words differ
+// from those kept: four cells a 64-bit word, so a row is 40 loads a side.
+CellSpan changed_cells(const uint8_t* code, const uint8_t* attr, const uint8_t* now_code, const uint8_t* now_attr) {
+  constexpr int WORDS = static_cast<int>(ROW_TEXT_BYTES / 8);
+  int first = -1, last = -1;
+  uint64_t first_diff = 0, last_diff = 0;
+  for (int w = 0; w < WORDS; ++w) {
+    uint64_t a, b, c, d;
+    std::memcpy(&a, code + w * 8, 8);
+    std::memcpy(&b, now_code + w * 8, 8);
+    std::memcpy(&c, attr + w * 8, 8);
+    std::memcpy(&d, now_attr + w * 8, 8);
+    const uint64_t diff = (a ^ b) | (c ^ d);
+    if (diff == 0) continue;
+    if (first < 0) first = w, first_diff = diff;
+    last = w, last_diff = diff;
+  }
+  if (first < 0) return {0, 0};
+  // A cell is two bytes; on a big-endian machine, the words' whole cells.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return {first * 4, last * 4 + 4};
+#endif
+  const auto low_cell = [](uint64_t d) {
+    int k = 0;
+    while (!(d & 0xFFFF)) d >>= 16, ++k;
+    return k;
+  };
+  const auto high_cell = [](uint64_t d) {
+    int k = 3;
+    while (!(d >> 48)) d <<= 16, --k;
+    return k;
+  };
+  return {first * 4 + low_cell(first_diff), last * 4 + high_cell(last_diff) + 1};
+}
 
 }  // namespace
 
@@ -350,12 +393,12 @@ Composer::Rows Composer::update(const Machine& m) {
     uint8_t* attr = code + ROW_TEXT_BYTES;
     const uint8_t* now_code = m.text_code + cell_offset(0, cy);
     const uint8_t* now_attr = m.text_attr + cell_offset(0, cy);
-    const bool text_changed = !valid_ || std::memcmp(code, now_code, ROW_TEXT_BYTES) != 0 ||
-                              std::memcmp(attr, now_attr, ROW_TEXT_BYTES) != 0;
-    if (text_changed) {
-      std::memcpy(code, now_code, ROW_TEXT_BYTES);
-      std::memcpy(attr, now_attr, ROW_TEXT_BYTES);
-      p.prepare(m, cy, rows_[cy]);
+    const CellSpan text = valid_ ? changed_cells(code, attr, now_code, now_attr) : CellSpan{0, TEXT_COLS};
+    if (!text.empty()) {
+      const size_t from = static_cast<size_t>(text.first) * 2, len = static_cast<size_t>(text.last - text.first) * 2;
+      std::memcpy(code + from, now_code + from, len);
+      std::memcpy(attr + from, now_attr + from, len);
+      p.prepare(m, cy, text.first, text.last, rows_[cy]);
     }
     bool planes_changed = false;
     if (look_at_planes) {
@@ -369,9 +412,12 @@ Composer::Rows Composer::update(const Machine& m) {
       if (planes_changed)
         for (int y = cy * 16; y < cy * 16 + 16; ++y) line_indices(m, y, index_.get() + y * SCREEN_W);
     }
-    if (!all && !text_changed && !planes_changed) continue;
+    if (!all && text.empty() && !planes_changed) continue;
+    // Only the cells whose text changed, unless their pixels below did.
+    const CellSpan cells = all || planes_changed ? CellSpan{0, TEXT_COLS} : text;
     for (int y = cy * 16; y < cy * 16 + 16; ++y)
-      p.indexed(index_.get() + y * SCREEN_W, y & 15, rows_[cy], pal, frame_.get() + y * SCREEN_W);
+      p.indexed(index_.get() + y * SCREEN_W, y & 15, rows_[cy], pal, frame_.get() + y * SCREEN_W, cells.first,
+                cells.last);
     changed.first = std::min(changed.first, cy * 16);
     changed.last = cy * 16 + 16;
   }

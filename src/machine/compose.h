@@ -28,12 +28,12 @@ void compose_frame_portable(const Machine& m, uint32_t* out);
 // One text row made ready for its 16 pixel lines (defined in compose.cpp).
 struct TextRow;
 
-// A front-end's frame kept from one call to the next: the text rows are
-// prepared again only when their text memory changed, the pixels' colour
-// numbers only when their planes changed (looked at only after a change
-// other than the console's text writes), and only the rows where either
-// changed are composed again; a new palette or display flag recomposes
-// every row.
+// A front-end's frame kept from one call to the next: a cell's glyph lines
+// are prepared again only when its code or attribute changed, the pixels'
+// colour numbers only when their planes changed (looked at only after a
+// change other than the console's text writes); of a row whose text alone
+// changed only the changed cells are composed again, of a row whose planes
+// changed the whole row; a new palette or display flag recomposes every row.
 class Composer {
  public:
   // portable: no vector paths (tests compare).

@@ -160,10 +160,15 @@ void Machine::bell() {
 }
 
 std::vector<uint16_t> Machine::bell_ticks() const {
-  std::vector<uint16_t> out;
+  uint16_t ticks[BELL_LOG];
+  return std::vector<uint16_t>(ticks, ticks + bell_ticks(ticks));
+}
+
+int Machine::bell_ticks(uint16_t out[BELL_LOG]) const {
   const uint64_t first = bells_ > BELL_LOG ? bells_ - BELL_LOG : 0;
-  for (uint64_t n = first; n < bells_; ++n) out.push_back(bell_log_[n % BELL_LOG]);
-  return out;
+  int k = 0;
+  for (uint64_t n = first; n < bells_; ++n) out[k++] = bell_log_[n % BELL_LOG];
+  return k;
 }
 
 bool Machine::run_child(const std::string& program) {

@@ -129,6 +129,8 @@ class Machine {
   uint64_t bells() const { return bells_; }
   // The tick counter at each of the last BELL_LOG bells (at most), oldest first.
   std::vector<uint16_t> bell_ticks() const;
+  // The same into out, with no allocation; returns how many.
+  int bell_ticks(uint16_t out[BELL_LOG]) const;
   bool run_child(const std::string& program);
   void show_wipe_step();
 

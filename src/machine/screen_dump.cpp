@@ -1,5 +1,7 @@
 #include "machine/screen_dump.h"
 
+#include <cstring>
+
 #include "machine/machine.h"
 #include "machine/textcodes.h"
 
@@ -10,9 +12,10 @@ namespace {
 uint16_t as_read(uint16_t word) { return word == 0 ? 0x20 : word; }
 }  // namespace
 
-std::string dump_row(const Machine& m, int y) {
-  std::string s;
-  if (y < 0 || y >= TEXT_ROWS) return std::string(TEXT_COLS, ' ');
+namespace {
+
+// Row y's dump, appended to s.
+void append_row(const Machine& m, int y, std::string& s) {
   for (int x = 0; x < TEXT_COLS; ++x) {
     const uint16_t w = m.cell_code(x, y);
     const uint8_t lo = w & 0xFF, hi = w >> 8;
@@ -37,17 +40,66 @@ std::string dump_row(const Machine& m, int y) {
         s += ' ';
     }
   }
+}
+
+constexpr size_t ROW_BYTES = TEXT_COLS * 2;  // one row of one text plane
+
+// Row y's colour codes and its \n, TEXT_COLS + 1 bytes at out.
+void colour_line(const Machine& m, int y, char* out) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  for (int x = 0; x < TEXT_COLS; ++x) out[x] = HEX[attr_code(m.cell_attr(x, y))];
+  out[TEXT_COLS] = '\n';
+}
+
+}  // namespace
+
+std::string dump_row(const Machine& m, int y) {
+  std::string s;
+  if (y < 0 || y >= TEXT_ROWS) return std::string(TEXT_COLS, ' ');
+  append_row(m, y, s);
   return s;
 }
 
-std::string dump_text_screen(const Machine& m) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string s;
-  for (int y = 0; y < TEXT_ROWS; ++y) s += dump_row(m, y) + '\n';
-  s += "--\n";
+const std::string& ScreenDump::dump(const Machine& m) {
+  bool changed = !valid_;
   for (int y = 0; y < TEXT_ROWS; ++y) {
-    for (int x = 0; x < TEXT_COLS; ++x) s += HEX[attr_code(m.cell_attr(x, y))];
+    // A row's text depends on its codes only, its colour line on its
+    // attributes only.
+    const size_t at = static_cast<size_t>(cell_offset(0, y));
+    if (!valid_ || std::memcmp(code_ + at, m.text_code + at, ROW_BYTES) != 0) {
+      std::memcpy(code_ + at, m.text_code + at, ROW_BYTES);
+      rows_[y].clear();
+      append_row(m, y, rows_[y]);
+      rows_[y] += '\n';
+      changed = true;
+    }
+    if (!valid_ || std::memcmp(attr_ + at, m.text_attr + at, ROW_BYTES) != 0) {
+      std::memcpy(attr_ + at, m.text_attr + at, ROW_BYTES);
+      colour_line(m, y, colours_[y]);
+      changed = true;
+    }
+  }
+  valid_ = true;
+  if (!changed) return text_;
+  text_.clear();
+  for (const std::string& row : rows_) text_ += row;
+  text_ += "--\n";
+  text_.append(&colours_[0][0], sizeof colours_);
+  return text_;
+}
+
+// Not by a ScreenDump: its 10 KB would sit on the stack of whoever asks.
+std::string dump_text_screen(const Machine& m) {
+  std::string s;
+  for (int y = 0; y < TEXT_ROWS; ++y) {
+    append_row(m, y, s);
     s += '\n';
+  }
+  s += "--\n";
+  char line[TEXT_COLS + 1];
+  for (int y = 0; y < TEXT_ROWS; ++y) {
+    colour_line(m, y, line);
+    s.append(line, sizeof line);
   }
   return s;
 }

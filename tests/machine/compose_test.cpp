@@ -266,6 +266,23 @@ TEST(Compose, ChangedRowsOnlyMatchEverything) {
          m.text_attr[cell_offset(79, 5)] ^= ATTR_REVERSE;
        },
        2 * 16, 6 * 16},
+      // Only the changed cells are composed again: the ends of a row and
+      // cells either side of where one compared word meets the next.
+      {"first and last cell of row 11",
+       [](Machine& m) {
+         m.text_attr[cell_offset(0, 11)] ^= ATTR_REVERSE;
+         m.text_attr[cell_offset(79, 11)] ^= ATTR_UNDERLINE;
+       },
+       11 * 16, 12 * 16},
+      {"cells 3 and 4 of row 0", [](Machine& m) { put_text(m, 3, 0, "ab"); }, 0, 16},
+      {"the right half of a full-width pair", [](Machine& m) { m.text_code[cell_offset(41, 20)] ^= 0x01; }, 20 * 16,
+       21 * 16},
+      {"a cell and the planes below another cell of row 9",
+       [](Machine& m) {
+         m.text_attr[cell_offset(60, 9)] ^= ATTR_REVERSE;
+         m.plane[1][150 * 80 + 2] ^= 0xFF, m.touch();
+       },
+       9 * 16, 10 * 16},
       {"console scroll",
        [](Machine& m) {
          m.console_locate(0, 22);

@@ -174,6 +174,34 @@ TEST(TextCodes, DumpTextScreen) {
   for (int i = 27; i < 50; ++i) EXPECT_EQ(lines[i], std::string(80, '7')) << i;
 }
 
+// A kept dump rewrites only the rows that changed: after each change it is
+// the dump made from nothing.
+TEST(TextCodes, KeptScreenDumpFollowsEachChange) {
+  Machine m;
+  put_text(m, 0, 0, "ＴＩＭＥ＝ 60 ｶﾀｶﾅ");
+  ScreenDump kept;
+  EXPECT_EQ(kept.dump(m), dump_text_screen(m)) << "first";
+  struct {
+    const char* what;
+    void (*change)(Machine& m);
+  } changes[] = {
+      {"nothing", [](Machine&) {}},
+      {"a digit of row 0", [](Machine& m) { put_text(m, 6, 0, "5"); }},
+      {"a colour only, row 12", [](Machine& m) { m.text_attr[cell_offset(40, 12)] = 0x45; }},
+      {"the right half's partner (row 0)", [](Machine& m) { put_word(m, 0, 0, 0x20, ATTR_DEFAULT); }},
+      {"the last cell", [](Machine& m) { put_text(m, 79, 24, "z", 0x21); }},
+      {"every row", [](Machine& m) {
+         for (int y = 0; y < TEXT_ROWS; ++y) put_text(m, 0, y, "■ 盤", 0x81);
+       }},
+      {"longer text where a row was short", [](Machine& m) { put_text(m, 0, 3, "あいうえおかきくけこさしすせそ"); }},
+      {"shorter again", [](Machine& m) { put_text(m, 0, 3, "abcdefghijklmnopqrstuvwxyz01234"); }},
+  };
+  for (const auto& c : changes) {
+    c.change(m);
+    EXPECT_EQ(kept.dump(m), dump_text_screen(m)) << c.what;
+  }
+}
+
 TEST(TextCodes, TextAtComparesWords) {
   Machine m;
   put_text(m, 6, 3, "■■ score");

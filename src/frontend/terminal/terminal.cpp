@@ -30,6 +30,7 @@
 #include <string>
 
 #include "frontend/child.h"
+#include "frontend/draw_pace.h"
 #include "frontend/frontends.h"
 #include "frontend/signals.h"
 #include "frontend/sleep_on.h"
@@ -214,10 +215,8 @@ class TerminalHost : public machine::Host {
 
   bool start(std::string* error);
 
-  uint64_t elapsed_ticks() override {
-    const int64_t ms = (paused_since_ >= 0 ? paused_since_ : now_ms()) - start_ms_ - paused_ms_;
-    return ms < 0 ? 0 : static_cast<uint64_t>(ms / 10);
-  }
+  // The game's ticks: one a rest, caught up at once after a sleep.
+  uint64_t elapsed_ticks() override { return ticks_.tick(); }
   void pump(machine::Machine& m) override;
   void rest(machine::Machine& m) override;
   void wait_typed(machine::Machine& m) override;
@@ -241,6 +240,11 @@ class TerminalHost : public machine::Host {
   void wait_input(int timeout_ms);
   void pause_clock(bool paused);
   void suspend(machine::Machine& m);
+  // The clock's ticks since the start, but for the time stopped.
+  uint64_t wall_tick() const {
+    const int64_t ms = (paused_since_ >= 0 ? paused_since_ : now_ms()) - start_ms_ - paused_ms_;
+    return ms < 0 ? 0 : static_cast<uint64_t>(ms / 10);
+  }
 
   ScriptFeed* script_;
   bool marks_ = false;
@@ -248,6 +252,7 @@ class TerminalHost : public machine::Host {
   int64_t start_ms_ = 0;
   int64_t paused_ms_ = 0;
   int64_t paused_since_ = -1;
+  PacedTicks ticks_;
 
   // What the terminal can do.
   bool kitty_ = false;
@@ -397,7 +402,10 @@ void TerminalHost::read_input(machine::Machine* m) {
   if (m == nullptr) return;
   const int64_t now = now_ms();
   KeyEvent ev;
-  while (decoder_.next(now, ev)) handle(*m, ev, now);
+  while (decoder_.next(now, ev)) {
+    handle(*m, ev, now);
+    ticks_.input();
+  }
 }
 
 void TerminalHost::deliver(machine::Machine& m, int key, int ch, bool shift, int64_t now) {
@@ -513,7 +521,9 @@ void TerminalHost::pump(machine::Machine& m) {
   const int64_t now = now_ms();
   // The game reads keys and clock many times a tick: look at the terminal
   // when a wait saw bytes come, and otherwise every few ms.
-  if (input_ready_ || now - last_read_ms_ >= READ_EVERY_MS) {
+  // Ticks slept through pass before the input that woke the sleep is taken.
+  if (ticks_.behind(wall_tick())) {
+  } else if (input_ready_ || now - last_read_ms_ >= READ_EVERY_MS) {
     input_ready_ = false;
     last_read_ms_ = now;
     read_input(&m);
@@ -547,15 +557,28 @@ void TerminalHost::pump(machine::Machine& m) {
 }
 
 void TerminalHost::rest(machine::Machine& m) {
+  if (ticks_.behind(wall_tick())) {
+    ticks_.rested();
+    return;
+  }
   maybe_frame(m, false);
   const int64_t now = now_ms();
+  const bool held = holds_.any_down();
+  ticks_.note(m.generation, held);
   // Until the next tick, a frame that is due, or bytes that wait to be
-  // told from a lone ESC.
-  const int64_t elapsed = now - start_ms_ - paused_ms_;
-  int64_t wake = now + (10 - elapsed % 10);
-  if (!too_small_ && (redraw_ || m.generation != sent_generation_)) wake = std::min(wake, last_frame_ms_ + REFRESH_MS);
+  // told from a lone ESC; while the game's drawing keeps a pace and
+  // nothing else is due, until its next draw. Bytes end the sleep, and
+  // are read once the ticks slept through have passed.
+  const bool frame_due = !too_small_ && (redraw_ || m.generation != sent_generation_);
+  const bool may_wait = script_ == nullptr && !frame_due && !held && decoder_.wait_deadline() < 0 &&
+                        esc_pending_since_ < 0 && !m.close_requested() && !input_ready_;
+  int64_t wake = start_ms_ + paused_ms_ + static_cast<int64_t>(ticks_.wake_tick(may_wait)) * 10;
+  if (frame_due) wake = std::min(wake, last_frame_ms_ + REFRESH_MS);
   if (decoder_.wait_deadline() >= 0) wake = std::min(wake, decoder_.wait_deadline());
   wait_input(static_cast<int>(std::max<int64_t>(0, wake - now)));
+  // Never ahead of the clock: bytes that ended the sleep early are read in
+  // the tick they came in.
+  if (ticks_.behind(wall_tick())) ticks_.rested();
 }
 
 void TerminalHost::wait_input(int timeout_ms) {
@@ -584,6 +607,7 @@ void TerminalHost::wait_typed(machine::Machine& m) {
     return broke || resized != 0 || continued != 0 || suspend_asked != 0;
   });
   if (broke) m.request_close();
+  ticks_.skip_to(wall_tick());  // this wait has no ticks of its own
   if (r & POLLIN) input_ready_ = true;
   if (r & (POLLHUP | POLLERR | POLLNVAL)) hung_up();
 }
@@ -598,6 +622,7 @@ void TerminalHost::show_wipe_step(machine::Machine& m) {
       read_input(&m);
     }
   }
+  ticks_.skip_to(wall_tick());  // the wipe's time is its own, as it was on the clock
 }
 
 bool TerminalHost::run_child(machine::Machine& m, const std::string& program) {
@@ -618,6 +643,7 @@ bool TerminalHost::run_child(machine::Machine& m, const std::string& program) {
   m.release_all_keys();
   check_size();
   maybe_frame(m, true);
+  ticks_.skip_to(wall_tick());  // the child's time passed on the clock
   return started;
 }
 

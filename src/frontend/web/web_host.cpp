@@ -55,12 +55,14 @@ WebHost* the_host = nullptr;
 bool stop_requested = false;
 
 // The game as it stood when its host went (the machine goes next), for the
-// page's looks after the end.
+// page's looks after the end: never destroyed, as the page looks after the
+// runtime's exit has run the destructors of everything static.
 struct LastLook {
   bool taken = false;
   std::string state, screen;
   std::vector<uint32_t> frame;
-} last_look;
+};
+LastLook& last_look = *new LastLook;
 
 struct Code {
   const char* dom;
@@ -157,10 +159,6 @@ EM_JS(void, js_count_sleep, (), { Module.torvaSleeps = (Module.torvaSleeps || 0)
 // Longest sleep while the game waits for a character: only kept taps are
 // due meanwhile, and each is a wake of its own.
 constexpr uint64_t INPUT_WAIT_US = 1'000'000;
-// The longest sleep while the game's screen keeps a pace (two seconds).
-constexpr uint64_t MAX_SLEEP_TICKS = 200;
-// Ticks after input in which what the game draws may be the input's.
-constexpr uint64_t INPUT_DRAW_TICKS = 10;
 
 // 0x00RRGGBB into the canvas's bytes R, G, B, A, in place.
 void to_rgba(std::vector<uint32_t>& px) {
@@ -314,11 +312,11 @@ void WebHost::stand_while_hidden() {
 // tick, as headless, and ticks the host slept through are caught up at
 // once, without sleeping. So the host may sleep long while nothing is due,
 // and no deadline the game sets from the clock moves.
-uint64_t WebHost::elapsed_ticks() { return tick_; }
+uint64_t WebHost::elapsed_ticks() { return ticks_.tick(); }
 
 uint64_t WebHost::wall_tick() const { return now_us() / US_PER_TICK; }
 
-uint64_t WebHost::game_us() const { return std::min(now_us(), (tick_ + 1) * US_PER_TICK - 1); }
+uint64_t WebHost::game_us() const { return std::min(now_us(), (ticks_.tick() + 1) * US_PER_TICK - 1); }
 
 void WebHost::pump(machine::Machine& m) {
   machine_ = &m;
@@ -335,18 +333,14 @@ void WebHost::rest(machine::Machine& m) {
   note_drawing(m);
   // Input that ends a sleep early is seen in the tick it came in: the game
   // never runs ahead of the wall clock (but on when nothing let it sleep).
-  if (tick_ < wall_tick() || !sleep_for_tick() || tick_ < wall_tick()) ++tick_;
+  if (ticks_.behind(wall_tick()) || !sleep_for_tick() || ticks_.behind(wall_tick())) ticks_.rested();
   pump(m);
 }
 
 void WebHost::note_drawing(machine::Machine& m) {
-  if (m.generation == generation_at_rest_) return;
-  generation_at_rest_ = m.generation;
-  // What a key does shows within a few ticks (the cursor moves on the
-  // game's 5-tick step), or while keys are held.
   bool held = false;
   for (uint8_t g : m.key_state) held = held || g != 0;
-  pace_.drew(tick_, held || (input_seen_ && tick_ <= input_tick_ + INPUT_DRAW_TICKS));
+  ticks_.note(m.generation, held);
 }
 
 bool WebHost::sleep_for_tick() {
@@ -354,10 +348,10 @@ bool WebHost::sleep_for_tick() {
   if (!pending_.empty() || stop_requested) return false;
   // Until the next tick; while the game's screen keeps a pace of its own
   // (the round's clock once a second), until its next change or input.
-  const uint64_t due = script_ == nullptr ? pace_.next(tick_) : 0;
-  if (due > tick_ + 1) {
+  const uint64_t due = ticks_.wake_tick(script_ == nullptr);
+  if (due > ticks_.tick() + 1) {
     // A timer may fire a little early: a millisecond into the due tick.
-    const uint64_t wake = std::min(std::min(due, tick_ + MAX_SLEEP_TICKS) * US_PER_TICK + 1000, held_.next_due());
+    const uint64_t wake = std::min(due * US_PER_TICK + 1000, held_.next_due());
     if (wake <= now) return false;
     js_sleep(static_cast<int>((wake - now + 999) / 1000));
     return true;
@@ -365,7 +359,7 @@ bool WebHost::sleep_for_tick() {
   // A plain sleep to the next tick (a sleep that input can end costs the
   // browser twice as much, at a hundred a second); keys that come
   // meanwhile are taken by the page's handlers and seen on waking.
-  const uint64_t wake = std::min((tick_ + 1) * US_PER_TICK, held_.next_due());
+  const uint64_t wake = std::min((ticks_.tick() + 1) * US_PER_TICK, held_.next_due());
   if (wake <= now) return false;
   js_count_sleep();
   emscripten_sleep(static_cast<unsigned>((wake - now + 999) / 1000));
@@ -380,12 +374,12 @@ void WebHost::wait_typed(machine::Machine& m) {
   }
   // The game reads no clock while it waits for a character: its ticks go
   // with the wall clock.
-  tick_ = std::max(tick_, wall_tick());
+  ticks_.skip_to(wall_tick());
   pump(m);
   const uint64_t now = now_us();
   const uint64_t wake = std::min(now + INPUT_WAIT_US, held_.next_due());
   if (wake > now && pending_.empty() && !stop_requested) js_sleep(static_cast<int>((wake - now + 999) / 1000));
-  tick_ = std::max(tick_, wall_tick());
+  ticks_.skip_to(wall_tick());
   pump(m);
 }
 
@@ -439,8 +433,7 @@ void WebHost::take_keys(machine::Machine& m) {
   }
   if (n == 0) return;
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
-  input_seen_ = true;
-  input_tick_ = tick_;
+  ticks_.input();
 }
 
 void WebHost::settle_keys(machine::Machine& m) {

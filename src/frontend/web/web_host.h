@@ -26,7 +26,7 @@
 #include "frontend/frontend_options.h"
 #include "frontend/window/keymap.h"
 #include "machine/machine.h"
-#include "frontend/web/draw_pace.h"
+#include "frontend/draw_pace.h"
 
 namespace frontend {
 class ScriptFeed;
@@ -124,11 +124,7 @@ class WebHost : public machine::Host {
   std::vector<int> bound_;  // PC-98 key of each scancode the page binds, -1 others
   uint64_t shown_generation_ = ~0ull;
   bool frame_asked_ = false;  // of the page, for its next animation frame
-  uint64_t tick_ = 0;  // the game's clock
-  uint64_t generation_at_rest_ = 0;
-  uint64_t input_tick_ = 0;
-  bool input_seen_ = false;
-  DrawPace pace_;
+  PacedTicks ticks_;  // the game's clock
 };
 
 }  // namespace frontend::web

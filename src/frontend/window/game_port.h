@@ -20,6 +20,7 @@ class GamePort final : public KeyTarget {
   void request_close() { g_.request_close(g_.self); }
   bool close_requested() { return g_.close_requested(g_.self) != 0; }
   uint64_t generation() { return g_.generation(g_.self); }
+  bool keys_held() { return g_.keys_held(g_.self) != 0; }
   const uint32_t* compose(int* first, int* last) { return g_.compose(g_.self, first, last); }
   void invalidate() { g_.invalidate(g_.self); }
   void compose_frame(uint32_t* pixels) { g_.compose_frame(g_.self, pixels); }

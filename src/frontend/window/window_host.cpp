@@ -278,39 +278,69 @@ uint64_t WindowHost::now_us() const {
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
 }
 
-// From the absolute reading every time: no drift, however the game waits.
-uint64_t WindowHost::elapsed_ticks() { return now_us() / US_PER_TICK; }
+// The wall clock's ticks, from the absolute reading every time: no drift.
+uint64_t WindowHost::wall_tick() const { return now_us() / US_PER_TICK; }
+
+// The game's: one a rest, caught up at once after a sleep (see PacedTicks).
+uint64_t WindowHost::elapsed_ticks() { return ticks_.tick(); }
 
 int WindowHost::pump() {
   GamePort& m = game_;
   if (m.take_break()) m.request_close();
+  // Ticks slept through pass without input or frames.
+  const bool behind = ticks_.behind(wall_tick());
   uint64_t now = now_us();
-  if (now - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
+  if (!behind && now - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
   if (script_) {
     const int status = m.script_step();
     if (status != TORVA_WINDOW_GO_ON) return status;
   }
-  present_if_due(m, false);
+  if (!behind) present_if_due(m, false);
   return TORVA_WINDOW_GO_ON;
 }
 
 void WindowHost::rest() {
   GamePort& m = game_;
+  if (ticks_.behind(wall_tick())) {
+    ticks_.rested();
+    return;
+  }
   // Input first, unless the last look was just now (one look a tick).
   if (now_us() - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
   present_if_due(m, false);
   bell_.settle(now_us(), false);
-  // Sleep until the next tick, or the next due frame, or the next event.
+  const bool held = m.keys_held();
+  ticks_.note(m.generation(), held);
+  // Sleep until the next tick, or the next due frame, or the next event;
+  // while the game's drawing keeps a pace and nothing else is due, until
+  // its next draw.
   uint64_t now = now_us();
-  uint64_t wake = (now / US_PER_TICK + 1) * US_PER_TICK;
   bool frame_waiting = m.generation() != shown_generation_ || needs_redraw_;
+  const bool may_wait = !script_ && !frame_waiting && !held && held_.next_due() == UINT64_MAX &&
+                        notice_until_us_ == 0 && !m.close_requested();
+  uint64_t wake = ticks_.wake_tick(may_wait) * US_PER_TICK;
+  const bool long_sleep = wake > (ticks_.tick() + 1) * US_PER_TICK;
   if (frame_waiting) wake = std::min(wake, last_present_us_ + refresh_us_);
   wake = std::min(wake, held_.next_due());
   // SDL counts its timeout in whole milliseconds of its own clock, so it
   // may wake a little early: sleep on until the moment, unless input came.
-  for (; now < wake; now = now_us())
-    if (wait_events(m, static_cast<int>((wake - now + 999) / 1000))) break;
+  // Input that ends a long sleep waits to be taken until the ticks slept
+  // through have passed.
+  for (; now < wake; now = now_us()) {
+    const int ms = static_cast<int>((wake - now + 999) / 1000);
+    if (long_sleep ? input_waiting(ms) : wait_events(m, ms)) break;
+  }
   present_if_due(m, false);
+  // Never ahead of the wall clock: input that ended the sleep early is
+  // seen in the tick it came in.
+  if (ticks_.behind(wall_tick())) ticks_.rested();
+}
+
+bool WindowHost::input_waiting(int wait_ms) {
+  if (x_display_ == nullptr) return SDL_WaitEventTimeout(nullptr, wait_ms) == 1;
+  if (QLength(x_display_) > 0) return true;
+  struct pollfd p = {ConnectionNumber(x_display_), POLLIN, 0};
+  return ::poll(&p, 1, wait_ms) > 0;
 }
 
 void WindowHost::wait_typed() {
@@ -325,8 +355,11 @@ void WindowHost::wait_typed() {
     return;
   }
   bell_.settle(now_us(), true);
+  // The ticks this wait sleeps through pass at once: it has none of its own.
+  ticks_.skip_to(wall_tick());
   if (x_display_ == nullptr) {
     take_events(m, TYPED_WAIT_MS);
+    ticks_.skip_to(wall_tick());
     return;
   }
   // Asleep on the connection, and never through a break that came just before.
@@ -334,6 +367,7 @@ void WindowHost::wait_typed() {
   const bool ready = QLength(x_display_) > 0 ||
                      sleep_on(ConnectionNumber(x_display_), TYPED_WAIT_MS, [&] { return broke = m.take_break(); }) != 0;
   if (broke) m.request_close();
+  ticks_.skip_to(wall_tick());
   last_look_us_ = now_us();
   if (ready || last_look_us_ - last_events_us_ >= EVENT_SWEEP_US) take_events(m, 0);
 }
@@ -358,6 +392,7 @@ void WindowHost::show_wipe_step() {
   uint64_t until = now_us() + WIPE_STEP_MS * 1000ull;
   for (uint64_t now = now_us(); now < until; now = now_us())
     take_events(m, static_cast<int>((until - now + 999) / 1000));
+  ticks_.skip_to(wall_tick());  // the wipe's time is its own, as it was on the clock
 }
 
 // ---- events
@@ -379,6 +414,7 @@ bool WindowHost::take_events(GamePort& m, int wait_ms) {
     handle(m, e);
     any = true;
   }
+  if (any) ticks_.input();
   settle_keys(m);
   last_events_us_ = now_us();
   return any;
@@ -674,6 +710,7 @@ int WindowHost::run_child(const std::string& program, bool* ran) {
     if (needs_redraw_) present_if_due(m, true);
   }
   runner.join();
+  ticks_.skip_to(wall_tick());  // the child's time passed on the clock
   set_title("TORVA");
   // Keys pressed in the window meanwhile were not the game's.
   held_.release_all(m);

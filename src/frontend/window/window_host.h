@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/draw_pace.h"
 #include "frontend/frontend_options.h"
 #include "frontend/window/game_port.h"
 #include "frontend/window/gamepad.h"
@@ -57,6 +58,9 @@ class WindowHost {
   WindowHost(const FrontendOptions& options, const torva_window_game& game);
   bool create(std::string* error);
   uint64_t now_us() const;
+  uint64_t wall_tick() const;
+  // Waits up to wait_ms for input without taking it. True when some came.
+  bool input_waiting(int wait_ms);
   // Handles every waiting event; with wait_ms > 0 first waits that long
   // for one. True when there was any.
   bool take_events(GamePort& m, int wait_ms);
@@ -106,6 +110,7 @@ class WindowHost {
   uint64_t notice_until_us_ = 0;
   std::vector<uint32_t> pixels_;
   ::_XDisplay* x_display_ = nullptr;  // X11: the connection the waits sleep on
+  PacedTicks ticks_;
 };
 
 }  // namespace frontend::window

@@ -32,7 +32,7 @@ class Recorder : public machine::InputTap {
              const std::string& lang = "ja");
   // The final score and state, asked for where the last input was taken.
   std::function<int()> score;
-  std::function<std::string()> state_json;
+  std::function<const std::string&()> state_json;
   // The run has ended: the score's check, the final score and the end.
   void finish(machine::Machine& m);
   // Empty when all of the recording is in the file (closes it); else the

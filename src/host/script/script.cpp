@@ -25,6 +25,7 @@ constexpr size_t MAX_SCRIPT_BYTES = 16u << 20;
 constexpr size_t MAX_LINE_BYTES = 64u << 10;
 constexpr int64_t DEFAULT_PRESS_TICKS = 3;
 constexpr int64_t DEFAULT_UNTIL_TICKS = 10000;
+const std::string NO_STATE = "{}\n";  // a run with no game state
 
 // Splits a line into words and quoted texts ("\"" and "\\" escape); a '#'
 // outside quotes starts a comment. quoted[i] tells which words were texts.
@@ -422,7 +423,8 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
              "row " + std::to_string(cmd.y) + ": " + machine::dump_row(m, cmd.y) + "\n");
       return true;
     case K::SCREEN:
-      if (!write_output(cmd.text, machine::dump_text_screen(m), &error)) fail(cmd, error, "");
+      if (!screen_dump_) screen_dump_ = std::make_unique<machine::ScreenDump>();
+      if (!write_output(cmd.text, screen_dump_->dump(m), &error)) fail(cmd, error, "");
       return true;
     case K::SHOT: {
       std::vector<uint32_t> frame(machine::SCREEN_W * machine::SCREEN_H);
@@ -432,7 +434,7 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
       return true;
     }
     case K::STATE:
-      if (!write_output(cmd.text, state_json ? state_json() : std::string("{}\n"), &error))
+      if (!write_output(cmd.text, state_json ? state_json() : NO_STATE, &error))
         fail(cmd, error, "");
       return true;
     case K::SEED:

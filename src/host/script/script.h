@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend/script_feed.h"
 #include "machine/machine.h"
+#include "machine/screen_dump.h"
 
 namespace frontend {
 
@@ -47,7 +49,7 @@ class ScriptRunner : public ScriptFeed {
   void use_stdin();
 
   // Writes the game state as JSON (set by the host entry).
-  std::function<std::string()> state_json;
+  std::function<const std::string&()> state_json;
 
   // The command in progress is looked at again only once the clock or the
   // screen has moved since it last said "not yet" (the game reads both many
@@ -99,6 +101,9 @@ class ScriptRunner : public ScriptFeed {
   uint64_t searched_generation_ = 0;
   static constexpr int ROW_BYTES = machine::cell_offset(0, 1);
   uint8_t searched_text_[machine::TEXT_ROWS * ROW_BYTES] = {};
+  // `screen` rewrites only the rows that changed; on the heap (10 KB), made
+  // at the first, as the runner lives on the stack of main.
+  std::unique_ptr<machine::ScreenDump> screen_dump_;
   // Where the command in progress last said "not yet".
   bool idle_ = false;
   uint64_t idle_at_ = 0;

@@ -1,0 +1,101 @@
+// The pace of the game's own screen changes (the round's clock once a
+// second, the cursor running under a held key), so that a front-end can
+// sleep until the next one instead of waking every tick. Two equal gaps in
+// a row make a pace; a draw input may have caused suspends it until the
+// next draw on the pace, and a due tick that passes without a draw ends it
+// until two equal gaps come again. Plain logic, tested natively.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace frontend {
+
+class DrawPace {
+ public:
+  // The game drew during tick (ticks never decrease).
+  void drew(uint64_t tick, bool by_input) {
+    if (by_input) {
+      steady_ = false;  // the pace is kept: it may go on after the input's draw
+      return;
+    }
+    if (have_ && tick == last_) return;  // more of the same tick's drawing
+    if (have_) {
+      const uint64_t gap = tick - last_;
+      equal_ = gap == gap_ ? equal_ + 1 : 1;
+      gap_ = gap;
+    }
+    have_ = true;
+    last_ = tick;
+    // A pace of one tick is no reason to sleep longer.
+    steady_ = equal_ >= 2 && gap_ >= 2;
+  }
+
+  // The tick of the next draw when the pace is known, else 0.
+  uint64_t next(uint64_t now_tick) {
+    if (!steady_) return 0;
+    if (now_tick >= last_ + gap_) {  // due, and nothing drawn: the pace is over
+      steady_ = false;
+      equal_ = 0;
+      return 0;
+    }
+    return last_ + gap_;
+  }
+
+ private:
+  uint64_t last_ = 0, gap_ = 0;
+  int equal_ = 0;  // gaps in a row of gap_ ticks
+  bool have_ = false, steady_ = false;
+};
+
+// The game's ticks for a front-end that may sleep through several: one
+// tick a rest, never ahead of the wall clock, and ticks slept through given
+// on waking one a rest without sleeping or input, so that the game sees
+// every tick as a headless run does and no deadline of its own moves. The
+// sleep is long only while the game's own drawing keeps a pace.
+class PacedTicks {
+ public:
+  static constexpr uint64_t MAX_SLEEP_TICKS = 200;
+  // What a key does shows within a few ticks (the cursor moves on the
+  // game's 5-tick step).
+  static constexpr uint64_t INPUT_DRAW_TICKS = 10;
+
+  uint64_t tick() const { return tick_; }
+  // Behind the wall clock: this rest gives the next tick at once, and takes
+  // no input (input is taken in the tick it came in).
+  bool behind(uint64_t wall_tick) const { return tick_ < wall_tick; }
+  // Input was taken in this tick.
+  void input() {
+    input_seen_ = true;
+    input_tick_ = tick_;
+  }
+  // At each rest, before it sleeps: the screen's generation now, and
+  // whether keys are held (their drawing is input's).
+  void note(uint64_t generation, bool held) {
+    if (generation == generation_) return;
+    generation_ = generation;
+    pace_.drew(tick_, held || (input_seen_ && tick_ <= input_tick_ + INPUT_DRAW_TICKS));
+  }
+  // The wall tick the rest may sleep until (woken early by input): the
+  // next tick, or while the pace holds and nothing else is due (may_wait),
+  // the tick of the next draw.
+  uint64_t wake_tick(bool may_wait) {
+    const uint64_t due = may_wait ? pace_.next(tick_) : 0;
+    if (due > tick_ + 1) return std::min(due, tick_ + MAX_SLEEP_TICKS);
+    return tick_ + 1;
+  }
+  // The rest is over: the next tick.
+  void rested() { ++tick_; }
+  // A wait that takes no ticks of its own (for a typed key): the ticks it
+  // slept through pass at once.
+  void skip_to(uint64_t wall_tick) { tick_ = std::max(tick_, wall_tick); }
+
+ private:
+  DrawPace pace_;
+  uint64_t tick_ = 0;
+  uint64_t generation_ = 0;
+  uint64_t input_tick_ = 0;
+  bool input_seen_ = false;
+};
+
+}  // namespace frontend

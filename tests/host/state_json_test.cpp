@@ -1,0 +1,69 @@
+// The state dump kept from one call to the next: what changed between two
+// dumps shows in the second, what changed back gives the first again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/state_json.h"
+#include "machine/machine.h"
+#include "state/game_state.h"
+
+namespace {
+
+// The dump reads the machine the program installs.
+class StateJson : public ::testing::Test {
+ protected:
+  void SetUp() override { machine::set_the_machine(&m_); }
+  void TearDown() override { machine::set_the_machine(nullptr); }
+  machine::Machine m_;
+};
+
+template <typename T, size_t R, size_t C>
+std::string matrix_text(const T (&a)[R][C]) {
+  std::string s = "[";
+  for (size_t r = 0; r < R; ++r) {
+    s += r ? ",[" : "[";
+    for (size_t c = 0; c < C; ++c) s += (c ? "," : "") + std::to_string(a[r][c]);
+    s += "]";
+  }
+  return s + "]";
+}
+
+TEST_F(StateJson, NumbersOfEveryLength) {
+  auto& g = torva::game_state;
+  const int16_t kept = g.score;
+  for (int v : {0, 9, 10, 99, 100, 999, 1000, 9999, 32767, -1, -10, -999, -1000, -32768}) {
+    g.score = static_cast<int16_t>(v);
+    EXPECT_NE(frontend::state_json().find(",\"score\":" + std::to_string(v) + ",\"stage\":"), std::string::npos) << v;
+  }
+  g.score = kept;
+}
+
+TEST_F(StateJson, ChangedRowsShowAndChangedBackGiveTheSame) {
+  auto& g = torva::game_state;
+  auto& m = machine::the_machine();
+  const std::string first = frontend::state_json();
+  struct Change {
+    const char* what;
+    void (*flip)();
+  };
+  const Change changes[] = {
+      {"one board cell", [] { torva::game_state.board[3][4] ^= 0x7F; }},
+      {"the last board cell", [] { torva::game_state.board[torva::BOARD_ROWS_ALL - 1][torva::BOARD_STRIDE - 1] ^= 0x64; }},
+      {"a cleared mark", [] { torva::game_state.cleared_marks[7][0] ^= 12; }},
+      {"a palette entry", [] { machine::the_machine().palette[15][2] ^= 10; }},
+  };
+  for (const Change& c : changes) {
+    c.flip();
+    const std::string changed = frontend::state_json();
+    EXPECT_NE(changed.find("{\"board\":" + matrix_text(g.board) + ",\"cleared_marks\":" + matrix_text(g.cleared_marks) +
+                           ","),
+              std::string::npos)
+        << c.what;
+    EXPECT_NE(changed.find(",\"palette\":" + matrix_text(m.palette) + ","), std::string::npos) << c.what;
+    c.flip();
+    EXPECT_EQ(frontend::state_json(), first) << c.what << " changed back";
+  }
+}
+
+}  // namespace
