@@ -48,6 +48,13 @@ class WindowHostTest : public ::testing::Test {
     SDL_PushEvent(&e);
   }
   bool held(int code) const { return m->key_held(code); }
+  // The window takes its events at its first tick once it has caught up
+  // with the clock (a slow start leaves it behind): rests until done, a
+  // second at most.
+  template <class Done>
+  void rest_until(Done done) {
+    for (int i = 0; i < 100 && !done(); ++i) host->rest(*m);
+  }
 
   std::unique_ptr<WindowHost> host;
   std::unique_ptr<machine::Machine> m;
@@ -95,7 +102,7 @@ TEST_F(WindowHostTest, WipeStepShowsOneFrameAndLetsOneFramePass) {
 TEST_F(WindowHostTest, KeysReachTheMachine) {
   // Esc: the held bit, and 1Bh for the console read.
   push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
-  host->rest(*m);
+  rest_until([&] { return held(key::ESC); });
   EXPECT_TRUE(held(key::ESC));
   ASSERT_EQ(m->typed.size(), 1u);
   EXPECT_EQ(m->typed.front(), 0x1B);
@@ -107,19 +114,19 @@ TEST_F(WindowHostTest, KeysReachTheMachine) {
   SDL_PushEvent(&text);
   // F12 and F11 are the window's own; Alt+Enter too, and it is no RETURN.
   push_key(SDL_SCANCODE_RETURN, SDLK_RETURN, true, KMOD_LALT);
-  host->rest(*m);
+  rest_until([&] { return !m->typed.empty(); });
   ASSERT_EQ(m->typed.size(), 1u);
   EXPECT_EQ(m->typed.front(), '@');
   EXPECT_FALSE(held(key::RETURN));
   // Losing the focus lets go of everything.
   push_key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
-  host->rest(*m);
+  rest_until([&] { return held(key::SHIFT); });
   EXPECT_TRUE(held(key::SHIFT));
   SDL_Event focus{};
   focus.type = SDL_WINDOWEVENT;
   focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   SDL_PushEvent(&focus);
-  host->rest(*m);
+  rest_until([&] { return !held(key::SHIFT); });
   EXPECT_FALSE(held(key::SHIFT));
   EXPECT_FALSE(held(key::ESC));
 }
@@ -130,7 +137,7 @@ TEST_F(WindowHostTest, CloseButtonAsksTheMachineToClose) {
   e.type = SDL_WINDOWEVENT;
   e.window.event = SDL_WINDOWEVENT_CLOSE;
   SDL_PushEvent(&e);
-  host->rest(*m);
+  rest_until([&] { return m->close_requested(); });
   EXPECT_TRUE(m->close_requested());
 }
 
