@@ -94,4 +94,5 @@ check "--mute, no sound device: standard error" "" "$(cat err.txt)"
 exit $fail
 EOF2
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$WORK/inside.sh" "$WORK" "$TORVA" "$2"
+procs_xvfb "$WORK" 1280x1024x24 || exit 1
+bash "$WORK/inside.sh" "$WORK" "$TORVA" "$2"
