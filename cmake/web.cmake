@@ -42,6 +42,7 @@ else()
     BINARY_DIR ${tools_dir}
     CMAKE_ARGS -DCMAKE_CXX_COMPILER=${TORVA_HOST_CXX} -DCMAKE_BUILD_TYPE=Release
                -DTORVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+               -DTORVA_FRONTEND_NAMES=${PROJECT_BINARY_DIR}/generated/frontend_names.cpp
     INSTALL_COMMAND ""
     # Its own make decides what is out of date.
     BUILD_ALWAYS ON

@@ -82,6 +82,9 @@ def layer_of(rel):
     folder = rel.rsplit("/", 1)[0] if "/" in rel else ""
     if folder in DIRS:
         return DIRS[folder]
+    for pattern, name in DIRS.items():
+        if pattern.endswith("/**") and (folder + "/").startswith(pattern[:-2]):
+            return name
     parts = rel.split("/")
     if parts[0] == "tests" and len(parts) == 3:
         return "tests/" + parts[1]
@@ -152,6 +155,12 @@ def libraries(link_txt):
         faults.append(f"{link_txt}: links a group")
     return [pathlib.Path(w).stem[3:] for w in text.split() if re.search(r"libtorva_\w+\.a$", w)]
 
+
+# The libraries the host links for the front-ends (cmake/frontends.cmake).
+frontend_libraries = build_dir / "frontend_libraries.txt"
+if frontend_libraries.exists():
+    for lib in frontend_libraries.read_text().split():
+        LIBRARY_LAYER.setdefault(lib, "frontend")
 
 main_link = build_dir / "CMakeFiles/torva.dir/link.txt"
 if not main_link.exists():

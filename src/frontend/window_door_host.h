@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "frontend/factory.h"
 #include "frontend/frontend_options.h"
 #include "frontend/script_feed.h"
 #include "frontend/window_door.h"
@@ -62,5 +63,9 @@ class WindowDoorHost final : public machine::Host {
   machine::Composer composer_;
   std::exception_ptr ended_;
 };
+
+// The window row's factory (window/frontend.cmake): the module's door,
+// opened by the host (src/host/window_loader.cpp).
+HostFactoryFunction make_window_host;
 
 }  // namespace frontend

@@ -11,7 +11,7 @@ namespace frontend {
 // a name that has none (tests/host checks every row has its own).
 const torva::KeyNames* find_key_names(const std::string& frontend);
 
-// The same, the window's names for a name that has none.
+// The same, the first row's (the window's) for a name that has none.
 const torva::KeyNames& key_names(const std::string& frontend);
 
 }  // namespace frontend

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/frontend_names.h"
+
 namespace frontend {
 
 namespace {
@@ -39,18 +41,21 @@ Each(F...) -> Each<F...>;
 const std::vector<HostOption>& host_option_table() {
   using K = OptionKind;
   using O = HostOptions;
+  // --frontend takes the names of the front-end table.
+  static const std::string frontends = frontend_names("|", "|");
+  static const std::string frontend_words = frontend_names(", ", " or ");
+  static const std::string frontend_values = frontend_words + ", or nothing (a window where a display opens)";
+  static const std::string frontend_comment =
+      "Where to play: " + frontend_words + " (empty: a window when a\ndisplay opens, else the terminal).";
   static const std::vector<HostOption> table = {
       {.name = "frontend",
        .kind = K::CHOICE,
-       .value = "window|terminal|headless",
+       .value = frontends.c_str(),
        .field = &O::frontend,
        .help = "where to play (default: a window when a display opens,\n"
                "else the terminal)",
        .applies = NATIVE,
-       .setting = {"frontend", 1, "window, terminal or headless, or nothing (a window where a display opens)",
-                   "Where to play: window, terminal or headless (empty: a window when a\n"
-                   "display opens, else the terminal).",
-                   ""}},
+       .setting = {"frontend", 1, frontend_values.c_str(), frontend_comment.c_str(), ""}},
       {.name = "data",
        .kind = K::TEXT,
        .value = "DIR",

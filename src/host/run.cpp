@@ -128,10 +128,13 @@ int run_program(int argc, char** argv) {
   }
 
   Frontend frontend;
-  frontend.host = frontend::make_frontend(options, script_ptr, &error, &frontend.name);
+  bool missing = false;
+  frontend.host = frontend::make_frontend(options, script_ptr, &error, &frontend.name, &missing);
   if (!frontend.host) {
     std::cerr << "torva: " << error << "\n";
-    return 1;
+    // Not in this build or install is a fault of the command, as an
+    // unknown option is; no display or terminal here is the run's.
+    return missing ? 2 : 1;
   }
   return run(options, std::move(frontend), std::move(recorder));
 }

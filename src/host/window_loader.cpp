@@ -4,7 +4,6 @@
 // without the module, the window is linked in and its door called directly.
 #include <cstdlib>
 
-#include "frontend/frontends.h"
 #include "frontend/window_door_host.h"
 
 #ifndef TORVA_WINDOW_LINKED
@@ -27,29 +26,31 @@ bool set(const char* name) {
 #endif
 
 std::unique_ptr<machine::Host> make_window_host(const FrontendOptions& options, ScriptFeed* script,
-                                                std::string* error) {
+                                                StartError* error) {
 #ifdef TORVA_WINDOW_LINKED
-  return WindowDoorHost::open(*torva_window_entry(), options, script, error);
+  return WindowDoorHost::open(*torva_window_entry(), options, script, &error->why);
 #else
   // Without a display there is no window: SDL need not even be loaded.
   if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    *error = "no display to open a window on (DISPLAY is not set)";
+    error->why = "no display to open a window on (DISPLAY is not set)";
     return nullptr;
   }
   static void* module = nullptr;
   std::string tried;
   if (module == nullptr) module = open_our_module("torva-window.so", &tried);
   if (module == nullptr) {
-    *error = "the window front-end cannot be loaded: " + tried;
+    error->why = "the window front-end cannot be loaded: " + tried;
+    error->missing = true;
     return nullptr;
   }
   // The module stays open: the window's code lives there until the program ends.
   const auto entry = reinterpret_cast<torva_window_entry_fn>(dlsym(module, TORVA_WINDOW_ENTRY));
   if (entry == nullptr) {
-    *error = "the window front-end cannot be loaded: " + std::string(dlerror());
+    error->why = "the window front-end cannot be loaded: " + std::string(dlerror());
+    error->missing = true;
     return nullptr;
   }
-  return WindowDoorHost::open(*entry(), options, script, error);
+  return WindowDoorHost::open(*entry(), options, script, &error->why);
 #endif
 }
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "frontend/headless.h"
+#include "frontend/headless/headless.h"
 #include "host/script/script.h"
 #include "machine/machine.h"
 #include "machine/screen_dump.h"

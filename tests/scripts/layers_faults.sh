@@ -32,7 +32,12 @@ if code != 0:
 dirs, reach = {}, {}
 for line in (tree / "src/layers.txt").read_text().splitlines():
     words = line.split("#", 1)[0].split()
-    if words and words[0] == "dir":
+    if words and words[0] == "dir" and words[2].endswith("/**"):
+        # Every folder under it.
+        for sub in sorted((tree / words[2][:-3]).rglob("*")):
+            if sub.is_dir():
+                dirs[sub.relative_to(tree).as_posix()] = words[1]
+    elif words and words[0] == "dir":
         dirs[words[2]] = words[1]
     if words and words[0] == "layer":
         reach[words[1]] = set(words[2:])

@@ -67,18 +67,21 @@ check "module missing: nothing on standard output" 0 "$(wc -c < out.txt)"
 no_proc() { unshare -rm sh -c 'mount -t tmpfs none /proc && exec "$@"' sh "$@"; }
 if no_proc true 2> /dev/null; then
   mkdir cwd && cp "$module" "$(dirname "$torva")/torva-window.so" cwd/ 2> /dev/null
-  while IFS='|' read -r what want_line args; do
+  # The picture module is refused as an unreadable image is; the window's
+  # as a front-end the install lacks.
+  while IFS='|' read -r what want_status want_line args; do
+    [ "$want_status" = unreadable ] && want_status=$unreadable
     # shellcheck disable=SC2086
     (cd cwd && DISPLAY=:9 LD_DEBUG=libs LD_DEBUG_OUTPUT=$PWD/../ld-$what no_proc "$torva" $args > /dev/null 2> ../err.txt)
-    check "no /proc, $what: status" "$unreadable" $?
+    check "no /proc, $what: status" "$want_status" $?
     check "no /proc, $what: nothing loaded from the working directory" 0 "$(cat ld-"$what".* | grep 'calling init:' | grep -c 'torva-')"
     # A sanitizer's runtime has its own say without /proc.
     grep -v '^==[0-9]*==' err.txt > said.txt
     check "no /proc, $what: one line" 1 "$(wc -l < said.txt)"
     check "no /proc, $what: message" "$want_line" "$(head -1 said.txt | cut -c1-${#want_line})"
   done <<CASES
-pictures|torva: --pictures: the picture module torva-pictures.so cannot be loaded (the program's own place is unknown (/proc/self/exe:|--frontend=headless --script=../start.txt --pictures=../photo.jpg
-window|torva: the window front-end cannot be loaded: the program's own place is unknown (/proc/self/exe:|--frontend=window --script=../start.txt
+pictures|unreadable|torva: --pictures: the picture module torva-pictures.so cannot be loaded (the program's own place is unknown (/proc/self/exe:|--frontend=headless --script=../start.txt --pictures=../photo.jpg
+window|2|torva: the window front-end cannot be loaded: the program's own place is unknown (/proc/self/exe:|--frontend=window --script=../start.txt
 CASES
 fi
 # A module that is not one (a damaged install) is said the same way.

@@ -59,11 +59,12 @@ if command -v Xvfb > /dev/null && command -v xauth > /dev/null; then
   procs_end
   unset DISPLAY XAUTHORITY
 fi
-# Without the module the window is refused in one line and the terminal
-# stays the default's fallback.
+# Without the module the window is refused in one line, as a front-end
+# this install lacks (status 2), and the terminal stays the default's
+# fallback.
 rm -rf root/lib
 DISPLAY=:999 root/games/torva --frontend=window < /dev/null > /dev/null 2> err.txt
-check "module missing: status" 1 $?
+check "module missing: status" 2 $?
 check "module missing: one line" 1 "$(wc -l < err.txt)"
 grep -q "window front-end cannot be loaded" err.txt; check "module missing: said so" 0 $?
 exit $fail

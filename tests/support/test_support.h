@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frontend/headless.h"
+#include "frontend/headless/headless.h"
 #include "host/script/script.h"
 #include "machine/machine.h"
 

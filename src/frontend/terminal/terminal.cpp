@@ -31,7 +31,6 @@
 
 #include "frontend/child.h"
 #include "frontend/draw_pace.h"
-#include "frontend/frontends.h"
 #include "frontend/signals.h"
 #include "frontend/sleep_on.h"
 #include "frontend/terminal/term_cells.h"
@@ -650,12 +649,12 @@ bool TerminalHost::run_child(machine::Machine& m, const std::string& program) {
 }  // namespace
 
 std::unique_ptr<machine::Host> make_terminal_host(const FrontendOptions& options, ScriptFeed* script,
-                                                  std::string* error) {
+                                                  StartError* error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    *error = "the terminal front-end needs standard input and output to be a terminal";
+    error->why = "the terminal front-end needs standard input and output to be a terminal";
     return nullptr;
   }
-  return make_terminal_host_on(STDIN_FILENO, STDOUT_FILENO, script, error, &options);
+  return make_terminal_host_on(STDIN_FILENO, STDOUT_FILENO, script, &error->why, &options);
 }
 
 std::unique_ptr<machine::Host> make_terminal_host_on(int in_fd, int out_fd, ScriptFeed* script,

@@ -6,8 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "frontend/script_feed.h"
+#include "frontend/factory.h"
 #include "frontend/frontend_options.h"
+#include "frontend/script_feed.h"
 #include "machine/machine.h"
 
 namespace frontend {
@@ -17,5 +18,8 @@ namespace frontend {
 // set when its settings cannot be read. options: marks and mute.
 std::unique_ptr<machine::Host> make_terminal_host_on(int in_fd, int out_fd, ScriptFeed* script,
                                                      std::string* error, const FrontendOptions* options = nullptr);
+
+// The row's factory (frontend.cmake): on standard input and output.
+HostFactoryFunction make_terminal_host;
 
 }  // namespace frontend

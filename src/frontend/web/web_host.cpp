@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/frontends.h"
 #include "frontend/script_feed.h"
 #include "frontend/frontend_options.h"
 #include "frontend/machine_keys.h"
@@ -25,10 +24,10 @@ namespace frontend {
 
 // In the browser the canvas is the game's window.
 std::unique_ptr<machine::Host> make_window_host(const FrontendOptions& options, ScriptFeed* script,
-                                                std::string* error) {
+                                                StartError* error) {
   // A replay is the one script the page plays: paced, the player's keys kept out.
   if (script != nullptr && !options.replay) {
-    *error = "the page takes no --script (use the headless program), but a --replay";
+    error->why = "the page takes no --script (use the headless program), but a --replay";
     return nullptr;
   }
   return std::make_unique<web::WebHost>(options, script);

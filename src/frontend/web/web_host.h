@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/factory.h"
 #include "frontend/frontend_options.h"
 #include "frontend/window/keymap.h"
 #include "machine/machine.h"
@@ -30,6 +31,8 @@
 
 namespace frontend {
 class ScriptFeed;
+// The window row's factory: in the page, the canvas is the game's window.
+HostFactoryFunction make_window_host;
 }
 
 namespace frontend::web {

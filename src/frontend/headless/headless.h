@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/factory.h"
 #include "frontend/script_feed.h"
 #include "machine/machine.h"
 
@@ -30,5 +31,8 @@ class HeadlessHost : public machine::Host {
   uint64_t max_ticks_;
   uint64_t now_ = 0;
 };
+
+// The row's factory (frontend.cmake).
+HostFactoryFunction make_headless_host;
 
 }  // namespace frontend

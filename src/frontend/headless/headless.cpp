@@ -1,4 +1,4 @@
-#include "frontend/headless.h"
+#include "frontend/headless/headless.h"
 
 #include <iostream>
 
@@ -24,6 +24,14 @@ void HeadlessHost::rest(machine::Machine& m) {
 bool HeadlessHost::run_child(machine::Machine& m, const std::string& program) {
   (void)m;
   return run_child_program(program, true);
+}
+
+}  // namespace frontend
+
+namespace frontend {
+
+std::unique_ptr<machine::Host> make_headless_host(const FrontendOptions& options, ScriptFeed* script, StartError*) {
+  return std::make_unique<HeadlessHost>(script, options.max_ticks);
 }
 
 }  // namespace frontend
