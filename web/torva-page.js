@@ -35,17 +35,43 @@
 
   // ---- the player's settings: kept from visit to visit, the URL's first
   const STORE = 'torva.settings';
-  // The program's host options that have an effect on the page, by name,
-  // with their kind, range or values: written in from the program's option
-  // table when the page is built (src/host/mkoptions.cpp).
+  // The program's host options by name: those that have an effect on the
+  // page (page: true) with their kind, range or values, help line and error.
+  // Written in from the program's option table when the page is built
+  // (src/host/mkoptions.cpp).
   const TORVA_OPTIONS = /*@HOST_OPTIONS@*/ {};
+  const PAGE_OPTIONS = Object.keys(TORVA_OPTIONS).filter((name) => TORVA_OPTIONS[name].page);
   // Its flags are settings of the page's, and so is recording.
-  const HOST_FLAGS = Object.keys(TORVA_OPTIONS).filter((name) => TORVA_OPTIONS[name].kind === 'flag');
+  const HOST_FLAGS = PAGE_OPTIONS.filter((name) => TORVA_OPTIONS[name].kind === 'flag');
   const FLAGS = [...HOST_FLAGS, 'record'];
+  // The URL takes every one of them as a parameter of that name, but those
+  // the page sets itself: ?record=1 is its setting, a replay comes as a file.
+  const URL_OPTIONS = PAGE_OPTIONS.filter((name) => name !== 'record' && name !== 'replay');
+  // The page's own parameters.
+  const PAGE_OWN = ['args', 'pad', 'keys', 'help', 'h'];
   // Where the program writes its recording, and reads a replay, in its MEMFS.
   const RECORDING = '/torva-replay.txt', WATCHED = '/torva-watch.txt';
   // ?marks=1, ?marks, ?marks=off...; null for a value that is none of these.
   const flag = (v) => (/^(1|true|yes|on|)$/i.test(v) ? true : /^(0|false|no|off)$/i.test(v) ? false : null);
+  // Why ?name=value is none of what the option takes, as the program would
+  // say it; null when it takes it.
+  function option_fault(name, value) {
+    const o = name === 'record' ? { kind: 'flag' } : TORVA_OPTIONS[name];
+    const says = (error) => error.replace(/^--[a-z0-9-]+ /, '');
+    switch (o.kind) {
+      case 'flag': return flag(value) === null ? 'takes 1 or 0' : null;
+      case 'number':
+        return /^[0-9]{1,19}$/.test(value) && BigInt(value) >= BigInt(o.min) && BigInt(value) <= BigInt(o.max)
+          ? null : says(o.error);
+      case 'choice':
+        return o.values.includes(value) ? null : `takes ${o.values.slice(0, -1).join(', ')} or ${o.values[o.values.length - 1]}`;
+      case 'list': {
+        const items = value.split(',');
+        return value !== '' && !items.includes('') && items.length <= o.max ? null : says(o.error);
+      }
+      default: return value !== '' ? null : says(o.error);
+    }
+  }
   function stored() {
     try {
       const s = JSON.parse(localStorage.getItem(STORE) || '{}');
@@ -69,43 +95,60 @@
     if (typeof s.keys === 'string') settings.keys = s.keys;
     for (const [name, value] of new URLSearchParams(location.search)) {
       if (FLAGS.includes(name) && flag(value) !== null) settings[name] = flag(value);
-      else if (name === 'lang' || name === 'keys') settings[name] = value;
+      else if ((name === 'lang' && option_fault(name, value) === null) || name === 'keys') settings[name] = value;
     }
   }
 
-  // ---- what the URL asks: ?args= game arguments, anything else a host option
-  // The game's own arguments; what else ?args= holds is left out, and said.
+  // ---- what the URL asks: ?args= game arguments, the host options of the
+  // table, the page's own. A value an option does not take, or an option of
+  // the table that is not the page's, is left out and said; a name the table
+  // does not know goes to the program, which says so.
   const GAME_ARG = /^\/(CG|T[1-4]?)$/i;
+  const shown = (s) => (s.length > 40 ? `${s.slice(0, 40)}...` : s);
   function url_notes() {
     const notes = [];
     for (const [name, value] of new URLSearchParams(location.search)) {
-      if (name !== 'args') continue;
-      const words = value.split(/\s+/).filter((a) => a !== '');
-      for (const w of words.filter((a) => !GAME_ARG.test(a)))
-        notes.push(`?args=: "${w.slice(0, 40)}" is none of the game's arguments (/CG, /T1 to /T4, /T); left out`);
-      if (words.filter((a) => GAME_ARG.test(a)).length > 1) notes.push('?args=: only the first game argument counts');
+      if (name === 'args') {
+        const words = value.split(/\s+/).filter((a) => a !== '');
+        for (const w of words.filter((a) => !GAME_ARG.test(a)))
+          notes.push(`?args=: "${w.slice(0, 40)}" is none of the game's arguments (/CG, /T1 to /T4, /T); left out`);
+        if (words.filter((a) => GAME_ARG.test(a)).length > 1) notes.push('?args=: only the first game argument counts');
+      } else if (PAGE_OWN.includes(name)) {
+        continue;  // a key binding that does not read is said on the keys line
+      } else if (URL_OPTIONS.includes(name) || name === 'record') {
+        const fault = option_fault(name, value);
+        if (fault !== null) notes.push(`?${name}=${shown(value)}: ${fault}; left out`);
+      } else if (name === 'replay') {
+        notes.push(`?replay=${shown(value)}: a replay is a file, picked with "watch replay" or dropped on the page; left out`);
+      } else if (Object.hasOwn(TORVA_OPTIONS, name)) {
+        notes.push(`?${name}=${shown(value)}: not an option of the page's (?help lists them); left out`);
+      }
     }
     return notes;
   }
+  // A help line of the table's option, as ?NAME=VALUE.
+  const COLUMN = 16;
+  const help_line = (name) => {
+    const o = TORVA_OPTIONS[name], p = `?${name}=${o.kind === 'flag' ? '1' : o.value}`;
+    return `  ${p}${' '.repeat(Math.max(1, COLUMN - p.length))}${o.help}`;
+  };
   const PAGE_HELP = [
     'TORVA\'s page takes these URL parameters:',
-    '  ?args=/T2      the game\'s arguments: /CG (the pictures first), /T1 to /T4 (start at that stage), /T (training)',
-    '  ?seed=7        the deal of the boards',
-    '  ?lang=en       the game\'s texts in English (ja: its own Japanese)',
-    '  ?marks=1       shapes over the blocks, so colours read without hue',
-    '  ?mute=1        no sound;  ?volume=40  the bell\'s loudness, 0 to 100',
-    '  ?record=1      record the games, to save as replays',
+    '  ?args=/T2       the game\'s arguments: /CG (the pictures first), /T1 to /T4 (start at that stage), /T (training)',
+    ...URL_OPTIONS.map(help_line),
+    '  ?record=1       record the games, to save as replays',
     '  ?keys=SPACE:KeyZ,RETURN:KeyX   your own keys for the game\'s',
-    '  ?pad=1         the touch keys on a screen without touch',
+    '  ?pad=1          the touch keys on a screen without touch',
     'Joined by &, as in ?seed=7&lang=en&args=/T2.'].join('\n');
   const wants_help = () => ['help', 'h'].some((n) => new URLSearchParams(location.search).has(n));
   function program_arguments(with_pack) {
     const args = [], game = [];
     for (const [name, value] of new URLSearchParams(location.search)) {
       if (name === 'args') game.push(...value.split(/\s+/).filter((a) => GAME_ARG.test(a)));
-      else if (name === 'pad' || name === 'keys' || name === 'lang' || name === 'help' || name === 'h') continue;  // the page's own
-      else if (FLAGS.includes(name) && flag(value) !== null) continue;  // a setting, below
-      else if (/^[a-z][a-z0-9-]*$/.test(name)) args.push(value === '' ? `--${name}` : `--${name}=${value}`);
+      else if (FLAGS.includes(name) || name === 'lang' || PAGE_OWN.includes(name)) continue;  // a setting, below, or the page's
+      else if (URL_OPTIONS.includes(name)) { if (option_fault(name, value) === null) args.push(`--${name}=${value}`); }
+      else if (!Object.hasOwn(TORVA_OPTIONS, name) && /^[a-z][a-z0-9-]*$/.test(name))
+        args.push(value === '' ? `--${name}` : `--${name}=${value}`);  // the program's to refuse
     }
     for (const f of HOST_FLAGS) if (settings[f]) args.push(`--${f}`);
     if (settings.lang) args.push(`--lang=${settings.lang}`);
@@ -395,8 +438,8 @@
     TorvaModule(this_run.config = {
       canvas,
       torvaKeys: settings.keys,
-      arguments: replay === undefined ? program_arguments(pack !== undefined)
-                                      : replay_arguments(replay, pack !== undefined),
+      arguments: (this_run.args = replay === undefined ? program_arguments(pack !== undefined)
+                                                       : replay_arguments(replay, pack !== undefined)).slice(),
       print: (line) => { out.push(line); },
       // The runtime's own "Aborted(...)" is no line of the program's: the
       // page says why it ended.
@@ -769,6 +812,10 @@
     // How often the running game has slept so far (each a wake of the page).
     sleeps() { return run && run.module ? run.module.torvaSleeps || 0 : 0; },
     settings() { return { ...settings, sound_off: sound.mute, volume: sound.volume }; },
+    // The host options the URL takes, by name.
+    url_options: URL_OPTIONS,
+    // What the running or last game was started with.
+    arguments() { return run && run.args ? run.args.slice() : null; },
     // files: [{ name, data: Uint8Array }], as a drop gives them.
     play_pack(files) { return start_pack(files); },
     // As a drop or a pick gives them: File objects.

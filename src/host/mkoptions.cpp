@@ -1,5 +1,6 @@
-// Writes the page's script with the host options that have an effect on the
-// page, from the program's option table, in place of its /*@HOST_OPTIONS@*/ {}:
+// Writes the page's script with the host options, those that have an effect
+// on the page in full, from the program's option table, in place of its
+// /*@HOST_OPTIONS@*/ {}:
 // the page's URL parameters and settings follow the table rather than a
 // list of its own.
 //   mkoptions PAGE.js OUT.js
@@ -35,19 +36,36 @@ const char* kind_name(frontend::OptionKind kind) {
   return "";
 }
 
-// { name: { kind: ..., min, max | values }, ... } of the page's rows.
+// --help's lines of a row as one.
+std::string one_line(const char* help) {
+  std::string s = help != nullptr ? help : "";
+  for (char& c : s)
+    if (c == '\n') c = ' ';
+  return s;
+}
+
+// { name: { kind: ..., min, max | values | max, value, help, error }, ... }
+// of the page's rows: what the page takes of each, and says of it; the
+// others' names with page: false, which the page leaves out.
 std::string page_options() {
   std::string js = "{\n";
   for (const frontend::HostOption& row : frontend::host_option_table()) {
-    if ((row.applies & frontend::IN_PAGE) == 0) continue;
-    js += "    " + quoted(row.name) + ": { kind: " + quoted(kind_name(row.kind));
+    if ((row.applies & frontend::IN_PAGE) == 0) {
+      js += "    " + quoted(row.name) + ": { page: false },\n";
+      continue;
+    }
+    js += "    " + quoted(row.name) + ": { page: true, kind: " + quoted(kind_name(row.kind));
     if (row.kind == frontend::OptionKind::NUMBER)
       js += ", min: " + std::to_string(row.min) + ", max: " + std::to_string(row.max);
+    if (row.kind == frontend::OptionKind::LIST) js += ", max: " + std::to_string(row.max);
     if (row.kind == frontend::OptionKind::CHOICE) {
       std::string values;
       for (const std::string& v : frontend::option_choices(row)) values += (values.empty() ? "" : ", ") + quoted(v);
       js += ", values: [" + values + "]";
     }
+    if (row.kind != frontend::OptionKind::FLAG && row.value != nullptr) js += ", value: " + quoted(row.value);
+    js += ", help: " + quoted(one_line(row.page_help != nullptr ? row.page_help : row.help));
+    if (row.error != nullptr) js += ", error: " + quoted(row.error);
     js += " },\n";
   }
   return js + "  }";

@@ -64,7 +64,9 @@ const std::vector<HostOption>& host_option_table() {
        .help = "directory of rgb.dat and the pictures (default: the\n"
                "current directory if it holds rgb.dat, else the\n"
                "built-in pictures)",
-       .applies = EVERYWHERE},
+       .applies = EVERYWHERE,
+       .page_help = "a folder of the page's own files with rgb.dat and its pictures (a pack dropped on the page\n"
+                    "is played from /pack)"},
       {.name = "pictures",
        .kind = K::LIST,
        .value = "IMAGE,...",
@@ -144,7 +146,8 @@ const std::vector<HostOption>& host_option_table() {
        .field = &O::mute,
        .help = "no sound (F9 in the window turns it on and off)",
        .applies = IN_WINDOW | IN_TERMINAL | IN_PAGE,
-       .setting = {"mute", 6, "true or false", "No sound (F9 in the window turns it on and off)."}},
+       .setting = {"mute", 6, "true or false", "No sound (F9 in the window turns it on and off)."},
+       .page_help = "no sound (the sound button turns it on and off)"},
       {.name = "volume",
        .kind = K::NUMBER,
        .value = "N",

@@ -83,6 +83,7 @@ struct HostOption {
   const char* help_name = nullptr;  // --help's own spelling of it, when not made from the above
   const char* list_errors[2] = {nullptr, nullptr};
   bool HostOptions::* named = nullptr;  // set when the command line names it (not the settings file)
+  const char* page_help = nullptr;  // the page's ?help line, where the page says it otherwise
 };
 
 // Every host option, in the order --help lists them.

@@ -234,6 +234,45 @@ export function app_tests(h) {
       await p.close();
     },
 
+    async 'URL parameters: the option table\'s, each value checked as the program checks it; the rest said'() {
+      // query, arguments the program gets, arguments it must not get, the line said (none: '')
+      const cases = [
+        ['?seed=7&volume=40&mute=1&lang=en&marks', ['--seed=7', '--volume=40', '--mute', '--marks', '--lang=en'], [], ''],
+        ['?seed=7&volume=101', ['--seed=7'], ['--volume=101'], '?volume=101: takes a number 0..100; left out'],
+        ['?seed=x7', [], ['--seed=x7'], '?seed=x7: takes a number 0..4294967295; left out'],
+        ['?seed=7&seed=4294967296', ['--seed=7'], ['--seed=4294967296'], '?seed=4294967296: takes a number 0..4294967295; left out'],
+        ['?seed=7&lang=fr', ['--seed=7'], ['--lang=fr'], '?lang=fr: takes ja or en; left out'],
+        ['?seed=7&marks=maybe', ['--seed=7'], ['--marks'], '?marks=maybe: takes 1 or 0; left out'],
+        ['?seed=7&data=', ['--seed=7'], ['--data='], '?data=: needs a directory; left out'],
+        ['?seed=7&scale=2', ['--seed=7'], ['--scale=2'], '?scale=2: not an option of the page\'s (?help lists them); left out'],
+        ['?seed=7&replay=/torva-watch.txt', ['--seed=7'], ['--replay=/torva-watch.txt'], '?replay=/torva-watch.txt: a replay is a file'],
+      ];
+      for (const [query, want, not, line] of cases) {
+        const page = await open(query);
+        await L.wait_for(`${query}: the game running`, () => page.evaluate(() => window.torva.running), 10000);
+        const args = await page.evaluate(() => window.torva.arguments());
+        for (const a of want) if (!args.includes(a)) throw new Error(`${query}: the program lacks ${a}: ${args.join(' ')}`);
+        for (const a of not) if (args.some((g) => g.startsWith(a))) throw new Error(`${query}: the program got ${a}: ${args.join(' ')}`);
+        const said_lines = await notes(page);
+        if (line === '') same(`${query}: nothing said`, said_lines, '');
+        else if (!said_lines.includes(line)) throw new Error(`${query}: the line "${line}" not said: ${said_lines}`);
+        if (query.includes('volume=40'))
+          same(`${query}: the program took the volume and the mute`, await page.evaluate(() => {
+            const s = window.torva.settings();
+            return [s.volume, s.sound_off];
+          }), [40, true]);
+        await page.close();
+      }
+      // ?help names every option the URL takes, and those are the table's
+      // that mean something in the page.
+      const page = await open('?help', async () => {}, false);
+      const msg = await L.wait_for('the help', () => page.evaluate(() => window.torva.message), 5000);
+      const options = await page.evaluate(() => window.torva.url_options);
+      same('the options the URL takes', [...options].sort(), ['data', 'lang', 'marks', 'mute', 'seed', 'volume']);
+      for (const o of options) if (!msg.includes(`?${o}=`)) throw new Error(`the help lacks ?${o}=: ${msg}`);
+      await page.close();
+    },
+
     async 'phones and tablets: the canvas takes 70 % of the limiting side, the pad is on screen, nothing scrolls; turning goes on'() {
       const measure = (page) => page.evaluate(() => {
         const r = (el) => el.getBoundingClientRect(), c = r(document.getElementById('canvas'));
