@@ -68,9 +68,8 @@ function(torva_cxx_string out text)
 endfunction()
 
 # Writes the table of the rows stated into OUT (a C++ source), their names
-# into frontend_names.cpp beside it and, for
-# tools/layers.py, the front-ends' libraries into frontend_libraries.txt of
-# the build.
+# into frontend_names.cpp beside it and, for tools/layers.py, the
+# front-ends' libraries into frontend_libraries.txt of the build.
 function(torva_frontend_table out)
   get_property(names GLOBAL PROPERTY TORVA_FRONTEND_NAMES)
   # In the order tried unnamed, then those only named, by name.
