@@ -73,7 +73,14 @@ if no_proc true 2> /dev/null; then
     [ "$want_status" = unreadable ] && want_status=$unreadable
     # shellcheck disable=SC2086
     (cd cwd && DISPLAY=:9 LD_DEBUG=libs LD_DEBUG_OUTPUT=$PWD/../ld-$what no_proc "$torva" $args > /dev/null 2> ../err.txt)
-    check "no /proc, $what: status" "$want_status" $?
+    status=$?
+    # Without /proc a sanitizer reads none of its options, and its leak
+    # check fails at exit with a status of its own.
+    if grep -q 'LeakSanitizer has encountered a fatal error' err.txt; then
+      check "no /proc, $what: status (LeakSanitizer's)" 1 $status
+    else
+      check "no /proc, $what: status" "$want_status" $status
+    fi
     check "no /proc, $what: nothing loaded from the working directory" 0 "$(cat ld-"$what".* | grep 'calling init:' | grep -c 'torva-')"
     # A sanitizer's runtime has its own say without /proc.
     grep -v '^==[0-9]*==' err.txt > said.txt
