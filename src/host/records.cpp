@@ -137,7 +137,7 @@ bool parse(const std::string& text, Records* out, std::string* why) {
   int number_of_line = 0;
   bool headed = false;
   // Each record once: a second line for one is not of our writing.
-  std::vector<std::string> seen;
+  std::vector<const void*> seen;
   auto fault = [&](const std::string& what) {
     *why = "line " + std::to_string(number_of_line) + ": " + what;
     return false;
@@ -156,13 +156,21 @@ bool parse(const std::string& text, Records* out, std::string* why) {
     for (int t = 0; t < TABLES; ++t)
       if (w[0] == TABLE_KEYS[t]) table = t;
     if (table < 0) return fault("no table " + w[0]);
-    const std::string key = w.size() == 3 ? w[0] + " " + w[1] : w[0] + " " + w[1] + " " + w[2];
-    for (const std::string& k : seen)
-      if (k == key) return fault("a second line for " + key);
-    seen.push_back(key);
     TableRecords& t = out->tables[table];
+    auto once = [&](const void* slot) {
+      for (const void* s : seen)
+        if (s == slot) return false;
+      seen.push_back(slot);
+      return true;
+    };
     std::optional<int64_t> v;
     if (w.size() == 3) {
+      const void* slot = w[1] == "games"        ? static_cast<const void*>(&t.games)
+                         : w[1] == "all-clears" ? static_cast<const void*>(&t.all_clears)
+                         : w[1] == "furthest"   ? static_cast<const void*>(&t.furthest)
+                                                : nullptr;
+      if (slot == nullptr) return fault("not a record");
+      if (!once(slot)) return fault("a second line for " + w[0] + " " + w[1]);
       if (w[1] == "games" && (v = number(w[2], 0, MAX_COUNT))) t.games = *v;
       else if (w[1] == "all-clears" && (v = number(w[2], 0, MAX_COUNT))) t.all_clears = *v;
       else if (w[1] == "furthest" && (v = number(w[2], 1, STAGES))) t.furthest = *v - 1;
@@ -175,6 +183,7 @@ bool parse(const std::string& text, Records* out, std::string* why) {
     StageRecords& s = t.stages[*stage - 1];
     std::optional<int64_t>* slot = stage_slot(s, w[2]);
     if (slot == nullptr) return fault("not a record");
+    if (!once(slot)) return fault("a second line for " + w[0] + " " + w[1] + " " + w[2]);
     const bool score = slot == &s.best_lost;
     if (!(v = number(w[3], score ? MIN_SCORE : 1, score ? MAX_SCORE : MAX_COUNT))) return fault("a bad value");
     *slot = v;

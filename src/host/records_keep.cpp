@@ -49,6 +49,9 @@ void RecordsWatch::round_ended(torva::RoundEnd how) {
       game_.all_clear = true;
       [[fallthrough]];
     case torva::RoundEnd::CLEARED:
+      // A stage cleared has reached the next, whether or not it is played.
+      if (how == torva::RoundEnd::CLEARED)
+        game_.furthest = std::max(game_.furthest, std::min(round_.stage + 1, records::STAGES - 1));
       round_.cleared = true;
       game_.rounds.push_back(round_);
       break;
@@ -133,6 +136,7 @@ std::unique_ptr<RecordsStore> records_file(const std::string& path) { return std
 std::unique_ptr<RecordsStore> (*make_records_store)() = native_store;
 
 bool keep_game(RecordsStore& store, const records::Game& game, const std::string& lang) {
+  if (store.where().empty()) return true;  // nowhere to keep them: none kept, nothing said
   std::string text, why;
   std::vector<std::string> said;
   const std::string where = "torva: " + store.where() + ": ";

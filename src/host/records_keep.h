@@ -65,7 +65,8 @@ extern std::unique_ptr<RecordsStore> (*make_records_store)();
 // Counts a finished game in the store and tells what it broke (lang: the
 // language of the lines). A damaged store is put aside and a new one begun;
 // one that cannot be read otherwise is left alone and said. false when
-// the game could not be counted.
+// the game could not be counted; a store with nowhere to keep them (no
+// HOME) keeps none and says nothing.
 bool keep_game(RecordsStore& store, const records::Game& game, const std::string& lang);
 
 // The tables of the store, for --records; false with *why when it cannot

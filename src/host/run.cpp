@@ -225,7 +225,8 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
     if (status == 0) status = 1;
   }
   if (farewell) std::cout << torva::farewell_line() << std::endl;
-  if (finished && !keep_game(*make_records_store(), *finished, options.lang) && status == 0) status = 1;
+  // Records not kept are said; the game itself went well.
+  if (finished) keep_game(*make_records_store(), *finished, options.lang);
   return status;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "host/records_keep.h"
 #include "machine/machine.h"
@@ -178,6 +179,7 @@ TEST(Records, AnythingButOurTextIsDamaged) {
       {"a score past the counter's", head + "t1 stage-1 best-lost 40000\n"},
       {"the furthest past the fourth", head + "t1 furthest 5\n"},
       {"a record twice", head + "t1 games 1\nt1 games 2\n"},
+      {"a stage record twice, spelt two ways", head + "t1 stage-1 best-lost 5\nt1 stage-01 best-lost 9\n"},
       {"a word too many", head + "t1 stage-1 fewest-turns 3 4\n"},
       {"cut short", head + "t1 games 1"},
       {"only comments", "# nothing\n"},
@@ -296,6 +298,26 @@ std::vector<fs::path> aside(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().filename().string().rfind("records.damaged-", 0) == 0) out.push_back(e.path());
   return out;
+}
+
+// A stage cleared has reached the next one, though the game ends at its
+// prompt; the fourth stage's ALL CLEAR reaches no fifth.
+TEST(RecordsWatch, AClearReachesTheNextStage) {
+  using torva::gs;
+  machine::Machine m;
+  for (const auto& [stage, how, furthest] : {std::tuple{0, torva::RoundEnd::CLEARED, 1},
+                                             std::tuple{2, torva::RoundEnd::CLEARED, 3},
+                                             std::tuple{3, torva::RoundEnd::ALL_CLEAR, 3},
+                                             std::tuple{1, torva::RoundEnd::TIME_OVER, 1},
+                                             std::tuple{1, torva::RoundEnd::ABANDONED, 1}}) {
+    torva::reset_game_state();
+    host::RecordsWatch watch(m);
+    gs.stage = static_cast<int16_t>(stage);
+    watch.round_started();
+    watch.round_ended(how);
+    EXPECT_EQ(watch.game()->furthest, furthest) << stage;
+  }
+  torva::reset_game_state();
 }
 
 TEST(RecordsFile, MadeWithItsFoldersAndReplacedWhole) {
