@@ -215,7 +215,10 @@ std::string to_text(const Records& r) {
 std::vector<Broken> add_game(Records* r, const Game& game) {
   std::vector<Broken> broken;
   for (const Round& round : game.rounds) {
-    if (!valid_table(round.table) || !valid_stage(round.stage)) continue;
+    // Only what the text can hold: a clear takes a turn at least.
+    if (!valid_table(round.table) || !valid_stage(round.stage) || (round.cleared && round.turns < 1) ||
+        round.best_score < MIN_SCORE || round.best_score > MAX_SCORE)
+      continue;
     StageRecords& s = r->tables[round.table].stages[round.stage];
     Broken b;
     b.table = round.table;
@@ -232,7 +235,7 @@ std::vector<Broken> add_game(Records* r, const Game& game) {
   }
   if (valid_table(game.table) && valid_stage(game.furthest)) {
     TableRecords& t = r->tables[game.table];
-    ++t.games;
+    t.games = std::min(t.games + 1, MAX_COUNT);
     Broken b;
     b.table = game.table;
     b.what = Broken::FURTHEST;
@@ -243,7 +246,7 @@ std::vector<Broken> add_game(Records* r, const Game& game) {
         b.now = 1;
         broken.push_back(b);
       }
-      ++t.all_clears;
+      t.all_clears = std::min(t.all_clears + 1, MAX_COUNT);
     }
   }
   return broken;

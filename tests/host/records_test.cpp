@@ -141,6 +141,15 @@ TEST(Records, TellWhatAGameBroke) {
     for (const Broken& b : u.broken) lines.push_back(records::broken_line(b, "en"));
     EXPECT_EQ(lines, c.lines) << c.what;
   }
+  // What the text cannot hold is not counted (a clear takes a turn), and
+  // the counts stop at their bound: the records still read back.
+  records::Update none = records::update(before, game(T1, 0, {cleared(T1, 0, 0, 10)}));
+  EXPECT_TRUE(none.broken.empty());
+  records::Records back;
+  std::string why;
+  const records::Update full = records::update("torva-records 1\nt1 games 1000000000000\n", game(T1, 0, {}));
+  EXPECT_TRUE(records::parse(full.text, &back, &why)) << why;
+  EXPECT_TRUE(records::parse(none.text, &back, &why)) << why;
   // A second ALL CLEAR is no first one.
   const std::string cleared_once = after({game(T4, 3, {}, true)});
   for (const Broken& b : records::update(cleared_once, game(T4, 3, {}, true)).broken)
