@@ -50,14 +50,15 @@ void tell_end(RoundEnd how) {
 }
 
 int training_end() {
-  tell_end(RoundEnd::TRAINING_END);
   message_box(TEXT_TRAINING_END);
   gs.reload_stage = 0;
   return 0;
 }
 
-// Time over and under score, after their box.
-int round_lost() {
+// Time over and under score, from their box on.
+int round_lost(const char* box, RoundEnd how) {
+  tell_end(gs.training_mode == 1 ? RoundEnd::TRAINING_END : how);
+  message_box(box);
   if (gs.training_mode == 1) return training_end();
   if (gs.stage == 3) gs.game_finished = 1;
   game_over();
@@ -140,9 +141,7 @@ int play_round() {
         set_color(7);
         locate(60, 7);
         con_printf("TIME=  0");
-        tell_end(RoundEnd::TIME_OVER);
-        message_box(TEXT_TIME_OVER);
-        return round_lost();
+        return round_lost(TEXT_TIME_OVER, RoundEnd::TIME_OVER);
       } else {
         // Three groups wait: act as if RETURN were pressed, on the keys of
         // the last poll.
@@ -192,9 +191,7 @@ int play_round() {
             now = 0;
           }
           if (settle_reveal_steps(next_threshold)) {
-            tell_end(RoundEnd::UNDER_SCORE);
-            message_box(TEXT_UNDER_SCORE);
-            return round_lost();
+            return round_lost(TEXT_UNDER_SCORE, RoundEnd::UNDER_SCORE);
           }
         }
       }
@@ -228,7 +225,10 @@ int play_round() {
     }
   }
 
-  if (gs.training_mode == 1) return training_end();
+  if (gs.training_mode == 1) {
+    tell_end(RoundEnd::TRAINING_END);
+    return training_end();
+  }
   // The last stage has no stage after it: 12000 exactly wins it as well,
   // and the eighth step, reached but not passed, counts so that the replay
   // shows the whole picture.
