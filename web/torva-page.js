@@ -402,6 +402,7 @@
       await run.exited;
     }
     message.hidden = true;
+    show_records_note('');
     page.message = null;
     heard_lines = [];
     page.status = null;
@@ -429,6 +430,7 @@
       if (status === 0 && why === undefined) {
         // The farewell line, as the program leaves it on its terminal.
         show_message(out.length ? out[out.length - 1] : 'TORVA has ended.', false);
+        show_records_note(this_run.records_told);
         if (this_run.text !== null) offer_replay(this_run, $('save-replay'));
       } else {
         page.pack = undefined;  // play again with the built-in pictures
@@ -478,6 +480,7 @@
         }
         heard();
       },
+      ...records_config(this_run),
       torvaBell: bell,
       torvaSound: (mute, volume) => { sound.mute = mute; sound.volume = volume; show_sound(); },
     }).then((m) => {
@@ -765,6 +768,51 @@
     canvas.focus();
   });
 
+  // ---- the player's records: kept by the program in this browser's
+  // storage, as a file of its own natively; the tables it makes of them are
+  // shown under the records button, and what a game broke after its end.
+  const RECORDS = 'torva-records';
+  function records_config(this_run) {
+    let kept = '';
+    try { kept = localStorage.getItem(RECORDS) || ''; } catch (e) { /* no storage: none kept */ }
+    return {
+      torvaRecords: kept,
+      torvaRecordsSave(text) {
+        try { localStorage.setItem(RECORDS, text); return true; } catch (e) { return false; }
+      },
+      // Damaged records are put aside under a name of their own, never deleted.
+      torvaRecordsAside() {
+        try {
+          const as = `${RECORDS}.damaged-${new Date().toISOString()}`;
+          localStorage.setItem(as, localStorage.getItem(RECORDS) || '');
+          localStorage.removeItem(RECORDS);
+          return as;
+        } catch (e) { return ''; }
+      },
+      torvaRecordsTables(ja, en) {
+        page.records = { ja, en };
+        show_records();
+      },
+      torvaRecordsTold(lines) { this_run.records_told = lines; },
+    };
+  }
+  function show_records() {
+    $('records-text').textContent = page.records[settings.lang === 'en' ? 'en' : 'ja'] || '';
+  }
+  function show_records_note(lines) {
+    const el = $('records-note');
+    el.textContent = lines ? lines.replace(/^torva: /gm, '').trim() : '';
+    el.hidden = !lines;
+    page.records_note = el.textContent;
+  }
+  $('records').addEventListener('click', () => {
+    const panel = $('records-panel');
+    panel.hidden = !panel.hidden;
+    $('records').setAttribute('aria-expanded', String(!panel.hidden));
+    show_records();
+    if (!panel.hidden) $('records-text').focus();
+  });
+
   // ---- the touch pad
   const pad_key = (code, down) => { if (run && run.module && !run.ended) run.module._torva_pad(code, down ? 1 : 0); };
   for (const b of document.querySelectorAll('#pad [data-key]')) {
@@ -794,7 +842,7 @@
   // ---- for tests and the curious: the game's state and its frame
   const page = window.torva = {
     frames: [], said: [], notes: [], first_frame_ms: null, bells: 0, tones: 0, key_problems: '', status: null, message: null, running: false, pack: undefined,
-    replaying: false,
+    replaying: false, records: { ja: '', en: '' }, records_note: '',
     state() {
       if (!run || !run.module) return null;
       return JSON.parse(run.module.UTF8ToString(run.module._torva_state()));

@@ -179,6 +179,13 @@ const std::vector<HostOption>& host_option_table() {
        .help = "play a recorded game back at real speed, in its language\n"
                "unless --lang is given; it writes no files",
        .applies = EVERYWHERE},
+      {.name = "records",
+       .kind = K::FLAG,
+       .field = &O::show_records,
+       .help = "show the player's records (in --lang), kept for the games\n"
+               "played in the window and the terminal in\n"
+               "$XDG_STATE_HOME/torva/records (~/.local/state/torva/records)",
+       .applies = NATIVE},
       {.name = "write-settings",
        .kind = K::FLAG,
        .field = &O::write_settings,

@@ -24,6 +24,7 @@ struct HostOptions : FrontendOptions {
   bool lang_named = false;  // by this command line (a recording's own gives way to it)
   bool help = false;
   bool version = false;
+  bool show_records = false;  // --records: print them, then exit
   // Write the settings file from the settings in force, then exit.
   bool write_settings = false;
   // What is left for the game: argv[0] and the game's own arguments.

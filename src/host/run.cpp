@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -14,12 +16,14 @@
 #include "frontend/signals.h"
 #include "host/frontend_table.h"
 #include "host/key_names.h"
+#include "host/records_keep.h"
 #include "host/script/script.h"
 #include "host/settings.h"
 #include "host/state_json.h"
 #include "lang/language.h"
 #include "machine/machine.h"
 #include "state/game_state.h"
+#include "state/play_events.h"
 #include "state/quit.h"
 #ifdef TORVA_HAVE_PACK
 #include "host/own_pack.h"
@@ -73,6 +77,15 @@ int run_program(int argc, char** argv) {
     return 0;
   }
   for (const auto& p : problems) std::cerr << "torva: " << p << "\n";
+  if (options.show_records) {
+    std::string tables;
+    if (!records_tables(*make_records_store(), options.lang, &tables, &error)) {
+      std::cerr << "torva: " << records_path() << ": " << error << "\n";
+      return 1;
+    }
+    std::cout << tables;
+    return 0;
+  }
   if (options.write_settings) {
     if (!frontend::write_settings_file(settings_file, options, &error)) {
       std::cerr << "torva: " << error << "\n";
@@ -172,6 +185,13 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
     recorder->start(*options.seed, {options.game_args.begin() + 1, options.game_args.end()}, VERSION, options.lang);
   }
   frontend::install_break_handlers();
+  // The player's live games; a scripted run's only when asked (tests).
+  std::unique_ptr<RecordsWatch> records_watch;
+  const char* keep = std::getenv("TORVA_KEEP_RECORDS");
+  if ((in_use != "headless" && !options.script && !options.replay) || (keep != nullptr && std::string(keep) == "1")) {
+    records_watch = std::make_unique<RecordsWatch>(machine);
+    torva::play_events = records_watch.get();
+  }
 
   std::vector<std::string> game_args = options.game_args;
   std::vector<char*> game_argv;
@@ -186,6 +206,11 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
     status = e.status;
     farewell = e.farewell;
   }
+  torva::play_events = nullptr;
+  // Only a game that ended by its own ways: one closed or broken off may
+  // yet be played on, and is counted when it ends.
+  std::optional<records::Game> finished;
+  if (records_watch && status == 0 && farewell && !machine.close_requested()) finished = records_watch->game();
   std::string record_error;
   if (recorder) {
     recorder->finish(machine);
@@ -203,6 +228,8 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
     if (status == 0) status = 1;
   }
   if (farewell) std::cout << torva::farewell_line() << std::endl;
+  // Records not kept are said; the game itself went well.
+  if (finished) keep_game(*make_records_store(), *finished, options.lang);
   return status;
 }
 

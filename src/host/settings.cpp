@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/small_file.h"
 #include "machine/machine.h"
 
 namespace frontend {
@@ -103,14 +104,7 @@ std::string setting_names() {
 // The [keys] name of a game key code; "none" when it has none.
 }  // namespace
 
-std::string settings_path() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  // A relative XDG_CONFIG_HOME is to be ignored, as the base-directory rules say.
-  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/torva/torva.ini";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/torva/torva.ini";
-  return {};
-}
+std::string settings_path() { return xdg_file("XDG_CONFIG_HOME", ".config", "torva.ini"); }
 
 void parse_settings(const std::string& text, const std::string& name, HostOptions* out,
                     std::vector<std::string>* problems) {
@@ -201,40 +195,18 @@ void parse_settings(const std::string& text, const std::string& name, HostOption
 
 void read_settings(const std::string& path, HostOptions* out, std::vector<std::string>* problems) {
   if (path.empty()) return;
-  // Without O_NONBLOCK a FIFO there would hold start-up until someone writes to it.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) problems->push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
-    return;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    problems->push_back(path + ": cannot be read (not a regular file)");
-    ::close(fd);
-    return;
-  }
   // A settings file is a few lines; a huge one is not ours.
-  constexpr size_t MAX_BYTES = 1 << 20;
-  std::string text(MAX_BYTES + 1, '\0');
-  size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      problems->push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
-      ::close(fd);
+  std::string text, why;
+  switch (read_small_file(path, 1 << 20, &text, &why)) {
+    case ReadResult::MISSING:
       return;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
+    case ReadResult::TOO_LARGE:
+    case ReadResult::FAILED:
+      problems->push_back(path + ": " + why);
+      return;
+    case ReadResult::READ:
+      parse_settings(text, path, out, problems);
   }
-  ::close(fd);
-  if (got > MAX_BYTES) {
-    problems->push_back(path + ": larger than 1 MiB, not read");
-    return;
-  }
-  text.resize(got);
-  parse_settings(text, path, out, problems);
 }
 
 std::string settings_text(const HostOptions& o) {
@@ -276,31 +248,6 @@ std::string settings_text(const HostOptions& o) {
   return s.str();
 }
 
-namespace {
-
-// Where a write to path lands: through any symbolic links at its end to the
-// file they name (which may not be there yet).
-bool link_target(const std::string& path, std::string* target, std::string* error) {
-  std::string p = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      *target = p;
-      return true;
-    }
-    std::string link(4096, '\0');
-    const ssize_t n = readlink(p.c_str(), link.data(), link.size());
-    if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
-    link.resize(static_cast<size_t>(n));
-    const size_t slash = p.rfind('/');
-    p = link[0] == '/' || slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
-  }
-  *error = "cannot write " + path + ": " + std::strerror(errno == 0 ? ELOOP : errno);
-  return false;
-}
-
-}  // namespace
-
 bool write_settings_file(const std::string& path, const HostOptions& o, std::string* error) {
   if (path.empty()) {
     *error = "no folder for the settings (neither XDG_CONFIG_HOME nor HOME is set)";
@@ -318,32 +265,7 @@ bool write_settings_file(const std::string& path, const HostOptions& o, std::str
   std::string target;
   errno = 0;
   if (!link_target(path, &target, error)) return false;
-  // A new file as open() would make it; a replaced one keeps its mode.
-  const mode_t mask = umask(0);
-  umask(mask);
-  mode_t mode = 0644 & ~mask;
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
-      *error = "cannot write " + target + ": not a regular file";
-      return false;
-    }
-    mode = st.st_mode & 0777;
-  }
-  // A whole file or the old one: written aside in the target's folder, then
-  // put in its place.
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  const std::string text = settings_text(o);
-  bool ok = fd >= 0 && fchmod(fd, mode) == 0 &&
-            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
-  if (fd >= 0) ok = (::close(fd) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-    *error = "cannot write " + target + ": " + std::strerror(errno);
-    if (fd >= 0) unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return replace_file(target, settings_text(o), error);
 }
 
 }  // namespace frontend

@@ -8,6 +8,7 @@
 #include "puzzle/puzzle_texts.h"
 #include "puzzle/round_steps.h"
 #include "screens/screens.h"
+#include "state/play_events.h"
 
 namespace torva {
 
@@ -44,14 +45,20 @@ int16_t time_limit() {
 
 bool palette_moves() { return gs.stage != 3 && gs.training_mode == 0; }
 
+void tell_end(RoundEnd how) {
+  if (play_events != nullptr) play_events->round_ended(how);
+}
+
 int training_end() {
   message_box(TEXT_TRAINING_END);
   gs.reload_stage = 0;
   return 0;
 }
 
-// Time over and under score, after their box.
-int round_lost() {
+// Time over and under score, from their box on.
+int round_lost(const char* box, RoundEnd how) {
+  tell_end(gs.training_mode == 1 ? RoundEnd::TRAINING_END : how);
+  message_box(box);
   if (gs.training_mode == 1) return training_end();
   if (gs.stage == 3) gs.game_finished = 1;
   game_over();
@@ -60,6 +67,7 @@ int round_lost() {
 }
 
 int all_clear() {
+  tell_end(RoundEnd::ALL_CLEAR);
   message_box(TEXT_ALL_CLEAR);
   gs.game_finished = 1;
   game_over();  // ends the program once the game is finished
@@ -114,6 +122,7 @@ int play_round() {
   uint16_t second_deadline = SECOND_TICKS;
   uint16_t move_deadline = MOVE_TICKS;
   gs.reveal_steps = 0;
+  if (play_events != nullptr) play_events->round_started();
 
   while (gs.score < CLEAR_SCORE) {
     // One clock read a pass: the pass itself takes no time.
@@ -132,8 +141,7 @@ int play_round() {
         set_color(7);
         locate(60, 7);
         con_printf("TIME=  0");
-        message_box(TEXT_TIME_OVER);
-        return round_lost();
+        return round_lost(TEXT_TIME_OVER, RoundEnd::TIME_OVER);
       } else {
         // Three groups wait: act as if RETURN were pressed, on the keys of
         // the last poll.
@@ -170,8 +178,10 @@ int play_round() {
       if ((gs.key_group3 & KEY_RETURN) && (confirm_armed || forced)) {
         confirm_armed = 0;
         if (confirm_selection() != -1) {
+          if (play_events != nullptr) play_events->turn_confirmed();
           set_color(7);
           if (gs.stage < 3) {
+            if (play_events != nullptr) play_events->clock_restarting();
             time_left = gs.training_mode != 0 ? 990 : 60;
             locate(60, 7);
             con_printf("TIME=%3d", time_left);
@@ -181,8 +191,7 @@ int play_round() {
             now = 0;
           }
           if (settle_reveal_steps(next_threshold)) {
-            message_box(TEXT_UNDER_SCORE);
-            return round_lost();
+            return round_lost(TEXT_UNDER_SCORE, RoundEnd::UNDER_SCORE);
           }
         }
       }
@@ -206,15 +215,20 @@ int play_round() {
 
     if (key_held(key::ESC)) {
       if (key_held(key::SHIFT)) {
+        tell_end(RoundEnd::QUIT);
         gs.reload_stage = 1;
         return 1;
       }
+      tell_end(RoundEnd::ABANDONED);
       gs.reload_stage = 0;
       return 0;
     }
   }
 
-  if (gs.training_mode == 1) return training_end();
+  if (gs.training_mode == 1) {
+    tell_end(RoundEnd::TRAINING_END);
+    return training_end();
+  }
   // The last stage has no stage after it: 12000 exactly wins it as well,
   // and the eighth step, reached but not passed, counts so that the replay
   // shows the whole picture.
@@ -222,6 +236,7 @@ int play_round() {
     gs.reveal_steps = ALL_CLEAR_STEPS;
     return all_clear();
   }
+  tell_end(RoundEnd::CLEARED);
   stage_clear();
   gs.reload_stage = 1;
   return 0;

@@ -15,29 +15,13 @@
 #include <thread>
 
 #include "machine/machine.h"
+#include "temp_dir.h"
 
 namespace frontend {
 namespace {
 
 namespace key = machine::key;
 namespace fs = std::filesystem;
-
-// A folder of this test process's own, gone at the end.
-struct TempDir {
-  fs::path path = fs::temp_directory_path() / ("torva-settings-files-" + std::to_string(getpid()));
-  TempDir() {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string file_text(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(Settings, ReadsEveryKey) {
   HostOptions o;
@@ -213,7 +197,7 @@ TEST(Settings, OnlyARegularFileIsRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    TempDir dir("torva-settings-files");
     const fs::path ini = dir.path / "torva.ini";
     c.make(ini);
     HostOptions o;
@@ -250,7 +234,7 @@ TEST(Settings, WritingThroughASymbolicLinkKeepsTheLink) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    TempDir dir("torva-settings-files");
     fs::create_directories(dir.path / "conf");
     fs::create_directories(dir.path / "dots");
     fs::create_symlink("torva.ini", dir.path / "dots/second");
@@ -283,7 +267,7 @@ TEST(Settings, WritingThroughASymbolicLinkKeepsTheLink) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "conf"), fs::directory_iterator{}), 1);
   }
   // A link to something that is not a file is not replaced.
-  TempDir dir;
+  TempDir dir("torva-settings-files");
   fs::create_directories(dir.path / "conf");
   fs::create_directories(dir.path / "elsewhere");
   fs::create_symlink("../elsewhere", dir.path / "conf/torva.ini");

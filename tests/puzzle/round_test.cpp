@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "machine/machine.h"
 
 #include "pc98/keyboard.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/round_steps.h"
 #include "puzzle_test_util.h"
 #include "state/game_state.h"
+#include "state/play_events.h"
 #include "test_support.h"
 
 using namespace torva;
@@ -386,3 +390,68 @@ TEST(PlayRound, PollKeysSnapshots) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the round tells an observer, as words.
+struct Told : PlayEvents {
+  std::string said;
+  uint16_t clock_at_end = 0;
+  void round_started() override { said += "start "; }
+  void turn_confirmed() override { said += "turn "; }
+  void clock_restarting() override { said += "restart "; }
+  void round_ended(RoundEnd how) override {
+    static const char* const names[] = {"cleared", "time over", "under score", "all clear",
+                                        "training end", "abandoned", "quit"};
+    said += std::string("end:") + names[static_cast<int>(how)];
+    clock_at_end = machine::the_machine().peek_ticks();
+  }
+};
+
+}  // namespace
+
+// Each ending told once, before its box; each turn, and each restart of the
+// clock (not in the fourth stage, whose clock runs on).
+TEST(PlayRound, TellsAnObserverEachTurnAndHowItEnded) {
+  const struct {
+    const char* what;
+    int stage, training, score;
+    std::string script;
+    std::vector<std::string> top_rows;
+    const char* told;
+  } cases[] = {
+      {"time over", 0, 0, 0, "until \"ＴＩＭＥ　ＯＶＥＲ！\" 7000\n", {}, "start end:time over"},
+      {"time over in training", 0, 1, 0, "until \"Traning END.\" 100400\n", {}, "start end:training end"},
+      {"under score", 0, 0, -1400, PICK_THREE + "press RETURN\nwait 3\nuntil \"ＵＮＤＥＲ\" 400\n",
+       {"BBRRBR", "BBRRBR"}, "start turn restart end:under score"},
+      {"under score in training", 0, 1, -1400, PICK_THREE + "press RETURN\nwait 3\nuntil \"Traning END.\" 400\n",
+       {"BBRRBR", "BBRRBR"}, "start turn restart end:training end"},
+      {"a turn in the fourth stage, then ESC", 3, 0, 0, PICK_THREE + "press RETURN\nwait 3\npress ESC\nwait 10\n",
+       {"BBRRGG", "BBRRGG"}, "start turn end:abandoned"},
+      {"SHIFT+ESC", 1, 0, 0, "wait 20\nhold SHIFT\npress ESC\nwait 10\n", {}, "start end:quit"},
+      {"stage clear", 0, 0, 12000, "until \"Push  SPACE  key !\" 1000\ntype \" \"\nwait 1000\n", {},
+       "start end:cleared"},
+      {"all clear", 3, 0, 12000, "until \"ＡＬＬ　ＣＬＥＡＲ！\" 1000\ntype \" \"\nwait 1000\n", {},
+       "start end:all clear"},
+      {"12000 in training", 0, 1, 12000, "until \"Traning END.\" 1000\n", {}, "start end:training end"},
+  };
+  for (const auto& c : cases) {
+    test::TestMachine tm(AT_ROUND_START + c.script);
+    prepare(c.stage, c.training, c.top_rows);
+    gs.score = static_cast<int16_t>(c.score);
+    Told told;
+    play_events = &told;
+    const Round r = play();
+    play_events = nullptr;
+    EXPECT_NE(r.status, 3) << c.what;
+    EXPECT_EQ(told.said, c.told) << c.what;
+  }
+  // The clock as the round left it: the 60 seconds and the tick that ended them.
+  test::TestMachine tm(AT_ROUND_START + "until \"ＴＩＭＥ　ＯＶＥＲ！\" 7000\n");
+  prepare(0, 0);
+  Told told;
+  play_events = &told;
+  play();
+  play_events = nullptr;
+  EXPECT_EQ(told.clock_at_end, 6060);
+}

@@ -379,6 +379,51 @@ export function app_tests(h) {
       await page.close();
     },
 
+    async 'records: kept in the page\'s storage, under their button by keyboard, a note when one falls, a damaged one kept aside'() {
+      const page = await open('?seed=7&lang=en');
+      // Damaged records, as the next game finds them.
+      await page.evaluate(() => { localStorage.setItem('torva-records', 'not records\n'); return window.torva.restart(); });
+      await until(page, 'start.');
+      await page.focus('#records');
+      await page.keyboard.press('Enter');
+      const panel = () => page.evaluate(() => [document.getElementById('records-panel').hidden,
+        document.getElementById('records').getAttribute('aria-expanded'), document.getElementById('records-text').textContent]);
+      same('the records shown by Enter', await panel(), [false, 'true',
+        'TORVA records\nNo records yet: they are kept for the games played in the window, the terminal and the page.\n']);
+      same('the focus on them', await page.evaluate(() => document.activeElement.id), 'records-text');
+      same('axe-core with the records shown', await axe_violations(page), []);
+      await page.focus('#records');
+      await page.keyboard.press('Enter');
+      same('hidden again', (await panel()).slice(0, 2), [true, 'false']);
+      // A round slept through, and no retry: the game's own end.
+      await page.focus('#canvas');
+      await page.keyboard.press('KeyX');
+      await until(page, 'TIME=');
+      await until(page, '(y/n)', 90000);
+      await page.keyboard.press('KeyN');
+      await L.wait_for('the farewell', () => page.evaluate(() => window.torva.message), 10000);
+      const note = await page.evaluate(() => window.torva.records_note);
+      const lines = note.split('\n');
+      same('the note\'s lines', lines.length, 3);
+      if (!/^the page's records: damaged \(line 1: not a records file of this torva\); kept as torva-records\.damaged-[0-9T:.Z-]+, and new records begun$/.test(lines[0]))
+        throw new Error(`the damaged records' line: ${lines[0]}`);
+      same('the records the game broke', lines.slice(1), ['new record (/T1): stage 1 lost with 0 points reached, the first',
+                                                          'new record (/T1): furthest reached: stage 1, the first']);
+      same('the note on the page', await page.$eval('#records-note', (e) => [e.hidden, e.textContent]), [false, note]);
+      const kept = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('torva-records'))
+        .sort().map((k) => [k.replace(/damaged-.*/, 'damaged-'), localStorage.getItem(k).replace(/^#.*\n/, '')]));
+      same('the storage: the damaged kept whole, the new records', kept, [
+        ['torva-records', 'torva-records 1\nt1 games 1\nt1 all-clears 0\nt1 furthest 1\nt1 stage-1 best-lost 0\n'],
+        ['torva-records.damaged-', 'not records\n']]);
+      await page.click('#records');
+      same('the records now', (await panel())[2], 'TORVA records\n\nBegun at stage 1 (no stage option, or /T1)\n' +
+        '  1 games, 0 ALL CLEAR, furthest: stage 1\n  stage    fewest turns  least time  best score lost\n' +
+        '  stage 1  -             -           0\n');
+      same('axe-core with the note and the records', await axe_violations(page), []);
+      await page.evaluate(() => localStorage.clear());
+      await page.close();
+    },
+
     async 'opened as a file, the page says it must be served over http'() {
       const page = await h.chrome().b.newPage();
       await page.goto(`file://${path.join(h.site_dir, 'index.html')}`);
