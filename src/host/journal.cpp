@@ -80,7 +80,7 @@ bool journal_resumable(const JournalText& journal, const char* version,
                        const std::function<bool(const std::string&)>& checks_hold, std::string* why) {
   const std::string head = "# TORVA " + std::string(version) + ", ";
   if (journal.kept.rfind(head, 0) != 0) {
-    *why = "written by another version of torva";
+    *why = "not a journal of this version of torva";
     return false;
   }
   frontend::ScriptRunner script;
@@ -94,19 +94,40 @@ bool journal_resumable(const JournalText& journal, const char* version,
     *why = "a game that has ended";
     return false;
   }
-  // Its waits, added up: more than a game lasts is no game.
+  // Only what the recorder writes, and its waits no longer than a game.
+  using K = frontend::ScriptCommand;
   uint64_t ticks = 0;
   std::istringstream in(journal.kept);
+  int number = 0;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("wait ", 0) != 0) continue;
-    ticks += std::strtoull(line.c_str() + 5, nullptr, 10);
-    if (ticks > MAX_JOURNAL_TICKS) {
-      *why = "longer than a game";
-      return false;
+    K cmd;
+    if (!frontend::parse_script_line(line, ++number, &cmd, &error)) continue;  // load_text has said
+    switch (cmd.kind) {
+      case K::WAIT:
+        ticks += static_cast<uint64_t>(cmd.n);
+        if (ticks > MAX_JOURNAL_TICKS) {
+          *why = "longer than a game";
+          return false;
+        }
+        break;
+      case K::HOLD:
+      case K::RELEASE:
+      case K::TYPE:
+      case K::EXPECT:
+      case K::SEED:
+      case K::ARGS:
+      case K::LANG:
+        break;
+      case K::END:
+        if (cmd.line == 0) break;  // a comment or a blank line
+        [[fallthrough]];
+      default:
+        *why = "line " + std::to_string(number) + " is none of a journal's";
+        return false;
     }
   }
   if (!checks_hold(journal.kept)) {
-    *why = "its replay does not reach the scores it noted";
+    *why = "its replay fails its checks of the score";
     return false;
   }
   return true;

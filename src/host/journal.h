@@ -30,15 +30,15 @@ struct JournalText {
 JournalText parse_journal(const std::string& text);
 
 // Whether a journal is one this version can resume: its head names
-// version, its lines are a replay's (no files written), it is no longer
-// than a game can be, and checks_hold (its replay, whose score checks all
+// version, its lines are only those a recorder writes (no files written,
+// nothing waited for on the screen), it is no longer than a game can be, and checks_hold (its replay, whose score checks all
 // hold) says yes. False with *why one short reason.
 bool journal_resumable(const JournalText& journal, const char* version,
                        const std::function<bool(const std::string&)>& checks_hold, std::string* why);
 
-// The longest game a journal may hold, in ticks (a day of play): a replay
-// of more is no game of ours.
-inline constexpr uint64_t MAX_JOURNAL_TICKS = 100ull * 60 * 60 * 24;
+// The longest game a journal may hold, in ticks (eight hours of play): a
+// replay of more is no game of ours, and would hold up the start.
+inline constexpr uint64_t MAX_JOURNAL_TICKS = 100ull * 60 * 60 * 8;
 
 // Renames the file aside (FILE.refused, FILE.refused.2, ...), never over
 // another; the new name, or empty when it could not be moved.

@@ -44,6 +44,13 @@
 namespace {
 constexpr const char* VERSION = TORVA_VERSION;
 
+// The page keeps its journal in its own storage.
+#ifdef __EMSCRIPTEN__
+constexpr bool KEEPS_OWN_JOURNAL = false;
+#else
+constexpr bool KEEPS_OWN_JOURNAL = true;
+#endif
+
 // --pictures: the pack made in memory, served as the built-in one is.
 #ifdef TORVA_HAVE_PACK
 bool make_own_pack(const std::vector<std::string>& images, std::string* why) {
@@ -74,6 +81,7 @@ bool replay_holds(const std::string& kept) {
       for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
     frontend::ScriptRunner script;
     script.replay = true;
+    script.close_at_end = false;
     std::string error;
     if (!script.load_text(kept, "journal", &error)) _exit(2);
     frontend::HostOptions o;
@@ -83,10 +91,12 @@ bool replay_holds(const std::string& kept) {
     o.game_args = {"torva"};
     if (script.game_args) o.game_args.insert(o.game_args.end(), script.game_args->begin(), script.game_args->end());
     if (script.lang) o.lang = *script.lang;
+    // The way the game will be resumed, up to where it would go on.
     host::Frontend f;
-    f.host = std::make_unique<frontend::HeadlessHost>(&script, o.max_ticks);
+    f.host = std::make_unique<frontend::HeadlessHost>(nullptr, o.max_ticks);
     f.name = "headless";
-    _exit(host::run(o, std::move(f), nullptr));
+    const host::Resume resume{&script, kept, true};
+    _exit(host::run(o, std::move(f), nullptr, &resume));
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
@@ -212,7 +222,7 @@ int run_program(int argc, char** argv) {
   std::string journal_path;
   if (options.journal) {
     journal_path = *options.journal;
-  } else if (options.frontend != "headless" && !options.script) {
+  } else if (KEEPS_OWN_JOURNAL && options.frontend != "headless" && !options.script) {
     journal_path = resume.journal != nullptr ? resume_path : default_journal_path(&error);
     if (journal_path.empty()) std::cerr << "torva: " << error << "; this game keeps no journal\n";
   }
@@ -269,6 +279,10 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
   std::unique_ptr<ResumingHost> resuming;
   if (resume != nullptr) {
     resuming = std::make_unique<ResumingHost>(game_host, resume->journal, [&](machine::Machine& m, uint64_t tick) {
+      if (resume->check_only) {
+        m.request_close();
+        return;
+      }
       if (paced) paced->restart_clock();
       if (!recorder) return;
       std::string why;

@@ -25,6 +25,7 @@ struct Frontend {
 struct Resume {
   frontend::ScriptRunner* journal = nullptr;
   std::string kept;
+  bool check_only = false;  // the run ends where the journal does
 };
 
 // Installs the machine on the front-end, chains the input taps (a replay's

@@ -120,6 +120,9 @@ a line that writes a file|add:screen out.txt
 a state written|add:state out.json
 a shot written|add:shot out.png
 an unknown command|add:format c:
+a wait on the screen|add:until "never shown" 1000000000
+a key pressed as a script does|add:press SPACE
+an end of its own|add:end
 a game that has ended|add:# final score: 0
 longer than a game|long
 no journal at all|noise

@@ -325,10 +325,13 @@ void Recorder::write_lines(uint64_t tick, const std::vector<std::string>& lines,
 // Every batch is in the file as soon as it is taken; the replay looks at
 // the game's tick once more after the last wait.
 std::string Recorder::so_far_tail(uint64_t tick) const {
-  if (finished_ || outs_.empty()) return "";
-  const uint64_t written = outs_[0].written_tick;
-  if (tick + 1 <= written) return "";
-  return "wait " + std::to_string(tick + 1 - written) + "\n";
+  if (finished_) return "";
+  for (const Out& o : outs_) {
+    if (o.journal) continue;
+    if (tick + 1 <= o.written_tick) return "";
+    return "wait " + std::to_string(tick + 1 - o.written_tick) + "\n";
+  }
+  return "";
 }
 
 // The check of the score comes at the tick of the last input, after its
