@@ -278,6 +278,7 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
   // sees anything; the recorder goes on from where it ends.
   std::unique_ptr<ResumingHost> resuming;
   if (resume != nullptr) {
+    if (recorder) recorder->journal_holds_game();
     resuming = std::make_unique<ResumingHost>(game_host, resume->journal, [&](machine::Machine& m, uint64_t tick) {
       if (resume->check_only) {
         m.request_close();

@@ -146,7 +146,16 @@ check "a left game is named at start-up" \
   "torva: a game left on 2026-03-04 05:06 at stage 1: torva --resume continues it" "$(head -n 1 err.txt)"
 
 { cat play.script; printf 'hold SHIFT\npress ESC\n'; } > quit.script
-"$bin" --frontend=headless --seed=11 --script=quit.script --journal=q.txt > /dev/null 2>&1
+"$bin" --frontend=headless --seed=11 --script=quit.script --journal=q.txt --record=q.rec > /dev/null 2>&1
 check "SHIFT+ESC: status" 0 $?
 [ -e q.txt ] && { echo "FAIL: the journal outlived SHIFT+ESC"; fail=1; }
+# Cut by a crash after the keys that ended it: its resume ends the game
+# again, and the journal with it.
+grep -v '^# final score' q.rec > ended.txt
+printf 'state ended.json\n' > resume.script
+"$bin" --frontend=headless --resume=ended.txt --journal=ended.txt --script=resume.script > /dev/null 2> err.txt
+check "a journal that ends the game: status" 0 $?
+check "a journal that ends the game: nothing said" "" "$(cat err.txt)"
+[ -e ended.json ] && { echo "FAIL: the game went on after its own end"; fail=1; }
+[ -e ended.txt ] && { echo "FAIL: the journal outlived the end it holds"; fail=1; }
 exit $fail

@@ -342,12 +342,12 @@ void Recorder::finish(machine::Machine& m, bool farewell) {
   finished_ = true;
   for (Out& o : outs_) {
     if (o.journal) {
-      if (o.fd < 0) continue;  // never played: a game left there stays
-      if (farewell) {
+      if (farewell && (o.fd >= 0 || o.holds_game)) {
         close_out(o);
         unlink(o.path.c_str());
         continue;
       }
+      if (o.fd < 0) continue;  // never played: a game left there stays
       // Resumed at the tick it was left, so the clock reads as it did.
       const uint64_t end = have_batch_ && last_close_ ? last_.tick : m.elapsed_ticks();
       if (end > o.written_tick) put(o, "wait " + std::to_string(end - o.written_tick) + "\n");

@@ -36,6 +36,11 @@ class Recorder : public machine::InputTap {
   // played.
   void add_journal(const std::string& path);
   bool has_journal() const { return journal_ >= 0; }
+  // The journal's file holds this game already (it is being resumed): the
+  // game's own end removes it even before this recorder has written.
+  void journal_holds_game() {
+    if (journal_ >= 0) outs_[journal_].holds_game = true;
+  }
 
   // lang: the texts' language ("ja", "en"), which a replay needs too.
   void start(uint32_t seed, const std::vector<std::string>& game_args, const char* version,
@@ -89,6 +94,7 @@ class Recorder : public machine::InputTap {
     uint64_t written_tick = 0;
     std::string error;
     bool journal = false;
+    bool holds_game = false;  // a journal whose file is this game's
   };
   Recorder() = default;
   void take(machine::Machine& m, uint64_t tick);
