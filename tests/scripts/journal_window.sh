@@ -16,7 +16,7 @@ source "$TEST_PROCS"
 WORK=$1
 TORVA=$2
 export XDG_STATE_HOME=$WORK/state SDL_AUDIODRIVER=dummy
-journal=$XDG_STATE_HOME/torva/journal
+journal=$WORK/left.journal
 fail() { echo "FAIL: $*"; cat "$WORK/err.txt" 2>/dev/null | head -20; exit 1; }
 one_line() { tr '\n' ' ' < "$1" | sed 's/ *$//'; }
 noted() { sed -n 's/^# state at the last input: //p' "$1"; }
@@ -28,15 +28,25 @@ ended() {
 }
 cd "$WORK" || exit 1
 
-"$TORVA" --frontend=window --scale=1 --seed=1 --record="$WORK/played.rec" < /dev/null > out.txt 2> err.txt &
+# The round is started by a script (so the test knows when it stands);
+# its turn is played with X key events. A script's run keeps the journal
+# it is given.
+cat > start.script <<EOS
+until "game start."
+press X
+until "TIME= 60"
+screen $WORK/started.txt
+wait 1000000
+EOS
+"$TORVA" --frontend=window --scale=1 --seed=1 --script=start.script --journal="$journal" \
+  --record="$WORK/played.rec" < /dev/null > out.txt 2> err.txt &
 pid=$!
 procs_add $pid
 win=$(timeout 20 xdotool search --sync --pid "$pid" --name '^TORVA$' | head -1)
 [ -n "$win" ] || fail "no TORVA window"
-sleep 1
+for _ in $(seq 200); do [ -s started.txt ] && break; sleep 0.1; done
+[ -s started.txt ] || fail "the round never started"
 xdotool windowfocus --sync "$win"
-for k in x; do xdotool key "$k"; done
-sleep 4
 for k in space Right Right space Right Right space Return; do xdotool key "$k"; sleep 0.3; done
 sleep 1
 "$WORK/close" "$win" || fail "cannot send the close request"
