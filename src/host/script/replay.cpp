@@ -1,5 +1,6 @@
 #include "host/script/replay.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,17 @@ std::string key_name(int code) {
 }
 
 bool held(const machine::Machine& m, int code) { return (m.key_state[code >> 3] >> (code & 7)) & 1; }
+
+// A file just made outlives a crash of the machine only once its directory
+// is on the disk too.
+void sync_directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  ::close(fd);
+}
 
 }  // namespace
 
@@ -117,6 +129,7 @@ void Recorder::put(Out& o, const std::string& text) {
     }
     all = o.head + text;
     out = &all;
+    if (o.journal) sync_directory_of(o.path);
   }
   if (!machine::write_all(o.fd, out->data(), out->size())) o.error = what + o.path + ": " + std::strerror(errno);
 }
@@ -188,6 +201,7 @@ bool Recorder::resume(const std::string& kept, uint64_t tick, std::string* error
       return false;
     }
     o.fd = fd;
+    sync_directory_of(o.path);
   }
   if (score) turn_score_ = score();
   have_tick_ = true;
