@@ -20,6 +20,11 @@ struct HostOptions : FrontendOptions {
   std::vector<std::string> pictures;  // --pictures=IMAGE,...: a pack made in memory
   std::optional<uint32_t> seed;
   std::optional<std::string> script;
+  // The live game's journal (default: in the state directory); headless
+  // runs keep one only when it is named.
+  std::optional<std::string> journal;
+  // Go on with the game a journal holds ("": the default journal).
+  std::optional<std::string> resume;
   std::string lang = "ja";  // "ja" (the game's own texts) or "en"
   bool lang_named = false;  // by this command line (a recording's own gives way to it)
   bool help = false;
@@ -46,6 +51,7 @@ enum class OptionKind {
   NUMBER,  // --NAME=N, min..max
   CHOICE,  // --NAME=one of values
   TEXT,    // --NAME=something, not empty
+  MAYBE_TEXT,  // --NAME alone, or --NAME=something (into an optional, "" when alone)
   LIST,    // --NAME=A,B,...: up to max, none empty
 };
 

@@ -8,6 +8,7 @@
 
 #include "host/options.h"
 #include "host/script/replay.h"
+#include "host/script/script.h"
 #include "machine/host.h"
 
 namespace host {
@@ -18,13 +19,24 @@ struct Frontend {
   std::string name;  // "headless" keeps its own time; the others are paced for replays
 };
 
+// A game resumed from its journal: the journal as a replay (not closing
+// the game at its end) and its whole lines, which the journal and the
+// recording begin with again.
+struct Resume {
+  frontend::ScriptRunner* journal = nullptr;
+  std::string kept;
+  bool check_only = false;  // the run ends where the journal does
+};
+
 // Installs the machine on the front-end, chains the input taps (a replay's
 // guard, then the recorder), plays the game and turns every way out (the
 // game's exit, a fatal message, the farewell) into an exit status.
 // options: the host options in force, the seed chosen; a script the run
 // plays (--script, --replay) is the front-end's, given when it was made.
-// recorder: --record's, or null.
-int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr<frontend::Recorder> recorder);
+// recorder: --record's and the journal's, or null. resume: the journal
+// played first, or null.
+int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr<frontend::Recorder> recorder,
+        const Resume* resume = nullptr);
 
 // The program: the settings file and the command line, the script and the
 // recorder they name, the front-end chosen from the table, then run().

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "machine/compose.h"
 #include "machine/host_names.h"
@@ -242,6 +243,12 @@ bool parse_script_line(const std::string& line, int number, ScriptCommand* out, 
 }
 
 bool ScriptRunner::load(const std::string& path, std::string* error) {
+  std::string text;
+  if (!read_script_file(path, &text, error)) return false;
+  return load_text(text, machine::shown_path(path), error);
+}
+
+bool read_script_file(const std::string& path, std::string* out, std::string* error) {
   const std::string shown = machine::shown_path(path);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
@@ -276,7 +283,8 @@ bool ScriptRunner::load(const std::string& path, std::string* error) {
     }
   }
   close(fd);
-  return load_text(text, shown, error);
+  *out = std::move(text);
+  return true;
 }
 
 namespace {
@@ -514,7 +522,7 @@ void ScriptRunner::run_due(machine::Machine& m) {
     if (!next_command(&cmd)) {
       // The end of the script ends the program, as a closed window does.
       done_ = true;
-      m.request_close();
+      if (close_at_end) m.request_close();
       return;
     }
     if (start(m, cmd)) {
