@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "flow/main_flow.h"
-#include "frontend/headless.h"
+#include "frontend/headless/headless.h"
 #include "frontend/paced_host.h"
 #include "frontend/signals.h"
 #include "host/frontend_table.h"
