@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "host/state_json.h"
 #include "lang/language.h"
 #include "machine/machine.h"
+#include "machine/plain_text.h"
 #include "state/game_state.h"
 #include "state/quit.h"
 #ifdef TORVA_HAVE_PACK
@@ -35,6 +35,8 @@
 
 namespace {
 constexpr const char* VERSION = TORVA_VERSION;
+
+void say(const std::string& line) { machine::put_text(stderr, "torva: " + line + "\n"); }
 
 // --pictures: the pack made in memory, served as the built-in one is.
 #ifdef TORVA_HAVE_PACK
@@ -61,31 +63,31 @@ int run_program(int argc, char** argv) {
   frontend::HostOptions options;
   std::string error;
   if (!frontend::parse_host_options(argc, argv, &options, &error, &settings)) {
-    std::cerr << "torva: " << error << "\n";
+    say(error);
     return 2;
   }
   if (options.help) {
-    std::cout << frontend::usage_text();
+    machine::put_text(stdout, frontend::usage_text());
     return 0;
   }
   if (options.version) {
-    std::cout << "torva " TORVA_VERSION "\n";
+    machine::put_text(stdout, "torva " TORVA_VERSION "\n");
     return 0;
   }
-  for (const auto& p : problems) std::cerr << "torva: " << p << "\n";
+  for (const auto& p : problems) say(p);
   if (options.write_settings) {
     if (!frontend::write_settings_file(settings_file, options, &error)) {
-      std::cerr << "torva: " << error << "\n";
+      say(error);
       return 1;
     }
-    std::cerr << "torva: settings written to " << settings_file << "\n";
+    say("settings written to " + settings_file);
     return 0;
   }
 
   // A replay is a script played at real speed with the person's keys kept out.
   if (options.replay) {
     if (options.script) {
-      std::cerr << "torva: --replay and --script cannot be used together (try --help)\n";
+      say("--replay and --script cannot be used together (try --help)");
       return 2;
     }
     options.script = options.replay;
@@ -97,7 +99,7 @@ int run_program(int argc, char** argv) {
     if (*options.script == "-") {
       script.use_stdin();
     } else if (!script.load(*options.script, &error)) {
-      std::cerr << "torva: " << error << "\n";
+      say(error);
       return 2;
     }
     script.state_json = frontend::state_json;
@@ -108,13 +110,13 @@ int run_program(int argc, char** argv) {
       options.game_args.insert(options.game_args.end(), script.game_args->begin(), script.game_args->end());
     if (!options.lang_named && script.lang) options.lang = *script.lang;
     if (options.replay && *options.replay != "-" && !script.has_final_score)
-      std::cerr << "torva: " << *options.replay << ": recording incomplete (cut short); playing what it holds\n";
+      say(*options.replay + ": recording incomplete (cut short); playing what it holds");
   }
   // Chosen here rather than at the first deal, so a recording can name it.
   if (!options.seed) options.seed = static_cast<uint32_t>(std::time(nullptr));
   // Only once the command line is known good: the images take a moment.
   if (!options.pictures.empty() && !make_own_pack(options.pictures, &error)) {
-    std::cerr << "torva: " << error << "\n";
+    say(error);
     return 1;
   }
 
@@ -122,7 +124,7 @@ int run_program(int argc, char** argv) {
   if (options.record) {
     recorder = frontend::Recorder::open(*options.record, &error);
     if (!recorder) {
-      std::cerr << "torva: " << error << "\n";
+      say(error);
       return 2;
     }
   }
@@ -130,7 +132,7 @@ int run_program(int argc, char** argv) {
   Frontend frontend;
   frontend.host = frontend::make_frontend(options, script_ptr, &error, &frontend.name);
   if (!frontend.host) {
-    std::cerr << "torva: " << error << "\n";
+    say(error);
     return 1;
   }
   return run(options, std::move(frontend), std::move(recorder));
@@ -196,10 +198,10 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
   host.reset();
   // As a settings file that cannot be written: said, and not a success.
   if (!record_error.empty()) {
-    std::cerr << "torva: " << record_error << "\n";
+    say(record_error);
     if (status == 0) status = 1;
   }
-  if (farewell) std::cout << torva::farewell_line() << std::endl;
+  if (farewell) machine::put_text(stdout, torva::farewell_line() + "\n", true);
   return status;
 }
 
