@@ -66,8 +66,11 @@ def main(build, icons, site):
                         f'<link rel="icon" href="{names["torva-192.png"]}">\n'
                         '<link rel="manifest" href="manifest.webmanifest">\n'
                         '<meta name="theme-color" content="#000000">\n'
-                        # The program is fetched by the page's script; asked for at once.
-                        f'<link rel="preload" href="{names["torva.wasm"]}" as="fetch" type="application/wasm" crossorigin>')
+                        # The program is fetched and compiled while the page is
+                        # still read; the page's script takes it from there (null:
+                        # it fetches it itself and says why it cannot).
+                        f'<script>window.torva_compiling = window.WebAssembly && WebAssembly.compileStreaming('
+                        f'fetch("{names["torva.wasm"]}")).catch(() => null);</script>')
     out['index.html'] = html.encode()
 
     # The build's name: every file the worker keeps, by content.

@@ -249,7 +249,8 @@
   async function wasm_module() {
     if (compiled) return compiled;
     try {
-      compiled = await WebAssembly.compileStreaming(fetch(WASM));
+      // The site's page has begun it already (tools/mksite.py).
+      compiled = (await window.torva_compiling) || await WebAssembly.compileStreaming(fetch(WASM));
     } catch (e) {  // a host that serves .wasm without its type
       compiled = await WebAssembly.compile(await (await fetch(WASM)).arrayBuffer());
     }

@@ -1,8 +1,7 @@
 #include "frontend/frontend_options.h"
 
-#include <sstream>
-
 #include "machine/keys.h"
+#include "machine/plain_text.h"
 
 namespace frontend {
 
@@ -10,8 +9,8 @@ namespace {
 const std::vector<std::string>& game_keys() {
   static const std::vector<std::string> keys = [] {
     std::vector<std::string> k;
-    std::istringstream in(GAME_KEY_LIST);
-    for (std::string w; in >> w;) k.push_back(w);
+    for (std::string_view w : machine::pieces_of(GAME_KEY_LIST, ' '))
+      if (!w.empty()) k.emplace_back(w);
     return k;
   }();
   return keys;

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <sstream>
 
 #include "frontend/signals.h"
 #include "machine/host_names.h"
+#include "machine/plain_text.h"
 
 namespace host {
 
@@ -99,9 +99,9 @@ bool journal_resumable(const JournalText& journal, const char* version,
   // Only what the recorder writes, and its waits no longer than a game.
   using K = frontend::ScriptCommand;
   uint64_t ticks = 0;
-  std::istringstream in(journal.kept);
   int number = 0;
-  for (std::string line; std::getline(in, line);) {
+  for (const std::string_view piece : machine::pieces_of(journal.kept)) {
+    const std::string line(piece);
     K cmd;
     if (!frontend::parse_script_line(line, ++number, &cmd, &error)) continue;  // load_text has said
     switch (cmd.kind) {

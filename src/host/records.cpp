@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <sstream>
 
 #include "host/records_texts.h"
+#include "machine/plain_text.h"
 #include "machine/textcodes.h"
 
 namespace records {
@@ -36,8 +36,12 @@ std::optional<int64_t> number(const std::string& s, int64_t lo, int64_t hi) {
 
 std::vector<std::string> words_of(const std::string& line) {
   std::vector<std::string> words;
-  std::istringstream in(line);
-  for (std::string w; in >> w;) words.push_back(w);
+  const char* blanks = " \t\n\v\f\r";
+  for (size_t at = line.find_first_not_of(blanks); at != std::string::npos; at = line.find_first_not_of(blanks, at)) {
+    const size_t end = line.find_first_of(blanks, at);
+    words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end;
+  }
   return words;
 }
 
@@ -132,8 +136,6 @@ bool parse(const std::string& text, Records* out, std::string* why) {
     *why = "cut short (no end to its last line)";
     return false;
   }
-  std::istringstream in(text);
-  std::string line;
   int number_of_line = 0;
   bool headed = false;
   // Each record once: a second line for one is not of our writing.
@@ -142,7 +144,8 @@ bool parse(const std::string& text, Records* out, std::string* why) {
     *why = "line " + std::to_string(number_of_line) + ": " + what;
     return false;
   };
-  while (std::getline(in, line)) {
+  for (const std::string_view piece : machine::pieces_of(text)) {
+    const std::string line(piece);
     ++number_of_line;
     if (line.empty() || line[0] == '#') continue;
     if (!headed) {
@@ -193,23 +196,24 @@ bool parse(const std::string& text, Records* out, std::string* why) {
 }
 
 std::string to_text(const Records& r) {
-  std::ostringstream s;
-  s << "# The player's records, kept by torva (torva --records shows them).\n" << FIRST_LINE << "\n";
+  std::string s = "# The player's records, kept by torva (torva --records shows them).\n";
+  s += FIRST_LINE;
+  s += "\n";
   for (int i = 0; i < TABLES; ++i) {
     const TableRecords& t = r.tables[i];
     if (!table_has_any(t)) continue;
-    const char* k = TABLE_KEYS[i];
-    s << k << " games " << t.games << "\n" << k << " all-clears " << t.all_clears << "\n";
-    if (t.furthest) s << k << " furthest " << *t.furthest + 1 << "\n";
+    const std::string k = TABLE_KEYS[i];
+    s += k + " games " + std::to_string(t.games) + "\n" + k + " all-clears " + std::to_string(t.all_clears) + "\n";
+    if (t.furthest) s += k + " furthest " + std::to_string(*t.furthest + 1) + "\n";
     for (int st = 0; st < STAGES; ++st) {
       const StageRecords& sr = t.stages[st];
       const std::pair<const char*, const std::optional<int64_t>*> slots[] = {
           {"fewest-turns", &sr.fewest_turns}, {"least-time", &sr.least_ticks}, {"best-lost", &sr.best_lost}};
       for (const auto& [key, slot] : slots)
-        if (*slot) s << k << " stage-" << st + 1 << " " << key << " " << **slot << "\n";
+        if (*slot) s += k + " stage-" + std::to_string(st + 1) + " " + key + " " + std::to_string(**slot) + "\n";
     }
   }
-  return s.str();
+  return s;
 }
 
 std::vector<Broken> add_game(Records* r, const Game& game) {

@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iostream>
+#include <cstdio>
 
+#include "machine/plain_text.h"
 #include "state/game_state.h"
 
 namespace host {
@@ -120,7 +121,7 @@ class RecordsFile : public RecordsStore {
   }
 
   void tell(const std::vector<std::string>& lines) override {
-    for (const std::string& line : lines) std::cerr << line << "\n";
+    for (const std::string& line : lines) machine::put_text(stderr, line + "\n");
   }
 
  private:

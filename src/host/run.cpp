@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <optional>
 #include <ctime>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "lang/language.h"
 #include "machine/host_names.h"
 #include "machine/machine.h"
+#include "machine/plain_text.h"
 #include "state/game_state.h"
 #include "state/play_events.h"
 #include "state/quit.h"
@@ -55,6 +55,8 @@ constexpr bool KEEPS_OWN_JOURNAL = false;
 constexpr bool KEEPS_OWN_JOURNAL = true;
 #endif
 
+void say(const std::string& line) { machine::put_text(stderr, "torva: " + line + "\n"); }
+
 // --pictures: the pack made in memory, served as the built-in one is.
 #ifdef TORVA_HAVE_PACK
 bool make_own_pack(const std::vector<std::string>& images, std::string* why) {
@@ -75,8 +77,8 @@ bool replay_holds(const std::string& kept) {
   (void)kept;
   return true;
 #else
-  std::cout.flush();
-  std::cerr.flush();
+  fflush(stdout);
+  fflush(stderr);
   const pid_t pid = fork();
   if (pid < 0) return true;  // the replay here checks as it goes
   if (pid == 0) {
@@ -121,40 +123,40 @@ int run_program(int argc, char** argv) {
   frontend::HostOptions options;
   std::string error;
   if (!frontend::parse_host_options(argc, argv, &options, &error, &settings)) {
-    std::cerr << "torva: " << error << "\n";
+    say(error);
     return 2;
   }
   if (options.help) {
-    std::cout << frontend::usage_text();
+    machine::put_text(stdout, frontend::usage_text());
     return 0;
   }
   if (options.version) {
-    std::cout << "torva " TORVA_VERSION "\n";
+    machine::put_text(stdout, "torva " TORVA_VERSION "\n");
     return 0;
   }
-  for (const auto& p : problems) std::cerr << "torva: " << p << "\n";
+  for (const auto& p : problems) say(p);
   if (options.show_records) {
     std::string tables;
     if (!records_tables(*make_records_store(), options.lang, &tables, &error)) {
-      std::cerr << "torva: " << records_path() << ": " << error << "\n";
+      say(records_path() + ": " + error);
       return 1;
     }
-    std::cout << tables;
+    machine::put_text(stdout, tables);
     return 0;
   }
   if (options.write_settings) {
     if (!frontend::write_settings_file(settings_file, options, &error)) {
-      std::cerr << "torva: " << error << "\n";
+      say(error);
       return 1;
     }
-    std::cerr << "torva: settings written to " << settings_file << "\n";
+    say("settings written to " + settings_file);
     return 0;
   }
 
   // A replay is a script played at real speed with the person's keys kept out.
   if (options.replay) {
     if (options.script) {
-      std::cerr << "torva: --replay and --script cannot be used together (try --help)\n";
+      say("--replay and --script cannot be used together (try --help)");
       return 2;
     }
     options.script = options.replay;
@@ -166,7 +168,7 @@ int run_program(int argc, char** argv) {
     if (*options.script == "-") {
       script.use_stdin();
     } else if (!script.load(*options.script, &error)) {
-      std::cerr << "torva: " << error << "\n";
+      say(error);
       return 2;
     }
     script.state_json = frontend::state_json;
@@ -177,10 +179,10 @@ int run_program(int argc, char** argv) {
       options.game_args.insert(options.game_args.end(), script.game_args->begin(), script.game_args->end());
     if (!options.lang_named && script.lang) options.lang = *script.lang;
     if (options.replay && *options.replay != "-" && !script.has_final_score)
-      std::cerr << "torva: " << *options.replay << ": recording incomplete (cut short); playing what it holds\n";
+      say(*options.replay + ": recording incomplete (cut short); playing what it holds");
   }
   if (options.resume && options.replay) {
-    std::cerr << "torva: --resume and --replay cannot be used together (try --help)\n";
+    say("--resume and --replay cannot be used together (try --help)");
     return 2;
   }
   // The journal this game keeps: the one named, else a live game's own
@@ -191,13 +193,12 @@ int run_program(int argc, char** argv) {
     journal_path = *options.journal;
   } else if (KEEPS_OWN_JOURNAL && options.frontend != "headless" && !options.script) {
     journal_path = options.resume && !options.resume->empty() ? *options.resume : default_journal_path(&error);
-    if (journal_path.empty()) std::cerr << "torva: " << error << "; this game keeps no journal\n";
+    if (journal_path.empty()) say(error + "; this game keeps no journal");
   }
   // One game a journal: a second torva started meanwhile keeps none.
   std::string busy_path;
   if (!journal_path.empty() && !lock_journal(journal_path)) {
-    std::cerr << "torva: another torva is playing the game in " << machine::shown_path(journal_path)
-              << "; this game keeps no journal\n";
+    say("another torva is playing the game in " + machine::shown_path(journal_path) + "; this game keeps no journal");
     busy_path = journal_path;
     journal_path.clear();
   }
@@ -209,16 +210,16 @@ int run_program(int argc, char** argv) {
     std::string resume_path = *options.resume;
     if (resume_path.empty()) resume_path = default_journal_path(&error);
     if (resume_path.empty()) {
-      std::cerr << "torva: " << error << "\n";
+      say(error);
       return 1;
     }
     const std::string shown = machine::shown_path(resume_path);
     std::string text;
     struct stat st;
     if (resume_path == busy_path) {
-      std::cerr << "torva: " << shown << " is being played; a new game starts\n";
+      say(shown + " is being played; a new game starts");
     } else if (lstat(resume_path.c_str(), &st) != 0 && errno == ENOENT) {
-      std::cerr << "torva: no game left in " << shown << "; a new game starts\n";
+      say("no game left in " + shown + "; a new game starts");
     } else {
       JournalText journal;
       std::string why;
@@ -229,11 +230,11 @@ int run_program(int argc, char** argv) {
       }
       if (!ok) {
         const std::string aside = set_journal_aside(resume_path);
-        std::cerr << "torva: " << shown << " cannot be resumed (" << machine::escape_controls(why) << ")"
-                  << (aside.empty() ? "" : "; kept as " + machine::shown_path(aside)) << "; a new game starts\n";
+        say(shown + " cannot be resumed (" + machine::escape_controls(why) + ")" +
+            (aside.empty() ? "" : "; kept as " + machine::shown_path(aside)) + "; a new game starts");
       } else {
         if (journal.cut)
-          std::cerr << "torva: " << shown << " was cut short; the game goes on from its last whole line\n";
+          say(shown + " was cut short; the game goes on from its last whole line");
         journal_script.replay = true;
         journal_script.close_at_end = false;
         journal_script.state_json = frontend::state_json;
@@ -252,14 +253,14 @@ int run_program(int argc, char** argv) {
   }
   if (!journal_path.empty() && resume.journal == nullptr && options.frontend != "headless") {
     const std::string left = left_game_line(journal_path);
-    if (!left.empty()) std::cerr << "torva: " << left << "\n";
+    if (!left.empty()) say(left);
   }
 
   // Chosen here rather than at the first deal, so a recording can name it.
   if (!options.seed) options.seed = static_cast<uint32_t>(std::time(nullptr));
   // Only once the command line is known good: the images take a moment.
   if (!options.pictures.empty() && !make_own_pack(options.pictures, &error)) {
-    std::cerr << "torva: " << error << "\n";
+    say(error);
     return 1;
   }
 
@@ -267,7 +268,7 @@ int run_program(int argc, char** argv) {
   if (options.record) {
     recorder = frontend::Recorder::open(*options.record, &error);
     if (!recorder) {
-      std::cerr << "torva: " << error << "\n";
+      say(error);
       return 2;
     }
   }
@@ -280,7 +281,7 @@ int run_program(int argc, char** argv) {
   bool missing = false;
   frontend.host = frontend::make_frontend(options, script_ptr, &error, &frontend.name, &missing);
   if (!frontend.host) {
-    std::cerr << "torva: " << error << "\n";
+    say(error);
     // Not in this build or install is a fault of the command, as an
     // unknown option is; no display or terminal here is the run's.
     return missing ? 2 : 1;
@@ -314,7 +315,7 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
       if (paced) paced->restart_clock();
       if (!recorder) return;
       std::string why;
-      if (!recorder->resume(resume->kept, tick, &why)) std::cerr << "torva: " << why << "\n";
+      if (!recorder->resume(resume->kept, tick, &why)) say(why);
       m.input_taps.push_back(recorder.get());
     });
     game_host = resuming.get();
@@ -388,12 +389,12 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
   host.reset();
   // As a settings file that cannot be written: said, and not a success.
   if (!record_error.empty()) {
-    std::cerr << "torva: " << record_error << "\n";
+    say(record_error);
     if (status == 0) status = 1;
   }
   // The game was played all the same: said, but no failure of the run.
-  if (!journal_error.empty()) std::cerr << "torva: " << journal_error << "\n";
-  if (farewell) std::cout << torva::farewell_line() << std::endl;
+  if (!journal_error.empty()) say(journal_error);
+  if (farewell) machine::put_text(stdout, torva::farewell_line() + "\n", true);
   // Records not kept are said; the game itself went well.
   if (finished) keep_game(*make_records_store(), *finished, options.lang);
   return status;

@@ -8,11 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "host/small_file.h"
 #include "machine/machine.h"
+#include "machine/plain_text.h"
 
 namespace frontend {
 
@@ -69,10 +68,10 @@ int boolean(const std::string& v) {
 
 std::vector<std::string> split_list(const std::string& v) {
   std::vector<std::string> out;
-  std::stringstream ss(v);
-  std::string item;
-  while (std::getline(ss, item, ','))
-    if (!trim(item).empty()) out.push_back(trim(item));
+  for (std::string_view piece : machine::pieces_of(v, ',')) {
+    const std::string item = trim(std::string(piece));
+    if (!item.empty()) out.push_back(item);
+  }
   return out;
 }
 
@@ -108,15 +107,14 @@ std::string settings_path() { return xdg_file("XDG_CONFIG_HOME", ".config", "tor
 
 void parse_settings(const std::string& text, const std::string& name, HostOptions* out,
                     std::vector<std::string>* problems) {
-  std::istringstream in(text);
-  std::string line, section;
+  std::string section;
   int number = 0;
   auto problem = [&](const std::string& what) {
     problems->push_back(name + ":" + std::to_string(number) + ": " + what + "; the line is ignored");
   };
-  while (std::getline(in, line)) {
+  for (std::string_view line : machine::pieces_of(text)) {
     ++number;
-    const std::string t = trim(line);
+    const std::string t = trim(std::string(line));
     if (t.empty() || t[0] == '#' || t[0] == ';') continue;
     if (t.front() == '[') {
       if (t.back() != ']') {
@@ -210,20 +208,20 @@ void read_settings(const std::string& path, HostOptions* out, std::vector<std::s
 }
 
 std::string settings_text(const HostOptions& o) {
-  std::ostringstream s;
-  s << "# TORVA settings. Options on the command line override these.\n"
+  std::string s;
+  s += "# TORVA settings. Options on the command line override these.\n"
        "# Written by torva --write-settings; edit freely.\n"
        "\n[torva]\n";
   for (const HostOption* row : setting_rows()) {
     for (const char* line = row->setting.comment;;) {
       const char* end = std::strchr(line, '\n');
-      s << "# " << (end == nullptr ? std::string(line) : std::string(line, end)) << "\n";
+      s += "# " + (end == nullptr ? std::string(line) : std::string(line, end)) + "\n";
       if (end == nullptr) break;
       line = end + 1;
     }
-    s << row->setting.key << " = " << host_option_value(*row, o) << "\n";
+    s += std::string(row->setting.key) + " = " + host_option_value(*row, o) + "\n";
   }
-  s << "\n[keys]\n"
+  s += "\n[keys]\n"
        "# Host keys for the game's keys in the window, by SDL's key names, several\n"
        "# separated by commas. A key named here stands for that game key; the\n"
        "# defaults below stay for the keys not named.\n";
@@ -231,10 +229,10 @@ std::string settings_text(const HostOptions& o) {
     std::string bound;
     for (const auto& [code, name] : o.key_bindings)
       if (code == machine::key::from_name(d.name)) bound += (bound.empty() ? "" : ", ") + name;
-    s << "# " << d.name << " is " << d.host_keys << " by default\n";
-    if (!bound.empty()) s << d.name << " = " << bound << "\n";
+    s += std::string("# ") + d.name + " is " + d.host_keys + " by default\n";
+    if (!bound.empty()) s += std::string(d.name) + " = " + bound + "\n";
   }
-  s << "\n[gamepad]\n"
+  s += "\n[gamepad]\n"
        "# What each controller button stands for (a game key, or none). The d-pad\n"
        "# and the left stick move the cursor; Start with Back held quits.\n";
   for (const auto& d : PAD_DEFAULTS) {
@@ -243,9 +241,9 @@ std::string settings_text(const HostOptions& o) {
       if (button != d.button) continue;
       value = game_key_name(code);
     }
-    s << d.button << " = " << value << "\n";
+    s += std::string(d.button) + " = " + value + "\n";
   }
-  return s.str();
+  return s;
 }
 
 bool write_settings_file(const std::string& path, const HostOptions& o, std::string* error) {

@@ -21,7 +21,7 @@ const std::vector<std::pair<char32_t, uint16_t>>& unicode_index() {
     std::vector<std::pair<char32_t, uint16_t>> t;
     for (int j1 = 0x21; j1 <= 0x7E; ++j1)
       for (int j2 = 0x21; j2 <= 0x7E; ++j2)
-        if (char32_t u = font_data::JIS_UNICODE[jis_index(j1, j2)]) t.emplace_back(u, static_cast<uint16_t>(j1 << 8 | j2));
+        if (char32_t u = font_data::jis_unicode(jis_index(j1, j2))) t.emplace_back(u, static_cast<uint16_t>(j1 << 8 | j2));
     std::stable_sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return t;
   }();
@@ -98,7 +98,7 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 char32_t jis_to_unicode(uint8_t j1, uint8_t j2) {
-  return jis_valid(j1, j2) ? font_data::JIS_UNICODE[jis_index(j1, j2)] : 0;
+  return jis_valid(j1, j2) ? font_data::jis_unicode(jis_index(j1, j2)) : 0;
 }
 
 bool unicode_is_wide(char32_t c) {

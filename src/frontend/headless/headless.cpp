@@ -1,9 +1,10 @@
 #include "frontend/headless/headless.h"
 
-#include <iostream>
+#include <string>
 
 #include "frontend/child.h"
 #include "frontend/signals.h"
+#include "machine/plain_text.h"
 
 namespace frontend {
 
@@ -16,7 +17,7 @@ void HeadlessHost::rest(machine::Machine& m) {
   (void)m;
   ++now_;
   if (now_ >= max_ticks_) {
-    std::cerr << "error: the run reached --max-ticks=" << max_ticks_ << "\n";
+    machine::put_text(stderr, "error: the run reached --max-ticks=" + std::to_string(max_ticks_) + "\n");
     throw machine::ProgramExit{4};
   }
 }

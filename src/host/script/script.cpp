@@ -7,13 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <sstream>
 #include <utility>
 
 #include "machine/compose.h"
 #include "machine/host_names.h"
 #include "machine/out_file.h"
+#include "machine/plain_text.h"
 #include "machine/png.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
@@ -72,11 +71,10 @@ bool tokenize(const std::string& line, std::vector<std::string>* words, std::vec
 
 // A line without its line feed; reading stops one byte past MAX_LINE_BYTES,
 // which the caller refuses. false at the end of the input.
-bool read_bounded_line(std::istream& in, std::string* line) {
+bool read_bounded_line(std::FILE* in, std::string* line) {
   line->clear();
-  std::streambuf* buf = in.rdbuf();
   bool any = false;
-  for (int c; (c = buf->sbumpc()) != std::char_traits<char>::eof();) {
+  for (int c; (c = std::getc(in)) != EOF;) {
     any = true;
     if (c == '\n') return true;
     if (line->size() <= MAX_LINE_BYTES) line->push_back(static_cast<char>(c));
@@ -295,14 +293,15 @@ bool writes_a_file(const ScriptCommand& cmd) {
 }  // namespace
 
 bool ScriptRunner::load_text(const std::string& text, const std::string& path, std::string* error) {
-  std::istringstream in(text);
-  std::string line;
+  bool unended = false;
+  const std::vector<std::string_view> lines = machine::pieces_of(text, '\n', &unended);
   int number = 0;
   std::optional<std::string> old_lang;
-  while (std::getline(in, line)) {
+  for (const std::string_view piece : lines) {
+    const std::string line(piece);
     ++number;
     // A recording cut short ends in a part of a line: it is no command.
-    if (replay && in.eof() && !text.empty() && text.back() != '\n') break;
+    if (replay && unended && number == static_cast<int>(lines.size())) break;
     if (line.rfind("# final score: ", 0) == 0) has_final_score = true;
     if (line.rfind("# replay: ", 0) == 0)
       old_lang = line.find(" --lang=en ") != std::string::npos ? "en" : "ja";
@@ -338,24 +337,24 @@ bool ScriptRunner::next_command(ScriptCommand* out) {
     return true;
   }
   std::string line;
-  while (read_bounded_line(std::cin, &line)) {
+  while (read_bounded_line(stdin, &line)) {
     ++stdin_lines_;
     if (line.size() > MAX_LINE_BYTES) {
       // Nothing after it can be trusted to be the line it seems.
       const std::string why = "line " + std::to_string(stdin_lines_) + " is longer than 64 KiB";
-      std::cerr << "torva: standard input: " << why << "\n";
-      std::cout << "error: " << why << std::endl;
+      machine::put_text(stderr, "torva: standard input: " + why + "\n");
+      machine::put_text(stdout, "error: " + why + "\n", true);
       throw machine::ProgramExit{2};
     }
     std::string why;
     if (!parse_script_line(line, stdin_lines_, out, &why)) {
-      std::cout << "error: " << machine::escape_controls(why) << std::endl;
+      machine::put_text(stdout, "error: " + machine::escape_controls(why) + "\n", true);
       continue;
     }
     if (replay && writes_a_file(*out)) {
       const std::string what = "line " + std::to_string(stdin_lines_) + ": a replay writes no files: " + machine::escape_controls(line);
-      std::cerr << "torva: standard input: " << what << "\n";
-      std::cout << "error: " << what << std::endl;
+      machine::put_text(stderr, "torva: standard input: " + what + "\n");
+      machine::put_text(stdout, "error: " + what + "\n", true);
       throw machine::ProgramExit{2};
     }
     if (out->line != 0) return true;
@@ -365,21 +364,20 @@ bool ScriptRunner::next_command(ScriptCommand* out) {
 
 void ScriptRunner::finish_ok() {
   busy_ = false;
-  if (from_stdin_) std::cout << "ok" << std::endl;
+  if (from_stdin_) machine::put_text(stdout, "ok\n", true);
 }
 
 void ScriptRunner::fail(const ScriptCommand& cmd, const std::string& what, const std::string& context) {
   // Names and texts came from the script: no control codes to the terminal.
   const std::string shown = machine::escape_controls(what);
-  std::cerr << "error: " << cmd.line << ": " << shown << "\n" << context;
-  if (from_stdin_) std::cout << "error: " << shown << std::endl;
+  machine::put_text(stderr, "error: " + std::to_string(cmd.line) + ": " + shown + "\n" + context);
+  if (from_stdin_) machine::put_text(stdout, "error: " + shown + "\n", true);
   throw machine::ProgramExit{3};
 }
 
 bool ScriptRunner::write_output(const std::string& file, const std::string& data, std::string* error) {
   if (file == "-") {
-    std::cout << data;
-    std::cout.flush();
+    machine::put_text(stdout, data, true);
     return true;
   }
   // The sink the tests write to when only the run matters.
@@ -527,7 +525,7 @@ void ScriptRunner::run_due(machine::Machine& m) {
     }
     if (start(m, cmd)) {
       if (!busy_) {
-        if (from_stdin_) std::cout << "ok" << std::endl;
+        if (from_stdin_) machine::put_text(stdout, "ok\n", true);
       } else {
         finish_ok();
       }
