@@ -67,6 +67,11 @@ configure: deps-build
 build: configure
 	+cmake --build $(BUILD) $(BUILD_JOBS)
 
+# The libretro core and its info file: build/torva_libretro.so, .info.
+.PHONY: libretro
+libretro: configure
+	+cmake --build $(BUILD) $(BUILD_JOBS) --target torva_libretro
+
 # The game and the modules it loads, not the tests.
 play: configure
 	cmake --build $(BUILD) -j$(JOBS) --target game

@@ -142,7 +142,7 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
   // Recorded and replayed runs keep the headless run's time, paced to the clock.
   std::unique_ptr<frontend::PacedHost> paced;
   machine::Host* game_host = host.get();
-  if ((options.record || options.replay) && in_use != "headless") {
+  if ((options.record || options.replay) && in_use != "headless" && !frontend.own_clock) {
     paced = std::make_unique<frontend::PacedHost>(host.get());
     game_host = paced.get();
   }
@@ -168,7 +168,7 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
     recorder->state_json = frontend::state_json;
     recorder->start(*options.seed, {options.game_args.begin() + 1, options.game_args.end()}, VERSION, options.lang);
   }
-  frontend::install_break_handlers();
+  if (frontend.owns_process) frontend::install_break_handlers();
 
   std::vector<std::string> game_args = options.game_args;
   std::vector<char*> game_argv;

@@ -79,6 +79,12 @@ std::unique_ptr<Recorder> Recorder::open(const std::string& path, std::string* e
   return std::unique_ptr<Recorder>(new Recorder(fd, path));
 }
 
+std::unique_ptr<Recorder> Recorder::in_memory() {
+  std::unique_ptr<Recorder> r(new Recorder(-1, "(in memory)"));
+  r->in_memory_ = true;
+  return r;
+}
+
 Recorder::~Recorder() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -88,6 +94,10 @@ Recorder::~Recorder() {
 // a cut file never gains lines past its gap.
 void Recorder::put(const std::string& text) {
   if (!error_.empty() || text.empty()) return;
+  if (in_memory_) {
+    memory_ += text;
+    return;
+  }
   if (!machine::write_all(fd_, text.data(), text.size()))
     error_ = "cannot write the recording " + path_ + ": " + std::strerror(errno);
 }

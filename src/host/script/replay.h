@@ -25,6 +25,10 @@ class Recorder : public machine::InputTap {
  public:
   // Null with *error set when the file cannot be made.
   static std::unique_ptr<Recorder> open(const std::string& path, std::string* error);
+  // One that keeps the recording in memory (a libretro core's save states).
+  static std::unique_ptr<Recorder> in_memory();
+  // What a recorder in memory holds so far.
+  const std::string& text() const { return memory_; }
   ~Recorder() override;
 
   // lang: the texts' language ("ja", "en"), which a replay needs too.
@@ -68,6 +72,8 @@ class Recorder : public machine::InputTap {
 
   int fd_;
   std::string path_;
+  bool in_memory_ = false;
+  std::string memory_;
   std::string error_;
   std::vector<Event> pending_;
   bool have_tick_ = false;

@@ -443,7 +443,7 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
       return true;  // taken before the game started
     case K::END:
       done_ = true;
-      m.request_close();
+      if (end_closes) m.request_close();
       return true;
   }
   return true;
@@ -514,7 +514,7 @@ void ScriptRunner::run_due(machine::Machine& m) {
     if (!next_command(&cmd)) {
       // The end of the script ends the program, as a closed window does.
       done_ = true;
-      m.request_close();
+      if (end_closes) m.request_close();
       return;
     }
     if (start(m, cmd)) {

@@ -39,6 +39,9 @@ class ScriptRunner : public ScriptFeed {
   // A recording from anyone, played back (set before loading): it writes
   // no files, and a cut last line is left out.
   bool replay = false;
+  // The script's end closes the game, as a closed window does; false lets
+  // the game go on with the front-end's own input (a save state replayed).
+  bool end_closes = true;
 
   // From a file: all lines parsed at once, so a bad line stops the run
   // before the program starts.
