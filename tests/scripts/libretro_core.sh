@@ -79,6 +79,14 @@ drive --option torva_seed=99 frames 30 load-bytes state.bin frames 200 dump d.rg
 check "a state loaded into another game" "load-bytes state.bin: loaded" "$(grep load-bytes out.txt)"
 same "... goes on as its own game did" a.rgb d.rgb
 
+# ---- the keyboard plays as the pad does: RETURN starts, the arrows move, SPACE picks
+# (in the pad's order: it reads A before the d-pad)
+drive --option torva_seed=7 frames 300 key down 13 13 frames 3 key up 13 0 frames 100 key down 275 0 frames 20 \
+  key down 32 32 key up 275 0 frames 2 key up 32 0 frames 50 save 0 write-state 0 keys.bin frames 200 dump k.rgb \
+  > /dev/null
+check "keys recorded as the pad's were" "$(tail -n +2 state.bin | tr -d '\0')" "$(tail -n +2 keys.bin | tr -d '\0')"
+same "... and the same game" a.rgb k.rgb
+
 # ---- the bell: each beep sounds from the frame its tick falls in, queued
 drive --option torva_seed=3 sounds frames 300 pad 9 1 frames 3 pad 9 0 frames 1900 save 0 write-state 0 bells.bin \
   > bells.txt
