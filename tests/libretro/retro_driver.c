@@ -66,7 +66,7 @@ static int pixel_format = -1;
 static bool shutdown_asked;
 static bool no_game_supported;
 static uint64_t quirks;
-static unsigned char frame[400][640][3];
+static uint32_t frame[400][640];
 static bool have_frame;
 static unsigned long frames_run;
 static bool report_sounds;
@@ -130,14 +130,7 @@ static void video(const void* data, unsigned width, unsigned height, size_t pitc
   if (data == NULL) return; /* a duplicate frame */
   if (width != 640 || height != 400) die("frame of %ux%u", width, height);
   if (pixel_format != RETRO_PIXEL_FORMAT_XRGB8888) die("frame before the pixel format");
-  for (unsigned y = 0; y < height; ++y) {
-    const uint32_t* row = (const uint32_t*)((const char*)data + y * pitch);
-    for (unsigned x = 0; x < width; ++x) {
-      frame[y][x][0] = (unsigned char)(row[x] >> 16);
-      frame[y][x][1] = (unsigned char)(row[x] >> 8);
-      frame[y][x][2] = (unsigned char)row[x];
-    }
-  }
+  for (unsigned y = 0; y < height; ++y) memcpy(frame[y], (const char*)data + y * pitch, sizeof frame[y]);
   have_frame = true;
 }
 
@@ -272,6 +265,20 @@ static void random_steps(unsigned long n) {
   }
 }
 
+static void write_file(const char* path, const void* data, size_t size);
+
+/* The last frame as raw RGB, as ImageMagick's rgb: reads it. */
+static void dump(const char* path) {
+  static unsigned char rgb[400][640][3];
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      rgb[y][x][0] = (unsigned char)(frame[y][x] >> 16);
+      rgb[y][x][1] = (unsigned char)(frame[y][x] >> 8);
+      rgb[y][x][2] = (unsigned char)frame[y][x];
+    }
+  write_file(path, rgb, sizeof rgb);
+}
+
 static void write_file(const char* path, const void* data, size_t size) {
   FILE* f = fopen(path, "wb");
   if (f == NULL || fwrite(data, 1, size, f) != size || fclose(f) != 0) die("cannot write %s", path);
@@ -339,7 +346,7 @@ int main(int argc, char** argv) {
       run_frames(strtoul(a, NULL, 10));
       ++i;
     } else if (strcmp(c, "dump") == 0 && a != NULL) {
-      write_file(a, frame, sizeof frame);
+      dump(a);
       ++i;
     } else if (strcmp(c, "save") == 0 && a != NULL) {
       save(atoi(a) % SLOTS);

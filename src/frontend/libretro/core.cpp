@@ -322,6 +322,7 @@ struct Core {
   std::unique_ptr<Game> game;
   std::vector<uint32_t> frame = std::vector<uint32_t>(static_cast<size_t>(W) * H, 0);
   machine::Composer composer;
+  bool shown_composed = false;  // the last frame shown was the composer's own, not frame's
   int tick_carry = 0;  // of TICKS_PER_SECOND per FRAME_RATE frames
   bool shut_down = false;
   frontend::PadKeys pads[2] = {frontend::PadKeys(frontend::libretro::retro_pad_mapping()),
@@ -355,13 +356,21 @@ void take_script_header(frontend::HostOptions& h, const frontend::ScriptRunner& 
 }
 
 void show_frame() {
+  const uint32_t* shown = core->frame.data();
   if (core->game && core->game->machine() != nullptr) {
     machine::Machine& m = *core->game->machine();
     core->composer.update(m);
-    std::memcpy(core->frame.data(), core->composer.frame(), core->frame.size() * sizeof(uint32_t));
-    if (core->options.marks) machine::draw_marks(m, core->frame.data());
+    if (core->options.marks) {
+      std::memcpy(core->frame.data(), core->composer.frame(), core->frame.size() * sizeof(uint32_t));
+      machine::draw_marks(m, core->frame.data());
+    } else {
+      shown = core->composer.frame();
+    }
+  } else if (core->shown_composed) {
+    shown = core->composer.frame();  // the game's last picture
   }
-  if (video_cb != nullptr) video_cb(core->frame.data(), W, H, W * sizeof(uint32_t));
+  core->shown_composed = shown != core->frame.data();
+  if (video_cb != nullptr) video_cb(shown, W, H, W * sizeof(uint32_t));
 }
 
 void end_game() {
