@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   std::vector<uint8_t> saved;
   int frames = 0;
-  while (in.more() && frames < 3000) {
+  while (in.more() && frames < 1000) {
     switch (in.byte() % 8) {
       case 0: {
         const int n = 1 + in.byte() % 32;

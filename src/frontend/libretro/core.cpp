@@ -209,7 +209,6 @@ class Game {
   }
   void give(const InputEvent& e) { inbox_.push_back(e); }
   bool ended() const { return ended_; }
-  int status() const { return status_; }
   // Null once the game has ended.
   machine::Machine* machine() const { return ended_ ? nullptr : machine_; }
   uint64_t now() const { return now_; }
@@ -241,9 +240,9 @@ class Game {
       std::unique_ptr<frontend::Recorder> rec = frontend::Recorder::in_memory();
       recorder_ = rec.get();
       try {
-        status_ = host::run(start_.options, std::move(fe), std::move(rec));
+        host::run(start_.options, std::move(fe), std::move(rec));
       } catch (...) {
-        status_ = 1;
+        // Whatever ended it, the game is over; the core shuts down.
       }
       recorder_ = nullptr;
     }
@@ -297,7 +296,6 @@ class Game {
   bool abort_ = false;
   bool drop_unheld_ = false;
   bool ended_ = false;
-  int status_ = 0;
 };
 
 uint64_t CoreHost::elapsed_ticks() { return game_.now_; }
