@@ -67,6 +67,11 @@ configure: deps-build
 build: configure
 	+cmake --build $(BUILD) $(BUILD_JOBS)
 
+# The libretro core and its info file: build/torva_libretro.so, .info.
+.PHONY: libretro
+libretro: configure
+	+cmake --build $(BUILD) $(BUILD_JOBS) --target torva_libretro
+
 # The game and the modules it loads, not the tests.
 play: configure
 	cmake --build $(BUILD) -j$(JOBS) --target game
@@ -98,8 +103,8 @@ test-gcc: deps-test build
 # fuzzers too, its code compiled for them (-fsanitize=fuzzer-no-link), and
 # at -O1, where the sanitizers are still exact and the runs quicker.
 asan-build: deps-test
-	ASAN_OPTIONS=detect_leaks=0 cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTORVA_SANITIZE=ON -DTORVA_FUZZ=ON -DTORVA_BENCH=OFF
+	ASAN_OPTIONS=detect_leaks=0 cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DTORVA_SANITIZE=ON -DTORVA_FUZZ=ON -DTORVA_BENCH=OFF
 	+ASAN_OPTIONS=detect_leaks=0 cmake --build $(ASAN_BUILD) $(BUILD_JOBS)
 
 test-asan: asan-build

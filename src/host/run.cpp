@@ -32,6 +32,7 @@
 #include "machine/plain_text.h"
 #include "state/game_state.h"
 #include "state/play_events.h"
+#include "state/random.h"
 #include "state/quit.h"
 #ifdef TORVA_HAVE_PACK
 #include "host/own_pack.h"
@@ -298,7 +299,7 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
   machine::Host* game_host = host.get();
   // So do live games that keep a journal.
   const bool journal = recorder && recorder->has_journal();
-  if ((options.record || options.replay || journal) && in_use != "headless") {
+  if ((options.record || options.replay || journal) && in_use != "headless" && !frontend.own_clock) {
     paced = std::make_unique<frontend::PacedHost>(host.get());
     game_host = paced.get();
   }
@@ -328,6 +329,10 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
   start.data_dir = options.data_dir ? *options.data_dir : start.current_dir;
   start.seed = options.seed;
 
+  // A game from its start, as the first of the process is (a libretro
+  // core plays many in one process).
+  torva::reset_game_state();
+  torva::deal_reset();
   torva::use_language(options.lang, frontend::key_names(in_use));
 
   machine::Machine machine(game_host);
@@ -345,11 +350,13 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
       recorder->start(*options.seed, {options.game_args.begin() + 1, options.game_args.end()}, VERSION, options.lang);
     }
   }
-  frontend::install_break_handlers();
-  // The player's live games; a scripted run's only when asked (tests).
+  if (frontend.owns_process) frontend::install_break_handlers();
+  // The player's live games in a program of ours (a core's states replay
+  // games); a scripted run's only when asked (tests).
   std::unique_ptr<RecordsWatch> records_watch;
   const char* keep = std::getenv("TORVA_KEEP_RECORDS");
-  if ((in_use != "headless" && !options.script && !options.replay) || (keep != nullptr && std::string(keep) == "1")) {
+  if (frontend.owns_process &&
+      ((in_use != "headless" && !options.script && !options.replay) || (keep != nullptr && std::string(keep) == "1"))) {
     records_watch = std::make_unique<RecordsWatch>(machine);
     torva::play_events = records_watch.get();
   }

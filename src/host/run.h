@@ -17,6 +17,12 @@ namespace host {
 struct Frontend {
   std::unique_ptr<machine::Host> host;
   std::string name;  // "headless" keeps its own time; the others are paced for replays
+  // Keeps the game's time itself, one tick a rest, as headless does (the
+  // libretro core): never paced to the clock.
+  bool own_clock = false;
+  // The process is the program's own, so a break (Ctrl+C) is the STOP key;
+  // a core inside another program leaves that program's signals alone.
+  bool owns_process = true;
 };
 
 // A game resumed from its journal: the journal as a replay (not closing

@@ -31,7 +31,8 @@ if(TARGET torva_window AND TORVA_WINDOW_MODULE)
   # the program (hidden like the rest); the game it reaches through its door.
   add_library(torva-window MODULE $<TARGET_OBJECTS:torva_window_objects> ${PROJECT_SOURCE_DIR}/src/machine/keys.cpp
     ${PROJECT_SOURCE_DIR}/src/machine/host_names.cpp ${PROJECT_SOURCE_DIR}/src/frontend/sleep_on.cpp
-    ${PROJECT_SOURCE_DIR}/src/frontend/frontend_options.cpp)
+    ${PROJECT_SOURCE_DIR}/src/frontend/frontend_options.cpp ${PROJECT_SOURCE_DIR}/src/frontend/pad_keys.cpp
+    ${PROJECT_SOURCE_DIR}/src/frontend/bell_tone.cpp)
   target_include_directories(torva-window PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(torva-window PRIVATE PkgConfig::SDL2 Threads::Threads)
   target_link_options(torva-window PRIVATE -Wl,-Bsymbolic

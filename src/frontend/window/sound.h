@@ -9,16 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/bell_tone.h"
+
 namespace frontend::window {
 
-inline constexpr int BELL_HZ = 2000;
-inline constexpr int BELL_TONE_MS = 70;  // then a rest, so four beeps stay four
-inline constexpr int BELL_GAP_MS = 50;
-inline constexpr int BELL_QUEUE_MAX = 8;  // beeps waiting; more are dropped
-
-// One beep (tone, then silence) as signed 16-bit mono samples at rate,
-// at volume 0..100.
-std::vector<int16_t> bell_samples(int rate, int volume = 100);
+using frontend::bell_samples;
+using frontend::BELL_GAP_MS;
+using frontend::BELL_HZ;
+using frontend::BELL_QUEUE_MAX;
+using frontend::BELL_TONE_MS;
 
 class Bell {
  public:

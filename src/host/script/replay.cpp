@@ -98,6 +98,22 @@ std::unique_ptr<Recorder> Recorder::open(const std::string& path, std::string* e
 
 std::unique_ptr<Recorder> Recorder::make() { return std::unique_ptr<Recorder>(new Recorder()); }
 
+std::unique_ptr<Recorder> Recorder::in_memory() {
+  std::unique_ptr<Recorder> r(new Recorder());
+  Out o;
+  o.path = "(in memory)";
+  o.in_memory = true;
+  r->outs_.push_back(std::move(o));
+  return r;
+}
+
+const std::string& Recorder::text() const {
+  static const std::string none;
+  for (const Out& o : outs_)
+    if (o.in_memory) return o.memory;
+  return none;
+}
+
 Recorder::~Recorder() {
   for (Out& o : outs_)
     if (o.fd >= 0) ::close(o.fd);
@@ -116,6 +132,10 @@ void Recorder::add_journal(const std::string& path) {
 // a cut file never gains lines past its gap.
 void Recorder::put(Out& o, const std::string& text) {
   if (!o.error.empty() || text.empty()) return;
+  if (o.in_memory) {
+    o.memory += text;
+    return;
+  }
   const char* what = o.journal ? "cannot write the journal " : "cannot write the recording ";
   std::string all;
   const std::string* out = &text;

@@ -28,6 +28,10 @@ class Recorder : public machine::InputTap {
   static std::unique_ptr<Recorder> open(const std::string& path, std::string* error);
   // One that writes a journal alone (add_journal).
   static std::unique_ptr<Recorder> make();
+  // One that keeps the recording in memory (a libretro core's save states).
+  static std::unique_ptr<Recorder> in_memory();
+  // What a recorder in memory holds so far.
+  const std::string& text() const;
   ~Recorder() override;
 
   // A journal too: the same lines, and after each confirmed turn the
@@ -95,6 +99,8 @@ class Recorder : public machine::InputTap {
     std::string error;
     bool journal = false;
     bool holds_game = false;  // a journal whose file is this game's
+    bool in_memory = false;   // kept in memory rather than a file
+    std::string memory;
   };
   Recorder() = default;
   void take(machine::Machine& m, uint64_t tick);

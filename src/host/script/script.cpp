@@ -449,7 +449,7 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
       return true;  // taken before the game started
     case K::END:
       done_ = true;
-      m.request_close();
+      if (close_at_end) m.request_close();
       return true;
   }
   return true;

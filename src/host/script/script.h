@@ -42,7 +42,9 @@ class ScriptRunner : public ScriptFeed {
   // A recording from anyone, played back (set before loading): it writes
   // no files, and a cut last line is left out.
   bool replay = false;
-  // The end of the script ends the run (a resumed game goes on instead).
+  // The end of the script ends the run, as a closed window does; false lets
+  // the game go on with the front-end's own input (a resumed game, a save
+  // state replayed).
   bool close_at_end = true;
 
   // From a file: all lines parsed at once, so a bad line stops the run
