@@ -395,6 +395,15 @@ void WindowHost::show_wipe_step() {
   ticks_.skip_to(wall_tick());  // the wipe's time is its own, as it was on the clock
 }
 
+// The frames' log names each bell with the game's tick and the moment it
+// was rung, so a test can tell a bell rung on its tick from one held in a sleep.
+void WindowHost::bell() {
+  bell_.ring();
+  if (debug_frames_)
+    std::fprintf(stderr, "bell tick=%llu t=%llu\n", static_cast<unsigned long long>(ticks_.tick()),
+                 static_cast<unsigned long long>(now_us() / 1000));
+}
+
 // ---- events
 
 bool WindowHost::take_events(GamePort& m, int wait_ms) {

@@ -44,7 +44,7 @@ class WindowHost {
   void rest();
   void wait_typed();
   void show_wipe_step();
-  void bell() { bell_.ring(); }
+  void bell();
   // *ran false: no terminal to run it on.
   int run_child(const std::string& program, bool* ran);
   // Until a key or the close button, with "press any key to close" below
