@@ -1,6 +1,6 @@
 #include "frontend/frontend_options.h"
 
-#include <sstream>
+#include <cstring>
 
 #include "machine/keys.h"
 
@@ -10,8 +10,14 @@ namespace {
 const std::vector<std::string>& game_keys() {
   static const std::vector<std::string> keys = [] {
     std::vector<std::string> k;
-    std::istringstream in(GAME_KEY_LIST);
-    for (std::string w; in >> w;) k.push_back(w);
+    // Words apart by spaces (no streams: the window module has none).
+    const char* s = GAME_KEY_LIST;
+    while (*s != '\0') {
+      const size_t n = std::strcspn(s, " \t\n");
+      if (n > 0) k.emplace_back(s, n);
+      s += n;
+      s += std::strspn(s, " \t\n");
+    }
     return k;
   }();
   return keys;
