@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <sstream>
+#include <istream>
+#include <utility>
 
 #include "machine/compose.h"
 #include "machine/host_names.h"
@@ -57,12 +58,12 @@ bool tokenize(const std::string& line, std::vector<std::string>* words, std::vec
         *error = "unterminated text";
         return false;
       }
-      words->push_back(t);
+      words->push_back(std::move(t));
       quoted->push_back(true);
     } else {
       std::string w;
       while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') w.push_back(line[i++]);
-      words->push_back(w);
+      words->push_back(std::move(w));
       quoted->push_back(false);
     }
   }
@@ -101,6 +102,7 @@ bool parse_number(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
 bool parse_script_line(const std::string& line, int number, ScriptCommand* out, std::string* error) {
   std::vector<std::string> w;
   std::vector<bool> q;
+  w.reserve(4);  // a command and its arguments, nearly always
   *out = ScriptCommand{};
   if (!tokenize(line, &w, &q, error)) return false;
   if (w.empty()) return true;  // blank or comment: line 0 marks "nothing"
@@ -287,14 +289,18 @@ bool writes_a_file(const ScriptCommand& cmd) {
 }  // namespace
 
 bool ScriptRunner::load_text(const std::string& text, const std::string& path, std::string* error) {
-  std::istringstream in(text);
   std::string line;
   int number = 0;
   std::optional<std::string> old_lang;
-  while (std::getline(in, line)) {
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    const bool cut = end == std::string::npos;
+    if (cut) end = text.size();
+    line.assign(text, at, end - at);
+    at = end + 1;
     ++number;
     // A recording cut short ends in a part of a line: it is no command.
-    if (replay && in.eof() && !text.empty() && text.back() != '\n') break;
+    if (replay && cut) break;
     if (line.rfind("# final score: ", 0) == 0) has_final_score = true;
     if (line.rfind("# replay: ", 0) == 0)
       old_lang = line.find(" --lang=en ") != std::string::npos ? "en" : "ja";
@@ -315,7 +321,7 @@ bool ScriptRunner::load_text(const std::string& text, const std::string& path, s
     }
     if (cmd.kind == ScriptCommand::ARGS) game_args = cmd.words;
     if (cmd.kind == ScriptCommand::LANG) lang = cmd.text;
-    if (cmd.line != 0) commands_.push_back(cmd);
+    if (cmd.line != 0) commands_.push_back(std::move(cmd));
   }
   if (!lang) lang = old_lang;
   return true;
@@ -326,7 +332,7 @@ void ScriptRunner::use_stdin() { from_stdin_ = true; }
 bool ScriptRunner::next_command(ScriptCommand* out) {
   if (!from_stdin_) {
     if (pc_ >= commands_.size()) return false;
-    *out = commands_[pc_++];
+    *out = std::move(commands_[pc_++]);  // each is run once
     return true;
   }
   std::string line;
