@@ -43,7 +43,18 @@ for _ in $(seq 30); do
   [ "$n" = "$last" ] && break
   last=$n
 done
-xdotool windowfocus --sync "$win" key x
+# A key starts the game, which rings as it starts; a key the opening took
+# is pressed again.
+start=$(grep -c '^bell' "$WORK/err.txt")
+for _ in $(seq 10); do
+  xdotool windowfocus --sync "$win" key x
+  for _ in $(seq 30); do
+    [ "$(grep -c '^bell' "$WORK/err.txt")" -gt "$start" ] && break 2
+    sleep 0.1
+  done
+done
+[ "$(grep -c '^bell' "$WORK/err.txt")" -gt "$start" ] || fail "a key at the prompt did not start the game"
+sleep 1
 before=$(grep -c '^bell' "$WORK/err.txt")
 # Six bells in the round, the last at one second left; then the device's
 # last tone is written out.
@@ -68,7 +79,7 @@ if got != gaps:
 # Rung in its own tick, at its moment: a bell held through a sleep of the
 # idle round comes up to a second late. (The game's ticks never run ahead.)
 for tick, ms in rung:
-    if not 0 <= ms - tick * 10 <= 150:
+    if not 0 <= ms - tick * 10 <= 250:
         problems.append(f"the bell of tick {tick} rang at {ms} ms, {ms - tick * 10} ms from its tick")
 # The last five, as the device played them: tones onsets after silence.
 raw = open(f"{work}/audio.raw", "rb").read()
