@@ -10,6 +10,9 @@ for tool in xvfb-run xdotool; do
 done
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+# shellcheck disable=SC2046
+cc -O2 -o "$WORK/bare_window" "$(dirname "$0")/bare_window.c" $(pkg-config --cflags --libs sdl2) 2> /dev/null ||
+  rm -f "$WORK/bare_window"
 
 cat > "$WORK/inside.sh" <<'EOF'
 set -u
@@ -57,8 +60,19 @@ echo "CPU at the pre-game prompt (% of one core): $(cpu_percent "$pid" 4)"
 wait_for "$WORK/round-started.txt" || { echo "window bench: no round"; kill "$pid"; exit 1; }
 sleep 0.5
 echo "CPU while a round stands idle (% of one core): $(cpu_percent "$pid" 8)"
-echo "resident memory (MB): $(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' /proc/$pid/status), peak $(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' /proc/$pid/status)"
+rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
+echo "resident memory (MB): $(awk -v k="$rss" 'BEGIN {printf "%.1f", k / 1024}'), peak $(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' /proc/$pid/status)"
 
+win=$(xdotool search --pid "$pid" --name '^TORVA$' | head -1)
+# The yardstick: a bare SDL program showing a picture of its own in a
+# window of the same size, measured the same way in the same run.
+if [ -x "$WORK/bare_window" ]; then
+  size=$(xdotool getwindowgeometry "$win" | grep -o '[0-9]*x[0-9]*$')
+  for _ in 1 2 3 4 5; do "$WORK/bare_window" --rss "${size%x*}" "${size#*x}"; done | sort -n > "$WORK/bare.kb"
+  awk -v k="$rss" '{ v[NR] = $1 } END {
+    printf "  bare SDL program, %s window, one frame (yardstick, MB): min %.1f / median %.1f / max %.1f\n", size, v[1] / 1024, v[3] / 1024, v[5] / 1024
+    printf "  the window: %.2f x the yardstick (median; aim <= 1.2 x)\n", k / v[3] }' size="$size" "$WORK/bare.kb"
+fi
 # Ten arrows in the round of process $1, then it is ended; $2 names the run.
 key_latency() {
   local pid=$1 win

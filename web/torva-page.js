@@ -218,8 +218,17 @@
       if (audio.state === 'suspended') audio.resume();
     } catch (e) { audio = null; }
   }
-  function bell() {
+  // When each bell rang, how long after its tick, and when its tone is
+  // heard (ms), so that a test can tell a bell on the clock's second from a
+  // late one.
+  const keep_last = (list, t) => {
+    list.push(t);
+    if (list.length > 1000) list.splice(0, 500);
+  };
+  function bell(late_ms) {
     page.bells++;
+    keep_last(page.bell_at, performance.now());
+    keep_last(page.bell_late, late_ms);
     if (sound.mute || sound.volume <= 0 || audio === null || audio.state !== 'running') return;
     const now = audio.currentTime, start = Math.max(now, bell_free_at);
     if (start - now > BELL_QUEUE_MAX * (BELL_TONE_S + BELL_GAP_S)) return;
@@ -232,6 +241,7 @@
     tone.stop(start + BELL_TONE_S);
     bell_free_at = start + BELL_TONE_S + BELL_GAP_S;
     page.tones++;
+    keep_last(page.tone_at, performance.now() + (start - now) * 1000);
   }
   // One label; whether it sounds is the button's pressed state.
   const show_sound = () => $('sound').setAttribute('aria-pressed', String(!sound.mute));
@@ -473,8 +483,7 @@
         image.data.set(rgba);
         ctx.putImageData(image, 0, 0);
         show_frame();
-        page.frames.push(performance.now());
-        if (page.frames.length > 1000) page.frames.splice(0, 500);
+        keep_last(page.frames, performance.now());
         if (page.first_frame_ms === null) {
           page.first_frame_ms = performance.now();
           install_worker();
@@ -842,7 +851,7 @@
 
   // ---- for tests and the curious: the game's state and its frame
   const page = window.torva = {
-    frames: [], said: [], notes: [], first_frame_ms: null, bells: 0, tones: 0, key_problems: '', status: null, message: null, running: false, pack: undefined,
+    frames: [], said: [], notes: [], first_frame_ms: null, bells: 0, tones: 0, bell_at: [], bell_late: [], tone_at: [], key_problems: '', status: null, message: null, running: false, pack: undefined,
     replaying: false, records: { ja: '', en: '' }, records_note: '',
     state() {
       if (!run || !run.module) return null;

@@ -12,26 +12,39 @@ namespace {
 constexpr int ESC_NONE = 0;
 constexpr int ESC_SEEN = 1;  // ESC read, waiting for '['
 constexpr int ESC_CSI = 2;   // ESC [ read, collecting parameters
-constexpr size_t ESC_PARAMS_MAX = 32;
+constexpr size_t ESC_PARAMS_MAX = ConsoleState::ESC_PARAMS_MAX;
 
 // ANSI colour order (30..37) to the PC-98 colour bits G R B.
 constexpr uint8_t ANSI_TO_PC98[8] = {0, 2, 4, 6, 1, 3, 5, 7};
 
-std::vector<int> split_params(const std::string& s) {
-  std::vector<int> out;
+// A sequence's numbers, at least one; kept in place, since the game sends
+// a sequence for nearly every colour change.
+struct Params {
+  static constexpr size_t MAX = ESC_PARAMS_MAX + 1;  // one more than its ';' at most
+  int v[MAX];
+  size_t n = 0;
+  const int* begin() const { return v; }
+  const int* end() const { return v + n; }
+  size_t size() const { return n; }
+  int operator[](size_t i) const { return v[i]; }
+};
+
+Params split_params(const char* s, size_t len) {
+  Params out;
   int v = 0;
   bool any = false;
-  for (char c : s) {
+  for (size_t i = 0; i < len && out.n + 1 < Params::MAX; ++i) {
+    const char c = s[i];
     if (c >= '0' && c <= '9') {
       if (v < 10000) v = v * 10 + (c - '0');
       any = true;
     } else if (c == ';') {
-      out.push_back(any ? v : 0);
+      out.v[out.n++] = any ? v : 0;
       v = 0;
       any = false;
     }
   }
-  out.push_back(any ? v : 0);
+  out.v[out.n++] = any ? v : 0;
   return out;
 }
 }  // namespace
@@ -106,7 +119,7 @@ void Machine::console_putc(uint8_t c) {
   if (con.esc_state == ESC_SEEN) {
     if (c == '[') {
       con.esc_state = ESC_CSI;
-      con.esc_params.clear();
+      con.esc_len = 0;
     } else {
       con.esc_state = ESC_NONE;  // sequences the game never sends are dropped
     }
@@ -116,8 +129,8 @@ void Machine::console_putc(uint8_t c) {
     if (c >= 0x40 && c <= 0x7E) {
       con.esc_state = ESC_NONE;
       run_escape(c);
-    } else if (con.esc_params.size() < ESC_PARAMS_MAX) {
-      con.esc_params.push_back(static_cast<char>(c));
+    } else if (con.esc_len < ESC_PARAMS_MAX) {
+      con.esc_params[con.esc_len++] = static_cast<char>(c);
     }
     return;
   }
@@ -172,9 +185,10 @@ void Machine::console_putc(uint8_t c) {
 }
 
 void Machine::run_escape(uint8_t final_byte) {
-  const std::string& p = con.esc_params;
-  bool private_mode = !p.empty() && p[0] == '>';
-  std::vector<int> args = split_params(private_mode ? p.substr(1) : p);
+  const char* p = con.esc_params;
+  const size_t len = con.esc_len;
+  bool private_mode = len > 0 && p[0] == '>';
+  const Params args = private_mode ? split_params(p + 1, len - 1) : split_params(p, len);
   auto blank_cells = [&](int from, int to) {  // cell indices, inclusive
     for (int i = from; i <= to; ++i) {
       int o = i * 2;

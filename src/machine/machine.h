@@ -52,7 +52,9 @@ struct ConsoleState {
   bool function_keys_shown = true;
   // Escape-sequence and Shift-JIS parsing in progress.
   int esc_state = 0;
-  std::string esc_params;
+  static constexpr size_t ESC_PARAMS_MAX = 32;  // more of a sequence is dropped
+  char esc_params[ESC_PARAMS_MAX] = {};
+  size_t esc_len = 0;
   uint8_t sjis_lead = 0;
 };
 

@@ -19,10 +19,12 @@ bool jis_valid(int j1, int j2) { return j1 >= 0x21 && j1 <= 0x7E && j2 >= 0x21 &
 const std::vector<std::pair<char32_t, uint16_t>>& unicode_index() {
   static const auto table = [] {
     std::vector<std::pair<char32_t, uint16_t>> t;
+    t.reserve(94 * 94);
     for (int j1 = 0x21; j1 <= 0x7E; ++j1)
       for (int j2 = 0x21; j2 <= 0x7E; ++j2)
         if (char32_t u = font_data::jis_unicode(jis_index(j1, j2))) t.emplace_back(u, static_cast<uint16_t>(j1 << 8 | j2));
-    std::stable_sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // By Unicode, then JIS code: the lower (first) code leads a tie.
+    std::sort(t.begin(), t.end());
     return t;
   }();
   return table;
@@ -106,18 +108,36 @@ bool unicode_is_wide(char32_t c) {
   return jis != 0 && font_data::JIS_WIDE[jis_index(jis >> 8, jis & 0xFF)];
 }
 
-std::vector<uint16_t> unicode_to_cells(char32_t c) {
-  if (c >= 0x20 && c <= 0x7E) return {static_cast<uint16_t>(c)};
+namespace {
+// The cells of c into cells; how many (0: none).
+int cells_of(char32_t c, uint16_t cells[2]) {
+  if (c >= 0x20 && c <= 0x7E) {
+    cells[0] = static_cast<uint16_t>(c);
+    return 1;
+  }
   // The PC-98's one-byte 5Ch and 7Eh show as yen and overline.
-  if (c == 0x00A5) return {0x5C};
-  if (c == 0x203E) return {0x7E};
-  if (c >= 0xFF61 && c <= 0xFF9F) return {static_cast<uint16_t>(c - 0xFF61 + 0xA1)};
+  if (c == 0x00A5 || c == 0x203E) {
+    cells[0] = c == 0x00A5 ? 0x5C : 0x7E;
+    return 1;
+  }
+  if (c >= 0xFF61 && c <= 0xFF9F) {
+    cells[0] = static_cast<uint16_t>(c - 0xFF61 + 0xA1);
+    return 1;
+  }
   uint16_t jis = table_jis(c);  // the NEC box drawing U+2500.. is in it too
   for (const auto& [u, code] : JIS_ALIASES)
     if (jis == 0 && u == c) jis = code;
-  if (jis == 0) return {};
+  if (jis == 0) return 0;
   const uint8_t j1 = static_cast<uint8_t>(jis >> 8), j2 = static_cast<uint8_t>(jis);
-  return {jis_left_cell(j1, j2), jis_right_cell(j1, j2)};
+  cells[0] = jis_left_cell(j1, j2);
+  cells[1] = jis_right_cell(j1, j2);
+  return 2;
+}
+}  // namespace
+
+std::vector<uint16_t> unicode_to_cells(char32_t c) {
+  uint16_t cells[2];
+  return std::vector<uint16_t>(cells, cells + cells_of(c, cells));
 }
 
 bool utf8_to_cells(const std::string& utf8, std::vector<uint16_t>& out) {
@@ -125,9 +145,10 @@ bool utf8_to_cells(const std::string& utf8, std::vector<uint16_t>& out) {
   for (size_t i = 0; i < utf8.size();) {
     char32_t c;
     if (!next_utf8(utf8, i, c)) return false;
-    std::vector<uint16_t> cells = unicode_to_cells(c);
-    if (cells.empty()) return false;
-    out.insert(out.end(), cells.begin(), cells.end());
+    uint16_t cells[2];
+    const int n = cells_of(c, cells);
+    if (n == 0) return false;
+    out.insert(out.end(), cells, cells + n);
   }
   return true;
 }

@@ -22,8 +22,12 @@ nm -D --undefined-only "$module" | awk '{print $2}' | sort -u > module_takes.txt
 if grep -q '^__asan_' module_takes.txt; then
   echo "skip: the module takes a sanitizer's runtime: where its names come from is not checked"
 else
+  # Its own C++ runtime leaves hooks open that need not be there (weak).
   check "the module takes from versioned libraries and SDL only" "" \
-    "$(grep -v -e '@' -e '^SDL_' -e '^_ITM_' -e '^__gmon_start__$' module_takes.txt | tr '\n' ' ')"
+    "$(grep -v -e '@' -e '^SDL_' -e '^_ITM_' -e '^__gmon_start__$' -e '^_ZGTt' -e '^__cxa_pure_virtual$' module_takes.txt |
+       tr '\n' ' ')"
+  check "the C++ runtime's hooks are weak" "" \
+    "$(nm -D --undefined-only "$module" | awk '$1 != "w" && ($2 ~ /^_ZGTt/ || $2 == "__cxa_pure_virtual") {print $2}')"
 fi
 check "the module takes nothing of the game's C++" "" \
   "$(c++filt < module_takes.txt | grep -E '(machine|frontend|host|state|screens|puzzle|flow)::' | tr '\n' ' ')"

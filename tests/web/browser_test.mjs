@@ -452,6 +452,42 @@ Object.assign(tests, {
     }
   },
 
+  async 'the round clock\'s bells ring on its seconds and are heard then, while the page sleeps through the round'() {
+    // The headless run's bells of the same round: the gaps between the last six.
+    const r = L.headless(torva, ['--seed=7'], `${PROMPT}press X\nuntil "TIME= 60"\nwait 6200\nstate @DIR@/s.json\n`);
+    if (r.status !== 0) throw new Error(`headless run: ${r.status} ${r.stderr}`);
+    const gaps = (list) => list.slice(1).map((t, i) => t - list[i]);
+    const want = gaps(JSON.parse(r.file('s.json')).bell_ticks.slice(-6));
+    const page = await open('?seed=7');
+    await start_round(page);
+    await sleep(1000);  // the bells of the game's start have rung
+    const c0 = await page.evaluate(() => [window.torva.bells, window.torva.tones]);
+    await L.wait_for('the clock\'s six bells', () => page.evaluate(([b]) => window.torva.bells >= b + 6, c0), 75000, 500);
+    await sleep(200);
+    const [ticks, rang, after, heard, frames] = await page.evaluate(([b, tones]) => {
+      const t = window.torva, since = (list, n) => (n > 0 ? list.slice(-n).slice(0, 6) : []);
+      return [since(t.state().bell_ticks, t.bells - b), since(t.bell_at, t.bells - b), since(t.bell_late, t.bells - b),
+              since(t.tone_at, t.tones - tones), t.frames.slice()];
+    }, c0);
+    same('ticks between the bells', gaps(ticks), want);
+    // At the moment of its tick: a bell held through a sleep of the idle
+    // round comes up to a second late.
+    const late = after.filter((ms) => ms > 250).map((ms) => `a bell rang ${ms} ms after its tick`);
+    const apart = (what, list) => gaps(list).forEach((ms, i) => {
+      if (Math.abs(ms - want[i] * 10) > 200) late.push(`${what} ${Math.round(ms)} ms apart, not ${want[i] * 10}`);
+    });
+    apart('rung', rang);
+    apart('heard', heard);
+    heard.forEach((t, i) => { if (t - rang[i] > 50) late.push(`bell ${i + 1} heard ${Math.round(t - rang[i])} ms after it rang`); });
+    // The clock's change shows with its bell.
+    rang.forEach((t, i) => {
+      if (!frames.some((f) => f >= t - 250 && f <= t + 250)) late.push(`no frame within 250 ms of bell ${i + 1}`);
+    });
+    same('six tones heard', heard.length, 6);
+    same('bells off their moments', late, []);
+    await page.close();
+  },
+
   async 'a bound key plays (?keys=SPACE:KeyZ); a binding that does not read is named'() {
     const page = await open('?seed=7&keys=SPACE:KeyZ');
     await start_round(page);

@@ -6,7 +6,9 @@
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -136,7 +138,9 @@ EM_JS(void, js_show_frame, (const uint8_t* rgba), {
 // The frame changed: the page asks for it (torva_present) at its next
 // animation frame, so nothing is composed that the display would not show.
 EM_JS(void, js_frame_changed, (), { if (Module.torvaFrameChanged) Module.torvaFrameChanged(); });
-EM_JS(void, js_bell, (), { if (Module.torvaBell) Module.torvaBell(); });
+// With how long after its tick the bell rang (ms), which a sleep through
+// the tick would make long.
+EM_JS(void, js_bell, (int late_ms), { if (Module.torvaBell) Module.torvaBell(late_ms); });
 // The sound the options ask for; the page's mute button goes on from there.
 EM_JS(void, js_sound, (int mute, int volume), { if (Module.torvaSound) Module.torvaSound(mute !== 0, volume); });
 // The page's key bindings (Module.torvaKeys) into buf; returns their length.
@@ -410,7 +414,10 @@ void WebHost::show_wipe_step(machine::Machine& m) {
   pump(m);
 }
 
-void WebHost::bell() { js_bell(); }
+void WebHost::bell() {
+  const uint64_t tick_us = ticks_.tick() * US_PER_TICK, now = now_us();
+  js_bell(static_cast<int>(std::min<uint64_t>(now > tick_us ? (now - tick_us) / 1000 : 0, INT32_MAX)));
+}
 
 void WebHost::queue(KeyChange k) {
   k.at_us = now_us();

@@ -45,6 +45,11 @@ if(TARGET torva_window AND TORVA_WINDOW_MODULE)
   set_property(TARGET torva-window APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/module/exports.map)
   set_target_properties(torva-window PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # Its own libstdc++ as well, hidden like the program's: the shared
+  # library's pages were a megabyte of the window's resident memory.
+  if(TORVA_STATIC_LIBSTDCXX AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(torva-window PRIVATE -static-libstdc++ -Wl,--exclude-libs,libstdc++.a)
+  endif()
   install(TARGETS torva-window LIBRARY DESTINATION lib/torva)
 elseif(TARGET torva_window)
   set(window_libraries torva_window)

@@ -4,10 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace frontend::window {
 
@@ -54,9 +53,11 @@ bool make_folders(const std::string& path, std::string* error) {
 
 std::string pictures_dir_of(const std::string& user_dirs, const std::string& home) {
   static const std::string KEY = "XDG_PICTURES_DIR=";
-  std::istringstream lines(user_dirs);
-  std::string line, found;
-  while (std::getline(lines, line)) {
+  std::string found;
+  for (size_t at = 0, end; at < user_dirs.size(); at = end + 1) {
+    end = user_dirs.find('\n', at);
+    if (end == std::string::npos) end = user_dirs.size();
+    const std::string line = user_dirs.substr(at, end - at);
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line.compare(start, KEY.size(), KEY) != 0) continue;
     std::string value = line.substr(start + KEY.size());
@@ -87,11 +88,14 @@ std::string pictures_dir() {
   std::string config = env("XDG_CONFIG_HOME");
   if (config.empty() || config[0] != '/') config = home.empty() ? "" : home + "/.config";
   if (!config.empty()) {
-    std::ifstream in(config + "/user-dirs.dirs");
     // A handful of lines; more is no file of this kind.
     std::string text(64 * 1024, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
+    size_t got = 0;
+    if (FILE* in = std::fopen((config + "/user-dirs.dirs").c_str(), "rb")) {
+      got = std::fread(text.data(), 1, text.size(), in);
+      std::fclose(in);
+    }
+    text.resize(got);
     std::string dir = pictures_dir_of(text, home);
     if (!dir.empty()) return dir;
   }

@@ -5,7 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <iostream>
+#include <cstdio>
 
 namespace frontend::window {
 
@@ -35,7 +35,7 @@ void Bell::open_in_background() {
   opener_ = std::thread([this, quiet] {
     std::string why;
     const bool ok = open(&why);
-    if (!ok && !quiet) std::cerr << "torva: no sound (" << why << "); the game runs silent\n";
+    if (!ok && !quiet) std::fprintf(stderr, "torva: no sound (%s); the game runs silent\n", why.c_str());
     std::lock_guard<std::mutex> lock(opening_);
     if (ok) queue_beeps(pending_);
     pending_ = 0;

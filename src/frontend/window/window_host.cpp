@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iostream>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -116,11 +115,11 @@ WindowHost::WindowHost(const FrontendOptions& options, const torva_window_game& 
       start_(std::chrono::steady_clock::now()),
       pads_(pad_mapping(options)),
       bound_(SDL_NUM_SCANCODES, -1),
-      pixels_(W * H) {
+      pixels_(options.marks ? W * H : 0) {
   for (const auto& p : unknown_host_keys(options, [](const char* name) {
          return SDL_GetScancodeFromName(name) != SDL_SCANCODE_UNKNOWN;
        }))
-    std::cerr << "torva: " << p << "\n";
+    std::fprintf(stderr, "torva: %s\n", p.c_str());
   for (const auto& [code, name] : options.key_bindings) {
     const SDL_Scancode sc = SDL_GetScancodeFromName(name.c_str());
     if (sc != SDL_SCANCODE_UNKNOWN) bound_[sc] = code;
@@ -155,6 +154,9 @@ bool WindowHost::create(std::string* error) {
     env.set("XMODIFIERS", "@im=none");
     env.set("SDL_IM_MODULE", "none");
     env.set("IBUS_ADDRESS", "/nonexistent/torva-no-input-method");
+    // Nor does X's own: its table of compose sequences for the locale is
+    // half a megabyte of the window's memory, read for keys never composed.
+    env.set("XCOMPOSEFILE", "/dev/null");
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     // (Unless SDL is told to use something else, such as the console's KMS.)
@@ -196,8 +198,8 @@ bool WindowHost::create(std::string* error) {
   if (scale == 0) scale = largest_scale(usable.w - 32, usable.h - 64, options_.aspect_4_3);
   const int fits = largest_scale(usable.w, usable.h, options_.aspect_4_3);
   if (scale > fits) {
-    std::cerr << "torva: --scale=" << scale << " does not fit the screen (" << usable.w << " x " << usable.h
-              << "); the window opens at --scale=" << fits << "\n";
+    std::fprintf(stderr, "torva: --scale=%d does not fit the screen (%d x %d); the window opens at --scale=%d\n", scale,
+                 usable.w, usable.h, fits);
     scale = fits;
   }
   SDL_DisplayMode mode{};
@@ -253,8 +255,8 @@ bool WindowHost::create(std::string* error) {
   if (debug_keys_ || debug_frames_) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
-    std::cerr << "window: renderer " << info.name << ", refresh " << refresh_us_ << " us, ready t="
-              << now_us() / 1000 << "\n";
+    std::fprintf(stderr, "window: renderer %s, refresh %llu us, ready t=%llu\n", info.name,
+                 static_cast<unsigned long long>(refresh_us_), static_cast<unsigned long long>(now_us() / 1000));
   }
   return true;
 }
@@ -395,6 +397,15 @@ void WindowHost::show_wipe_step() {
   ticks_.skip_to(wall_tick());  // the wipe's time is its own, as it was on the clock
 }
 
+// The frames' log names each bell with the game's tick and the moment it
+// was rung, so a test can tell a bell rung on its tick from one held in a sleep.
+void WindowHost::bell() {
+  bell_.ring();
+  if (debug_frames_)
+    std::fprintf(stderr, "bell tick=%llu t=%llu\n", static_cast<unsigned long long>(ticks_.tick()),
+                 static_cast<unsigned long long>(now_us() / 1000));
+}
+
 // ---- events
 
 bool WindowHost::take_events(GamePort& m, int wait_ms) {
@@ -432,7 +443,7 @@ void WindowHost::handle(GamePort& m, const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           held_.release_all(m);
-          if (debug_keys_) std::cerr << "keys released\n";
+          if (debug_keys_) std::fputs("keys released\n", stderr);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -619,16 +630,18 @@ void WindowHost::set_title(const char* what) {
 }
 
 void WindowHost::save_screenshot(GamePort& m) {
-  m.compose_frame(pixels_.data());
+  // A megabyte held only while the shot is written.
+  std::vector<uint32_t> shot(W * H);
+  m.compose_frame(shot.data());
   // Two in one second keep both.
   std::string folder, name, error;
   std::string notice;
   if (shot_folder(&folder, &error) &&
-      m.write_png((folder.empty() ? "" : folder + "/") + screenshot_stem(), pixels_.data(), W, H, &name, &error)) {
-    std::cerr << "torva: screenshot saved as " << machine::shown_path(name) << "\n";
+      m.write_png((folder.empty() ? "" : folder + "/") + screenshot_stem(), shot.data(), W, H, &name, &error)) {
+    std::fprintf(stderr, "torva: screenshot saved as %s\n", machine::shown_path(name).c_str());
     notice = "TORVA - screenshot saved as " + machine::escape_controls(home_shortened(name));
   } else {
-    std::cerr << "torva: no screenshot: " << error << "\n";
+    std::fprintf(stderr, "torva: no screenshot: %s\n", error.c_str());
     notice = "TORVA - no screenshot: " + machine::escape_controls(error);
   }
   // Started from a menu, nobody reads standard error: the title says it too.

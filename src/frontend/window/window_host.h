@@ -44,7 +44,7 @@ class WindowHost {
   void rest();
   void wait_typed();
   void show_wipe_step();
-  void bell() { bell_.ring(); }
+  void bell();
   // *ran false: no terminal to run it on.
   int run_child(const std::string& program, bool* ran);
   // Until a key or the close button, with "press any key to close" below
@@ -108,6 +108,7 @@ class WindowHost {
   // A notice in the title (a screenshot taken) stands until then; 0 none.
   static constexpr uint64_t NOTICE_US = 2'000'000;
   uint64_t notice_until_us_ = 0;
+  // The composer's frame with the marks drawn on it (only with --marks).
   std::vector<uint32_t> pixels_;
   ::_XDisplay* x_display_ = nullptr;  // X11: the connection the waits sleep on
   PacedTicks ticks_;

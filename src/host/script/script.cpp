@@ -57,12 +57,12 @@ bool tokenize(const std::string& line, std::vector<std::string>* words, std::vec
         *error = "unterminated text";
         return false;
       }
-      words->push_back(t);
+      words->push_back(std::move(t));
       quoted->push_back(true);
     } else {
       std::string w;
       while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') w.push_back(line[i++]);
-      words->push_back(w);
+      words->push_back(std::move(w));
       quoted->push_back(false);
     }
   }
@@ -100,6 +100,7 @@ bool parse_number(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
 bool parse_script_line(const std::string& line, int number, ScriptCommand* out, std::string* error) {
   std::vector<std::string> w;
   std::vector<bool> q;
+  w.reserve(4);  // a command and its arguments, nearly always
   *out = ScriptCommand{};
   if (!tokenize(line, &w, &q, error)) return false;
   if (w.empty()) return true;  // blank or comment: line 0 marks "nothing"
@@ -322,7 +323,7 @@ bool ScriptRunner::load_text(const std::string& text, const std::string& path, s
     }
     if (cmd.kind == ScriptCommand::ARGS) game_args = cmd.words;
     if (cmd.kind == ScriptCommand::LANG) lang = cmd.text;
-    if (cmd.line != 0) commands_.push_back(cmd);
+    if (cmd.line != 0) commands_.push_back(std::move(cmd));
   }
   if (!lang) lang = old_lang;
   return true;
@@ -333,7 +334,7 @@ void ScriptRunner::use_stdin() { from_stdin_ = true; }
 bool ScriptRunner::next_command(ScriptCommand* out) {
   if (!from_stdin_) {
     if (pc_ >= commands_.size()) return false;
-    *out = commands_[pc_++];
+    *out = std::move(commands_[pc_++]);  // each is run once
     return true;
   }
   std::string line;
