@@ -1,0 +1,46 @@
+#!/bin/bash
+# The libretro core in Debian's RetroArch under Xvfb: after N frames the
+# core's frame, as RetroArch writes it, is the headless shot of the same
+# seed at the same tick (the core runs 100 ticks a second at 60 frames a
+# second), byte for byte: frames of the opening and the prompt, the
+# prompt in English by the core option, and another deal.
+# Usage: retroarch_frames.sh TORVA_BINARY SOURCE_DIR   (exit 77: no core built)
+set -u
+TORVA=$(realpath "$1")
+CORE=$(dirname "$TORVA")/torva_libretro.so
+source "$(dirname "$0")/../support/need.sh"
+source "$(dirname "$0")/../tools/procs.sh"
+[ -f "$CORE" ] || { echo "skip: no libretro core beside $TORVA"; exit 77; }
+need stream
+WORK=$(mktemp -d)
+trap 'procs_end; rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/../support/retroarch.sh"
+fail() { echo "FAIL: $*"; grep -E 'torva:|ERROR' "$RA/log.txt" | head -20; exit 1; }
+ra_setup || fail "cannot set up RetroArch"
+
+# frames | core options | headless options | what it shows
+cases=(
+  "60|torva_seed=7|--seed=7|the opening's first letters"
+  "150|torva_seed=7|--seed=7|the opening's title"
+  "400|torva_seed=7|--seed=7|the prompt"
+  "400|torva_seed=7 torva_lang=en|--seed=7 --lang=en|the prompt in English"
+  "400|torva_seed=3|--seed=3|the prompt of another deal"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r frames options args what <<< "$c"
+  : > "$RA/options.cfg"
+  for o in $options; do ra_option "${o%%=*}" "${o#*=}"; done
+  ra_run "$frames" "$WORK/ra.png" || fail "$what: retroarch ended with status $?"
+  [ -s "$WORK/ra.png" ] || fail "$what: retroarch wrote no screenshot"
+  ticks=$((frames * 100 / 60))
+  printf 'wait %d\nshot %s\n' "$ticks" "$WORK/headless.png" > "$WORK/shot.txt"
+  # shellcheck disable=SC2086  # the options are words
+  "$TORVA" --frontend=headless $args --script="$WORK/shot.txt" > /dev/null || fail "$what: headless run"
+  # Compared as RGB bytes: the same picture whatever the PNG encoders chose.
+  stream -map rgb -storage-type char "$WORK/ra.png" "$WORK/ra.rgb" || fail "$what: cannot read RetroArch's screenshot"
+  stream -map rgb -storage-type char "$WORK/headless.png" "$WORK/headless.rgb" || fail "$what: cannot read the shot"
+  [ "$(stat -c %s "$WORK/ra.rgb")" = 768000 ] || fail "$what: RetroArch's screenshot is not 640 x 400"
+  differ=$(cmp -l "$WORK/ra.rgb" "$WORK/headless.rgb" | wc -l)
+  [ "$differ" = 0 ] || fail "$what: frame $frames has $differ colour bytes unlike the headless shot at tick $ticks"
+  echo "ok: $what: frame $frames is the headless shot at tick $ticks"
+done

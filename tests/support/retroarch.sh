@@ -1,0 +1,146 @@
+# Shared by the RetroArch scripts: Debian's retroarch running the core
+# under an Xvfb of its own, in a private D-Bus session, with a config of
+# its own in a scratch folder (no user config read or written, no sound
+# card, no GPU screenshot: the screenshot is the core's own frame).
+# Sourced after CORE (the .so, its .info beside it) and WORK (scratch) are
+# set; the caller has sourced tests/tools/procs.sh. Calls:
+#   ra_setup              Xvfb, folders and the config
+#   ra_set KEY VALUE      a line of the config (set again: replaced)
+#   ra_option KEY VALUE   a core option (torva_seed ...)
+#   ra_run FRAMES PNG [ARGS...]  N frames, then the last frame as PNG
+#   ra_start [ARGS...]    in the background: RA_PID is retroarch's own pid
+#   ra_wait_window        RA_WIN: its window, focused (keys go to it)
+#   ra_cmd COMMAND        one UDP command to it, its answer on stdout
+#   ra_stop               ends it by pid and waits
+# What retroarch said (with the core's log) is in $RA/log.txt.
+RA=$WORK/ra
+
+ra_setup() {
+  need retroarch dbus-run-session Xvfb xauth xdotool python3
+  mkdir -p "$RA"/{states,saves,system,shots,home,runtime} || return 1
+  chmod 700 "$RA/runtime"
+  procs_xvfb "$RA" 1024x768x24 || return 1
+  : > "$RA/retroarch.cfg"
+  : > "$RA/options.cfg"
+  local dir
+  dir=$(dirname "$CORE")
+  # GL on Mesa's software renderer (Debian's retroarch has no plain X
+  # video driver; with sdl2 the screenshot is black). gamemode asks D-Bus
+  # for a service that is not there and aborts.
+  ra_set video_driver gl
+  ra_set input_driver x
+  ra_set audio_driver null
+  ra_set audio_enable false
+  ra_set video_vsync false
+  ra_set video_gpu_screenshot false
+  ra_set gamemode_enable false
+  ra_set video_scale 1
+  ra_set video_smooth false
+  ra_set config_save_on_exit false
+  ra_set menu_driver rgui
+  ra_set pause_nonactive false
+  ra_set video_font_enable false
+  ra_set menu_show_core_updater false
+  # The core's info file beside it: without it RetroArch takes the core for
+  # one without save states.
+  ra_set libretro_directory "$dir"
+  ra_set libretro_info_path "$dir"
+  ra_set global_core_options true
+  ra_set core_options_path "$RA/options.cfg"
+  ra_set savestate_directory "$RA/states"
+  ra_set savefile_directory "$RA/saves"
+  ra_set system_directory "$RA/system"
+  ra_set screenshot_directory "$RA/shots"
+  ra_set savestate_file_compression false
+  ra_set savestate_thumbnail_enable false
+  ra_set content_history_path "$RA/history.lpl"
+  ra_set history_list_enable false
+  ra_set log_verbosity true
+  ra_set frontend_log_level 1
+  ra_set libretro_log_level 0
+  # A key typed is the core's (typed characters come only so): no hotkeys,
+  # ESC does not quit.
+  ra_set input_auto_game_focus 1
+  ra_set input_exit_emulator nul
+  ra_set input_menu_toggle nul
+}
+
+# KEY = "VALUE" in FILE, replacing an earlier line of KEY.
+ra_line() {
+  local file=$1 key=$2 value=$3
+  sed -i "/^$key = /d" "$file"
+  printf '%s = "%s"\n' "$key" "$value" >> "$file"
+}
+ra_set() { ra_line "$RA/retroarch.cfg" "$1" "$2"; }
+ra_option() { ra_line "$RA/options.cfg" "$1" "$2"; }
+
+# retroarch inside its own D-Bus session, with HOME and XDG folders in the
+# scratch folder; the shell in between becomes retroarch (exec) after
+# writing its pid.
+ra_argv() {
+  RA_ARGV=(env HOME="$RA/home" XDG_CONFIG_HOME="$RA/home/.config" XDG_RUNTIME_DIR="$RA/runtime"
+    dbus-run-session -- bash -c 'echo $$ > "$0"; exec retroarch "$@"' "$RA/pid"
+    --config "$RA/retroarch.cfg" -L "$CORE")
+}
+
+ra_run() {
+  local frames=$1 png=$2
+  shift 2
+  rm -f "$png"
+  ra_argv
+  # A bound on a run that never ends, well above a slow machine's time
+  # (timeout ends the whole group: the session and retroarch).
+  timeout -k 5 120 "${RA_ARGV[@]}" --max-frames="$frames" --max-frames-ss --max-frames-ss-path="$png" "$@" \
+    >> "$RA/log.txt" 2>&1
+}
+
+ra_start() {
+  RA_PORT=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  ra_set network_cmd_enable true
+  ra_set network_cmd_port "$RA_PORT"
+  rm -f "$RA/pid"
+  ra_argv
+  "${RA_ARGV[@]}" "$@" >> "$RA/log.txt" 2>&1 &
+  RA_SESSION=$!
+  procs_add "$RA_SESSION"
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$RA/pid" ] && break
+    sleep 0.1
+  done
+  RA_PID=$(cat "$RA/pid" 2> /dev/null)
+  [ -n "$RA_PID" ] || return 1
+  procs_add "$RA_PID"
+}
+
+ra_wait_window() {
+  local i
+  RA_WIN=
+  for ((i = 0; i < 200; i++)); do
+    procs_alive "$RA_PID" || return 1
+    RA_WIN=$(xdotool search --onlyvisible --name '^RetroArch' 2> /dev/null | head -1)
+    [ -n "$RA_WIN" ] && break
+    sleep 0.1
+  done
+  [ -n "$RA_WIN" ] && xdotool windowfocus --sync "$RA_WIN"
+}
+
+ra_cmd() {
+  python3 - "$RA_PORT" "$1" <<'EOF'
+import socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.settimeout(2)
+s.sendto(sys.argv[2].encode(), ("127.0.0.1", int(sys.argv[1])))
+try:
+    print(s.recvfrom(4096)[0].decode().strip())
+except socket.timeout:
+    pass
+EOF
+}
+
+# retroarch first (the D-Bus session then ends by itself), then the session.
+ra_stop() {
+  [ -n "${RA_PID:-}" ] && procs_stop "$RA_PID"
+  [ -n "${RA_SESSION:-}" ] && procs_stop "$RA_SESSION"
+  RA_PID= RA_SESSION=
+}
