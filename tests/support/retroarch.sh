@@ -10,7 +10,7 @@
 #   ra_run FRAMES PNG [ARGS...]  N frames, then the last frame as PNG
 #   ra_start [ARGS...]    in the background: RA_PID is retroarch's own pid
 #   ra_wait_window        RA_WIN: its window, focused (keys go to it)
-#   ra_cmd COMMAND        one UDP command to it, its answer on stdout
+#   ra_cmd COMMAND...     UDP commands to it; the questions' answers on stdout
 #   ra_stop               ends it by pid and waits
 # What retroarch said (with the core's log) is in $RA/log.txt.
 RA=$WORK/ra
@@ -32,6 +32,9 @@ ra_setup() {
   ra_set audio_driver null
   ra_set audio_enable false
   ra_set video_vsync false
+  # Paced by the core's frame rate all the same (neither sound nor vsync
+  # paces it here): the game's time goes as the clock's.
+  ra_set vrr_runloop_enable true
   ra_set video_gpu_screenshot false
   ra_set gamemode_enable false
   ra_set video_scale 1
@@ -126,15 +129,22 @@ ra_wait_window() {
 }
 
 ra_cmd() {
-  python3 - "$RA_PORT" "$1" <<'EOF'
-import socket, sys
+  python3 - "$RA_PORT" "$@" <<'EOF'
+import socket, sys, time
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.settimeout(2)
-s.sendto(sys.argv[2].encode(), ("127.0.0.1", int(sys.argv[1])))
-try:
-    print(s.recvfrom(4096)[0].decode().strip())
-except socket.timeout:
-    pass
+s.settimeout(5)
+for n, command in enumerate(sys.argv[2:]):
+    # RetroArch takes a command as a hotkey's press: one a frame or two,
+    # else the same ones at once are one.
+    if n > 0:
+        time.sleep(0.04)
+    s.sendto(command.encode(), ("127.0.0.1", int(sys.argv[1])))
+    # Only the questions are answered.
+    if command.startswith(("GET_", "VERSION")):
+        try:
+            print(s.recvfrom(4096)[0].decode().strip())
+        except socket.timeout:
+            pass
 EOF
 }
 
@@ -143,4 +153,24 @@ ra_stop() {
   [ -n "${RA_PID:-}" ] && procs_stop "$RA_PID"
   [ -n "${RA_SESSION:-}" ] && procs_stop "$RA_SESSION"
   RA_PID= RA_SESSION=
+}
+
+# The core's own bytes of a RetroArch state file (uncompressed: the
+# config says so): the MEM block of its RASTATE container, without the
+# zeros RetroArch may pad it with.
+ra_state_blob() {
+  python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+if not data.startswith(b"RASTATE"):
+    sys.exit("not a RetroArch state")
+at = 8
+while at + 8 <= len(data):
+    name, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+    if name == b"MEM ":
+        sys.stdout.buffer.write(data[at + 8:at + 8 + size].rstrip(b"\0"))
+        sys.exit(0)
+    at += 8 + (size + 7) // 8 * 8
+sys.exit("no MEM block")
+PY
 }
