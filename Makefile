@@ -103,8 +103,8 @@ test-gcc: deps-test build
 # fuzzers too, its code compiled for them (-fsanitize=fuzzer-no-link), and
 # at -O1, where the sanitizers are still exact and the runs quicker.
 asan-build: deps-test
-	ASAN_OPTIONS=detect_leaks=0 cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTORVA_SANITIZE=ON -DTORVA_FUZZ=ON -DTORVA_BENCH=OFF
+	ASAN_OPTIONS=detect_leaks=0 cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DTORVA_SANITIZE=ON -DTORVA_FUZZ=ON -DTORVA_BENCH=OFF
 	+ASAN_OPTIONS=detect_leaks=0 cmake --build $(ASAN_BUILD) $(BUILD_JOBS)
 
 test-asan: asan-build

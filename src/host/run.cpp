@@ -20,6 +20,7 @@
 #include "lang/language.h"
 #include "machine/machine.h"
 #include "state/game_state.h"
+#include "state/random.h"
 #include "state/quit.h"
 #ifdef TORVA_HAVE_PACK
 #include "host/own_pack.h"
@@ -154,6 +155,10 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
   start.data_dir = options.data_dir ? *options.data_dir : start.current_dir;
   start.seed = options.seed;
 
+  // A game from its start, as the first of the process is (a libretro
+  // core plays many in one process).
+  torva::reset_game_state();
+  torva::deal_reset();
   torva::use_language(options.lang, frontend::key_names(in_use));
 
   machine::Machine machine(game_host);
