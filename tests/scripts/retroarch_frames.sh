@@ -7,14 +7,7 @@
 # Usage: retroarch_frames.sh TORVA_BINARY SOURCE_DIR   (exit 77: no core built)
 set -u
 TORVA=$(realpath "$1")
-CORE=$(dirname "$TORVA")/torva_libretro.so
-source "$(dirname "$0")/../support/need.sh"
-source "$(dirname "$0")/../tools/procs.sh"
-[ -f "$CORE" ] || { echo "skip: no libretro core beside $TORVA"; exit 77; }
-need stream
-WORK=$(mktemp -d)
-trap 'procs_end; rm -rf "$WORK"' EXIT
-source "$(dirname "$0")/../support/retroarch.sh"
+source "$(dirname "$0")/../support/retroarch.sh" stream
 fail() { echo "FAIL: $*"; grep -E 'torva:|ERROR' "$RA/log.txt" | head -20; exit 1; }
 ra_setup || fail "cannot set up RetroArch"
 

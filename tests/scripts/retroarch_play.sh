@@ -8,14 +8,7 @@
 # Usage: retroarch_play.sh TORVA_BINARY SOURCE_DIR   (exit 77: no core built)
 set -u
 TORVA=$(realpath "$1")
-CORE=$(dirname "$TORVA")/torva_libretro.so
-source "$(dirname "$0")/../support/need.sh"
-source "$(dirname "$0")/../tools/procs.sh"
-[ -f "$CORE" ] || { echo "skip: no libretro core beside $TORVA"; exit 77; }
-need stream import cmp md5sum
-WORK=$(mktemp -d)
-trap 'procs_end; rm -rf "$WORK"' EXIT
-source "$(dirname "$0")/../support/retroarch.sh"
+source "$(dirname "$0")/../support/retroarch.sh" stream import cmp md5sum
 fail() { echo "FAIL: $*"; grep -E 'torva:|ERROR|State' "$RA/log.txt" | grep -v -e MIDI -e audio_driver | head -20; exit 1; }
 ra_setup || fail "cannot set up RetroArch"
 ra_option torva_seed 7

@@ -2,8 +2,10 @@
 # under an Xvfb of its own, in a private D-Bus session, with a config of
 # its own in a scratch folder (no user config read or written, no sound
 # card, no GPU screenshot: the screenshot is the core's own frame).
-# Sourced after CORE (the .so, its .info beside it) and WORK (scratch) are
-# set; the caller has sourced tests/tools/procs.sh. Calls:
+# Sourced after TORVA is set, with the tools the script needs as
+# arguments: the core is the torva_libretro.so beside TORVA (its .info
+# beside it); exits 77 when there is none. Leaves a scratch $WORK,
+# removed on exit with what the script started. Calls:
 #   ra_setup              Xvfb, folders and the config
 #   ra_set KEY VALUE      a line of the config (set again: replaced)
 #   ra_option KEY VALUE   a core option (torva_seed ...)
@@ -12,11 +14,18 @@
 #   ra_wait_window        RA_WIN: its window, focused (keys go to it)
 #   ra_cmd COMMAND...     UDP commands to it; the questions' answers on stdout
 #   ra_stop               ends it by pid and waits
+#   ra_state_blob FILE    the core's bytes of a state file RetroArch wrote
 # What retroarch said (with the core's log) is in $RA/log.txt.
+source "$(dirname "${BASH_SOURCE[0]}")/need.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/procs.sh"
+CORE=$(dirname "$TORVA")/torva_libretro.so
+[ -f "$CORE" ] || { echo "skip: no libretro core beside $TORVA"; exit 77; }
+need retroarch dbus-run-session Xvfb xauth xdotool python3 "$@"
+WORK=$(mktemp -d)
+trap 'procs_end; rm -rf "$WORK"' EXIT
 RA=$WORK/ra
 
 ra_setup() {
-  need retroarch dbus-run-session Xvfb xauth xdotool python3
   mkdir -p "$RA"/{states,saves,system,shots,home,runtime} || return 1
   chmod 700 "$RA/runtime"
   procs_xvfb "$RA" 1024x768x24 || return 1
