@@ -13,18 +13,6 @@ fail() { echo "FAIL: $*"; grep -E 'torva:|ERROR|State' "$RA/log.txt" | grep -v -
 ra_setup || fail "cannot set up RetroArch"
 ra_option torva_seed 7
 
-rgb() { stream -map rgb -storage-type char "$1" "$2"; }
-# Until the window shows the picture of RGB file $1 ($2: not it); tenths
-# of a second $3.
-window_is() {
-  local want=$1 same=$2 i
-  for ((i = 0; i < $3; i++)); do
-    import -window "$RA_WIN" "$WORK/window.png" 2> /dev/null && rgb "$WORK/window.png" "$WORK/window.rgb" &&
-      { cmp -s "$WORK/window.rgb" "$want"; [ $? = "$same" ]; } && return 0
-    sleep 0.1
-  done
-  return 1
-}
 # The newest file of folder $1, waited for up to 10 s.
 newest() {
   local i f
@@ -46,16 +34,12 @@ shoot_paused() {
   mv "$f" "$1"
 }
 
-printf 'until "game start."\nshot %s\n' "$WORK/prompt.png" > "$WORK/prompt.txt"
-"$TORVA" --frontend=headless --seed=7 --script="$WORK/prompt.txt" > /dev/null || fail "headless run to the prompt"
-rgb "$WORK/prompt.png" "$WORK/prompt.rgb" || fail "cannot read the headless prompt"
-
 # --- a turn: RETURN starts the round, three picks, RETURN mixes them
 ra_start || fail "retroarch did not start"
 ra_wait_window || fail "no RetroArch window"
-window_is "$WORK/prompt.rgb" 0 300 || fail "RetroArch never showed the headless prompt"
+ra_wait_prompt 7 || fail "RetroArch never showed the headless prompt"
 xdotool key Return
-window_is "$WORK/prompt.rgb" 1 100 || fail "Return at the prompt did not start the round"
+ra_window_is "$WORK/prompt.rgb" 1 100 || fail "Return at the prompt did not start the round"
 sleep 1.5
 keys=(Right space Down Down space Right space Return)
 for k in "${keys[@]}"; do
@@ -110,12 +94,12 @@ ticks_of() {
     sum=${sum%% *}
     if [ -z "${rgb_of[$sum]:-}" ]; then
       rgb_of[$sum]=$WORK/h$k.rgb
-      rgb "$WORK/h$k.png" "${rgb_of[$sum]}" || return 1
+      ra_rgb "$WORK/h$k.png" "${rgb_of[$sum]}" || return 1
     fi
     cmp -s "${rgb_of[$sum]}" "$1" && echo "$k"
   done
 }
-rgb "$WORK/after.png" "$WORK/after.rgb" || fail "cannot read RetroArch's screenshot"
+ra_rgb "$WORK/after.png" "$WORK/after.rgb" || fail "cannot read RetroArch's screenshot"
 cmp -s "$WORK/after.rgb" "$WORK/prompt.rgb" && fail "RetroArch still shows the prompt after the turn"
 k=$(ticks_of "$WORK/after.rgb" | head -1)
 [ -n "$k" ] || fail "RetroArch's frame after the turn is no headless frame of the same keys within $span ticks of the state"
@@ -131,7 +115,7 @@ ra_cmd LOAD_STATE
 sleep 0.5
 shoot_paused "$WORK/loaded.png"
 grep -q 'torva: save state refused' "$RA/log.txt" && fail "the core refused the state"
-rgb "$WORK/loaded.png" "$WORK/loaded.rgb" || fail "cannot read the screenshot after loading"
+ra_rgb "$WORK/loaded.png" "$WORK/loaded.rgb" || fail "cannot read the screenshot after loading"
 loaded=$(ticks_of "$WORK/loaded.rgb" | tr '\n' ' ')
 [ -n "$loaded" ] || fail "after loading the state RetroArch shows no headless frame of its game within $span ticks of it"
 # 120 frames on by RetroArch's frame advance: 200 ticks, whatever the
@@ -143,7 +127,7 @@ sleep 1
 rm -f "$RA"/shots/*
 ra_cmd SCREENSHOT
 f=$(newest "$RA/shots") || fail "no screenshot after the frame advance"
-rgb "$f" "$WORK/advanced.rgb" || fail "cannot read the screenshot after the frame advance"
+ra_rgb "$f" "$WORK/advanced.rgb" || fail "cannot read the screenshot after the frame advance"
 ra_stop
 cmp -s "$WORK/advanced.rgb" "$WORK/loaded.rgb" && fail "120 frames after loading RetroArch shows the same frame"
 advanced=" $(ticks_of "$WORK/advanced.rgb" | tr '\n' ' ')"

@@ -3,8 +3,9 @@
 # its own in a scratch folder (no user config read or written, no sound
 # card, no GPU screenshot: the screenshot is the core's own frame).
 # Sourced after TORVA is set, with the tools the script needs as
-# arguments: the core is the torva_libretro.so beside TORVA (its .info
-# beside it); exits 77 when there is none. Leaves a scratch $WORK,
+# arguments: the core is CORE, by default the torva_libretro.so beside
+# TORVA, and its info file is in RA_INFO, by default beside the core;
+# exits 77 when there is no core. RA_LOAD: what -L names, by default CORE. Leaves a scratch $WORK,
 # removed on exit with what the script started. Calls:
 #   ra_setup              Xvfb, folders and the config
 #   ra_set KEY VALUE      a line of the config (set again: replaced)
@@ -15,10 +16,15 @@
 #   ra_cmd COMMAND...     UDP commands to it; the questions' answers on stdout
 #   ra_stop               ends it by pid and waits
 #   ra_state_blob FILE    the core's bytes of a state file RetroArch wrote
+#   ra_rgb PNG RGB        the picture's RGB bytes (to compare whatever the encoder)
+#   ra_window_is RGB 0|1 TENTHS  until the window shows that picture (0) or not (1)
+#   ra_wait_prompt SEED   until the window shows the headless prompt of the
+#                         deal ($WORK/prompt.rgb)
 # What retroarch said (with the core's log) is in $RA/log.txt.
 source "$(dirname "${BASH_SOURCE[0]}")/need.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/procs.sh"
-CORE=$(dirname "$TORVA")/torva_libretro.so
+CORE=${CORE:-$(dirname "$TORVA")/torva_libretro.so}
+RA_INFO=${RA_INFO:-$(dirname "$CORE")}
 [ -f "$CORE" ] || { echo "skip: no libretro core beside $TORVA"; exit 77; }
 need retroarch dbus-run-session Xvfb xauth xdotool python3 "$@"
 WORK=$(mktemp -d)
@@ -28,11 +34,9 @@ RA=$WORK/ra
 ra_setup() {
   mkdir -p "$RA"/{states,saves,system,shots,home,runtime} || return 1
   chmod 700 "$RA/runtime"
-  procs_xvfb "$RA" 1024x768x24 || return 1
+  procs_xvfb "$RA" "${RA_SCREEN:-1024x768}x24" || return 1
   : > "$RA/retroarch.cfg"
   : > "$RA/options.cfg"
-  local dir
-  dir=$(dirname "$CORE")
   # GL on Mesa's software renderer (Debian's retroarch has no plain X
   # video driver; with sdl2 the screenshot is black). gamemode asks D-Bus
   # for a service that is not there and aborts.
@@ -55,8 +59,8 @@ ra_setup() {
   ra_set menu_show_core_updater false
   # The core's info file beside it: without it RetroArch takes the core for
   # one without save states.
-  ra_set libretro_directory "$dir"
-  ra_set libretro_info_path "$dir"
+  ra_set libretro_directory "$(dirname "$CORE")"
+  ra_set libretro_info_path "$RA_INFO"
   ra_set global_core_options true
   ra_set core_options_path "$RA/options.cfg"
   ra_set savestate_directory "$RA/states"
@@ -92,7 +96,7 @@ ra_option() { ra_line "$RA/options.cfg" "$1" "$2"; }
 ra_argv() {
   RA_ARGV=(env HOME="$RA/home" XDG_CONFIG_HOME="$RA/home/.config" XDG_RUNTIME_DIR="$RA/runtime"
     dbus-run-session -- bash -c 'echo $$ > "$0"; exec retroarch "$@"' "$RA/pid"
-    --config "$RA/retroarch.cfg" -L "$CORE")
+    --config "$RA/retroarch.cfg" -L "${RA_LOAD:-$CORE}")
 }
 
 ra_run() {
@@ -182,4 +186,23 @@ while at + 8 <= len(data):
     at += 8 + (size + 7) // 8 * 8
 sys.exit("no MEM block")
 PY
+}
+
+ra_rgb() { stream -map rgb -storage-type char "$1" "$2"; }
+
+ra_window_is() {
+  local want=$1 same=$2 i
+  for ((i = 0; i < $3; i++)); do
+    import -window "$RA_WIN" "$WORK/window.png" 2> /dev/null && ra_rgb "$WORK/window.png" "$WORK/window.rgb" &&
+      { cmp -s "$WORK/window.rgb" "$want"; [ $? = "$same" ]; } && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+ra_wait_prompt() {
+  printf 'until "game start."\nshot %s\n' "$WORK/prompt.png" > "$WORK/prompt.txt"
+  "$TORVA" --frontend=headless --seed="$1" --script="$WORK/prompt.txt" > /dev/null || return 1
+  ra_rgb "$WORK/prompt.png" "$WORK/prompt.rgb" || return 1
+  ra_window_is "$WORK/prompt.rgb" 0 300
 }
