@@ -15,7 +15,9 @@ driver=$build/tests/retro_driver
 source "$(dirname "$0")/../support/check.sh"
 need convert python3
 
-drive() { "$driver" "$core" "$@"; }
+# What the front-end and the core say on standard error is kept: a
+# sanitizer's report there (the tree built with them) fails the test.
+drive() { "$driver" "$core" "$@" 2>> drive_err.txt; }
 # The headless run of script $1; $2... the PNG shots it takes, made raw RGB.
 headless() {
   local script=$1
@@ -44,7 +46,7 @@ while read -r seed frames opts; do
     echo "shot h.png"
   } > shot.txt
   headless shot.txt h.png
-  drive --option torva_seed="$seed" "${args[@]}" frames "$frames" dump c.rgb > /dev/null
+  drive --option torva_seed="$seed" ${args[@]+"${args[@]}"} frames "$frames" dump c.rgb > /dev/null
   same "seed $seed, $frames frames ($ticks ticks) $opts: the headless shot" h.rgb c.rgb
 done <<'CASES'
 7 1
@@ -178,6 +180,13 @@ check "square pixels" "aspect 1.6000" "$(drive frames 1 | head -1)"
 check "4:3" "aspect 1.3333" "$(drive --option torva_aspect=4:3 frames 1 | head -1)"
 check "the aspect changed while running" "aspect 1.3333" \
   "$(drive --option torva_aspect=square frames 1 option torva_aspect=4:3 frames 1 aspect | sed -n 2p)"
+round=(frames 300 pad 9 1 frames 3 pad 9 0 frames 100)
+drive --option torva_seed=7 "${round[@]}" dump plain.rgb > /dev/null
+drive --option torva_seed=7 --option torva_marks=on "${round[@]}" dump marks.rgb > /dev/null
+check "marks on: shapes over the blocks" differ "$(cmp -s plain.rgb marks.rgb && echo same || echo differ)"
+drive --option torva_seed=7 --option torva_marks=on frames 300 option torva_marks=off pad 9 1 frames 3 pad 9 0 frames 100 \
+  dump off.rgb > /dev/null
+check "marks turned off while running" same "$(cmp -s plain.rgb off.rgb && echo same || echo differ)"
 check "Select+Start quits" shutdown "$(drive frames 300 pad 2 1 frames 2 pad 3 1 frames 30 | tail -1)"
 
 # ---- strangers' states: refused, and the game goes on
@@ -238,4 +247,5 @@ for seed in 1 2 3; do
 done
 drive --content rec.txt random 4 200 > out.txt 2> err.txt
 check "random play of a recording watched" 0 $?
+check "no fault, no leak" "" "$(grep -E 'Sanitizer|runtime error' drive_err.txt | head -3)"
 exit $fail

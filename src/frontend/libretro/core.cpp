@@ -11,8 +11,6 @@
 // (none, a pack's rgb.dat, a recording to watch), save states (the
 // game's recording so far, replayed to its tick on loading), reset.
 // Does not: run child programs (HOME does nothing), pace wipes.
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -186,7 +184,6 @@ class Game {
     frontend::HostOptions options;
     std::unique_ptr<frontend::ScriptRunner> script;  // a recording watched, or a state replayed
     uint64_t ticks = 0;                              // a state's tick: replayed without a frame
-    bool state = false;
   };
 
   explicit Game(Start start) : start_(std::move(start)), voice_(SAMPLE_RATE) {
@@ -329,7 +326,6 @@ struct Core {
   bool shut_down = false;
   frontend::PadKeys pads[2] = {frontend::PadKeys(frontend::libretro::retro_pad_mapping()),
                                frontend::PadKeys(frontend::libretro::retro_pad_mapping())};
-  bool keyboard_shift = false, keyboard_ctrl = false;
 };
 
 Core* core;
@@ -507,7 +503,6 @@ bool load_state(const char* data, size_t size) {
   take_script_header(start.options, *script);
   start.script = std::move(script);
   start.ticks = tick;
-  start.state = true;
   core->game = std::make_unique<Game>(std::move(start));
   if (!core->game->state_whole() || core->game->now() != tick) {
     say(RETRO_LOG_WARN, "save state refused: its game does not reach its tick; a new game starts");
