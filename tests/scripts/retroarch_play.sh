@@ -1,6 +1,7 @@
 #!/bin/bash
 # A turn played in Debian's RetroArch with real X key events (xdotool to
-# its window under Xvfb): the core takes them as the PC-98's keys, and
+# its window under Xvfb), with Game Focus on and off (then the keyboard
+# plays as RetroArch's RetroPad): the core takes them as the PC-98's keys, and
 # what RetroArch shows after the turn is the headless run of the same
 # keys at the same ticks (the core's save state holds them, with their
 # ticks); that state, made mid-round and loaded into a new RetroArch,
@@ -34,56 +35,7 @@ shoot_paused() {
   mv "$f" "$1"
 }
 
-# --- a turn: RETURN starts the round, three picks, RETURN mixes them
-ra_start || fail "retroarch did not start"
-ra_wait_window || fail "no RetroArch window"
-ra_wait_prompt 7 || fail "RetroArch never showed the headless prompt"
-xdotool key Return
-ra_window_is "$WORK/prompt.rgb" 1 100 || fail "Return at the prompt did not start the round"
-sleep 1.5
-keys=(Right space Down Down space Right space Return)
-for k in "${keys[@]}"; do
-  xdotool key "$k"
-  sleep 0.2
-done
-sleep 1
-# The state at once, then the frame, paused, and the state's file written.
-ra_cmd SAVE_STATE
-shoot_paused "$WORK/after.png"
-state=$(newest "$RA/states") || fail "RetroArch saved no state"
-ra_stop
-cp "$state" "$WORK/turn.state"
-
-ra_state_blob "$WORK/turn.state" > "$WORK/blob.txt" || fail "no core state in $(basename "$state")"
-read -r magic version tick carry < "$WORK/blob.txt"
-[ "$magic $version" = "TORVA-LIBRETRO-STATE 1" ] && [[ $tick =~ ^[0-9]+$ ]] ||
-  fail "the state does not begin with the core's header: $(head -c 80 "$WORK/blob.txt")"
-tail -n +2 "$WORK/blob.txt" > "$WORK/recording.txt"
-# The keys as the game got them, in order: the X keys by position.
-taken=$(sed -n 's/^hold //p' "$WORK/recording.txt" | tr '\n' ' ')
-[ "$taken" = "RETURN RIGHT SPACE DOWN DOWN SPACE RIGHT SPACE RETURN " ] ||
-  fail "the game took the keys $taken"
-recorded=$(awk '$1 == "wait" { t += $2 } END { print t + 0 }' "$WORK/recording.txt")
-[ "$recorded" -le "$tick" ] || fail "the recording runs to tick $recorded, past the state's $tick"
-
-# The headless run of the recording: its state at the state's tick, and
-# its frames from there on, one a tick, to find where RetroArch paused.
 span=400
-{
-  cat "$WORK/recording.txt"
-  echo "wait $((tick - recorded))"
-  echo "state $WORK/state.json"
-  for ((k = 0; k <= span; k++)); do echo "shot $WORK/h$k.png"; echo "wait 1"; done
-} > "$WORK/replay.txt"
-"$TORVA" --frontend=headless --script="$WORK/replay.txt" > /dev/null 2> "$WORK/replay.err" ||
-  fail "headless replay of the core's recording: $(head -3 "$WORK/replay.err")"
-python3 - "$WORK/state.json" <<'EOF' || fail "the turn did not happen in the headless run of the same keys"
-import json, sys
-s = json.load(open(sys.argv[1]))
-# Three picks mixed: no pick left, the cursor where the keys left it.
-assert s["sel_count"] == 0 and (s["cursor_x"], s["cursor_y"]) == (2, 3), s
-EOF
-
 # The ticks, counted from the state's, whose headless frame is RGB file
 # $1 (each distinct frame read once).
 declare -A rgb_of
@@ -99,11 +51,83 @@ ticks_of() {
     cmp -s "${rgb_of[$sum]}" "$1" && echo "$k"
   done
 }
-ra_rgb "$WORK/after.png" "$WORK/after.rgb" || fail "cannot read RetroArch's screenshot"
-cmp -s "$WORK/after.rgb" "$WORK/prompt.rgb" && fail "RetroArch still shows the prompt after the turn"
-k=$(ticks_of "$WORK/after.rgb" | head -1)
-[ -n "$k" ] || fail "RetroArch's frame after the turn is no headless frame of the same keys within $span ticks of the state"
-echo "ok: a turn by X keys is the headless run of the same keys (RetroArch paused at most $k ticks after the state at tick $tick)"
+
+# A turn: RETURN starts the round, three picks, RETURN mixes them; the
+# keys with Game Focus on (the keyboard callback's keys, tapped) or off
+# (the keyboard as RetroArch's RetroPad: Enter is Start, X is A; held
+# over frames, as RetroArch reads the pad once a frame). Leaves the state
+# in $WORK/turn.state, the state's tick in $tick.
+turn() {
+  local mode=$1 k f
+  local -a keys
+  if [ "$mode" = focus ]; then
+    ra_set input_auto_game_focus 1
+    keys=(Return Right space Down Down space Right space Return)
+  else
+    ra_set input_auto_game_focus 0
+    keys=(Return Right x Down Down x Right x Return)
+  fi
+  press() {
+    if [ "$mode" = focus ]; then xdotool key "$1"; else xdotool keydown "$1"; sleep 0.05; xdotool keyup "$1"; fi
+  }
+  rm -f "$RA"/states/*
+  ra_start || fail "$mode: retroarch did not start"
+  ra_wait_window || fail "$mode: no RetroArch window"
+  ra_wait_prompt 7 || fail "$mode: RetroArch never showed the headless prompt"
+  press "${keys[0]}"
+  ra_window_is "$WORK/prompt.rgb" 1 100 || fail "$mode: ${keys[0]} at the prompt did not start the round"
+  sleep 1.5
+  for k in "${keys[@]:1}"; do
+    press "$k"
+    sleep 0.2
+  done
+  sleep 1
+  # The state at once, then the frame, paused, and the state's file written.
+  ra_cmd SAVE_STATE
+  shoot_paused "$WORK/after.png"
+  state=$(newest "$RA/states") || fail "$mode: RetroArch saved no state"
+  ra_stop
+  cp "$state" "$WORK/turn.state"
+
+  ra_state_blob "$WORK/turn.state" > "$WORK/blob.txt" || fail "$mode: no core state in $(basename "$state")"
+  read -r magic version tick carry < "$WORK/blob.txt"
+  [ "$magic $version" = "TORVA-LIBRETRO-STATE 1" ] && [[ $tick =~ ^[0-9]+$ ]] ||
+    fail "$mode: the state does not begin with the core's header: $(head -c 80 "$WORK/blob.txt")"
+  tail -n +2 "$WORK/blob.txt" > "$WORK/recording.txt"
+  # The keys as the game got them, in order: the X keys by position.
+  taken=$(sed -n 's/^hold //p' "$WORK/recording.txt" | tr '\n' ' ')
+  [ "$taken" = "RETURN RIGHT SPACE DOWN DOWN SPACE RIGHT SPACE RETURN " ] ||
+    fail "$mode: the game took the keys $taken"
+  recorded=$(awk '$1 == "wait" { t += $2 } END { print t + 0 }' "$WORK/recording.txt")
+  [ "$recorded" -le "$tick" ] || fail "$mode: the recording runs to tick $recorded, past the state's $tick"
+
+  # The headless run of the recording: its state at the state's tick, and
+  # its frames from there on, one a tick, to find where RetroArch paused.
+  rm -f "$WORK"/h*.png "$WORK"/h*.rgb
+  rgb_of=()
+  {
+    cat "$WORK/recording.txt"
+    echo "wait $((tick - recorded))"
+    echo "state $WORK/state.json"
+    for ((k = 0; k <= span; k++)); do echo "shot $WORK/h$k.png"; echo "wait 1"; done
+  } > "$WORK/replay.txt"
+  "$TORVA" --frontend=headless --script="$WORK/replay.txt" > /dev/null 2> "$WORK/replay.err" ||
+    fail "$mode: headless replay of the core's recording: $(head -3 "$WORK/replay.err")"
+  python3 - "$WORK/state.json" "$mode" <<'EOF' || fail "$mode: the turn did not happen in the headless run of the same keys"
+import json, sys
+s = json.load(open(sys.argv[1]))
+# Three picks mixed and reckoned; taps move the cursor a cell each.
+assert s["sel_count"] == 0 and s["score"] != 0, s
+assert sys.argv[2] != "focus" or (s["cursor_x"], s["cursor_y"]) == (2, 3), s
+EOF
+  ra_rgb "$WORK/after.png" "$WORK/after.rgb" || fail "$mode: cannot read RetroArch's screenshot"
+  cmp -s "$WORK/after.rgb" "$WORK/prompt.rgb" && fail "$mode: RetroArch still shows the prompt after the turn"
+  k=$(ticks_of "$WORK/after.rgb" | head -1)
+  [ -n "$k" ] || fail "$mode: RetroArch's frame after the turn is no headless frame of the same keys within $span ticks of the state"
+  echo "ok: $mode: a turn by X keys is the headless run of the same keys (RetroArch paused at most $k ticks after the state at tick $tick)"
+}
+turn pad
+turn focus
 
 # --- the state loaded into a new RetroArch (a new game at its opening)
 rm -f "$RA"/states/*
