@@ -4,8 +4,10 @@
 # plays as RetroArch's RetroPad): the core takes them as the PC-98's keys, and
 # what RetroArch shows after the turn is the headless run of the same
 # keys at the same ticks (the core's save state holds them, with their
-# ticks); that state, made mid-round and loaded into a new RetroArch,
-# shows the same game again, and a frame later the frame after it.
+# ticks), and the bell sounds in the frames the headless bells fall in
+# (RetroArch's recorder takes the sound); that state, made mid-round and
+# loaded into a new RetroArch, shows the same game again, and 120 frames
+# later the frame 200 ticks on.
 # Usage: retroarch_play.sh TORVA_BINARY SOURCE_DIR   (exit 77: no core built)
 set -u
 TORVA=$(realpath "$1")
@@ -70,8 +72,11 @@ turn() {
   press() {
     if [ "$mode" = focus ]; then xdotool key "$1"; else xdotool keydown "$1"; sleep 0.05; xdotool keyup "$1"; fi
   }
-  rm -f "$RA"/states/*
-  ra_start || fail "$mode: retroarch did not start"
+  rm -f "$RA"/states/* "$WORK/sound.mkv"
+  # The sound as RetroArch's recorder takes it from the core (video too:
+  # it records nothing without).
+  printf 'acodec = "pcm_s16le"\nsample_rate = 48000\nthreads = 1\n' > "$WORK/record.cfg"
+  ra_start --record="$WORK/sound.mkv" --recordconfig="$WORK/record.cfg" || fail "$mode: retroarch did not start"
   ra_wait_window || fail "$mode: no RetroArch window"
   ra_wait_prompt 7 || fail "$mode: RetroArch never showed the headless prompt"
   press "${keys[0]}"
@@ -125,6 +130,9 @@ EOF
   k=$(ticks_of "$WORK/after.rgb" | head -1)
   [ -n "$k" ] || fail "$mode: RetroArch's frame after the turn is no headless frame of the same keys within $span ticks of the state"
   echo "ok: $mode: a turn by X keys is the headless run of the same keys (RetroArch paused at most $k ticks after the state at tick $tick)"
+  bells=$(python3 "$(dirname "$0")/../tools/retroarch_bells.py" "$TORVA" "$WORK/sound.mkv" "$WORK/recording.txt" \
+    "$tick" 2>&1) || fail "$mode: $bells"
+  echo "ok: $mode: the bell sounds in the frames of the headless bells' ticks: $bells"
 }
 turn pad
 turn focus
