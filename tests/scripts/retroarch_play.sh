@@ -37,6 +37,11 @@ shoot_paused() {
   mv "$f" "$1"
 }
 
+# The round as it starts, its clock at 60 (a second as it stands).
+printf 'until "game start."\npress RETURN\nuntil "TIME= 60"\nshot %s\n' "$WORK/round.png" > "$WORK/round.txt"
+"$TORVA" --frontend=headless --seed=7 --script="$WORK/round.txt" > /dev/null || fail "headless run to the round"
+ra_rgb "$WORK/round.png" "$WORK/round.rgb" || fail "cannot read the headless round"
+
 span=400
 # The ticks, counted from the state's, whose headless frame is RGB file
 # $1 (each distinct frame read once).
@@ -80,8 +85,7 @@ turn() {
   ra_wait_window || fail "$mode: no RetroArch window"
   ra_wait_prompt 7 || fail "$mode: RetroArch never showed the headless prompt"
   press "${keys[0]}"
-  ra_window_is "$WORK/prompt.rgb" 1 100 || fail "$mode: ${keys[0]} at the prompt did not start the round"
-  sleep 1.5
+  ra_window_is "$WORK/round.rgb" 0 100 || fail "$mode: ${keys[0]} at the prompt did not start the round"
   for k in "${keys[@]:1}"; do
     press "$k"
     sleep 0.2

@@ -26,6 +26,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../tools/procs.sh"
 CORE=${CORE:-$(dirname "$TORVA")/torva_libretro.so}
 RA_INFO=${RA_INFO:-$(dirname "$CORE")}
 [ -f "$CORE" ] || { echo "skip: no libretro core beside $TORVA"; exit 77; }
+# A sanitizer's runtime is the loading program's, and RetroArch has none.
+if grep -qa __asan_init "$CORE"; then echo "skip: a core built with AddressSanitizer is for our own test front-end"; exit 77; fi
 need retroarch dbus-run-session Xvfb xauth xdotool python3 "$@"
 WORK=$(mktemp -d)
 trap 'procs_end; rm -rf "$WORK"' EXIT
