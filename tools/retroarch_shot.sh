@@ -17,7 +17,8 @@ ra_start || fail "retroarch did not start"
 ra_wait_window || fail "no RetroArch window"
 ra_wait_prompt 7 || fail "RetroArch never showed the prompt"
 xdotool key Return
-sleep 2
+ra_headless_rgb round 7 'until "game start."' 'press RETURN' 'until "TIME= 60"' || fail "headless run to the round"
+ra_window_is "$WORK/round.rgb" 0 100 || fail "Return did not start the round"
 for k in Right space Down Down space Right space Return Down Down Down space Left space Left space Return; do
   xdotool key "$k"
   sleep 0.25

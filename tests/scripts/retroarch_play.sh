@@ -38,9 +38,7 @@ shoot_paused() {
 }
 
 # The round as it starts, its clock at 60 (a second as it stands).
-printf 'until "game start."\npress RETURN\nuntil "TIME= 60"\nshot %s\n' "$WORK/round.png" > "$WORK/round.txt"
-"$TORVA" --frontend=headless --seed=7 --script="$WORK/round.txt" > /dev/null || fail "headless run to the round"
-ra_rgb "$WORK/round.png" "$WORK/round.rgb" || fail "cannot read the headless round"
+ra_headless_rgb round 7 'until "game start."' 'press RETURN' 'until "TIME= 60"' || fail "headless run to the round"
 
 span=400
 # The ticks, counted from the state's, whose headless frame is RGB file

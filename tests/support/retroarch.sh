@@ -18,6 +18,8 @@
 #   ra_state_blob FILE    the core's bytes of a state file RetroArch wrote
 #   ra_rgb PNG RGB        the picture's RGB bytes (to compare whatever the encoder)
 #   ra_window_is RGB 0|1 TENTHS  until the window shows that picture (0) or not (1)
+#   ra_headless_rgb NAME SEED LINE...  the headless shot after the script's
+#                         lines as $WORK/NAME.rgb
 #   ra_wait_prompt SEED   until the window shows the headless prompt of the
 #                         deal ($WORK/prompt.rgb)
 # What retroarch said (with the core's log) is in $RA/log.txt.
@@ -202,9 +204,14 @@ ra_window_is() {
   return 1
 }
 
+ra_headless_rgb() {
+  local name=$1 seed=$2
+  shift 2
+  printf '%s\n' "$@" "shot $WORK/$name.png" > "$WORK/$name.txt"
+  "$TORVA" --frontend=headless --seed="$seed" --script="$WORK/$name.txt" > /dev/null &&
+    ra_rgb "$WORK/$name.png" "$WORK/$name.rgb"
+}
+
 ra_wait_prompt() {
-  printf 'until "game start."\nshot %s\n' "$WORK/prompt.png" > "$WORK/prompt.txt"
-  "$TORVA" --frontend=headless --seed="$1" --script="$WORK/prompt.txt" > /dev/null || return 1
-  ra_rgb "$WORK/prompt.png" "$WORK/prompt.rgb" || return 1
-  ra_window_is "$WORK/prompt.rgb" 0 300
+  ra_headless_rgb prompt "$1" 'until "game start."' && ra_window_is "$WORK/prompt.rgb" 0 300
 }
