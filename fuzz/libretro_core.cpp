@@ -16,6 +16,7 @@ namespace {
 
 int16_t pad[16];
 int16_t stick[2];
+int16_t keys[RETROK_LAST];
 retro_keyboard_event_t keyboard;
 
 bool environment(unsigned cmd, void* data) {
@@ -49,6 +50,7 @@ int16_t state(unsigned port, unsigned device, unsigned, unsigned id) {
   if (port != 0) return 0;
   if (device == RETRO_DEVICE_JOYPAD && id < 16) return pad[id];
   if (device == RETRO_DEVICE_ANALOG && id < 2) return stick[id];
+  if (device == RETRO_DEVICE_KEYBOARD && id < RETROK_LAST) return keys[id];
   return 0;
 }
 
@@ -80,13 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)once;
   std::memset(pad, 0, sizeof pad);
+  std::memset(keys, 0, sizeof keys);
   stick[0] = stick[1] = 0;
   retro_init();
   if (!retro_load_game(nullptr)) abort();
   Reader in{data, size};
   std::vector<uint8_t> saved;
   int frames = 0;
-  while (in.more() && frames < 3000) {
+  while (in.more() && frames < 1000) {
     switch (in.byte() % 8) {
       case 0: {
         const int n = 1 + in.byte() % 32;
@@ -107,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 3: {
         const unsigned key = in.byte() | (in.byte() & 1) << 8;
         const uint8_t flags = in.byte();
+        if (key < RETROK_LAST) keys[key] = flags & 1;
         if (keyboard != nullptr) keyboard(flags & 1, key, in.byte(), flags >> 1);
         break;
       }

@@ -11,7 +11,7 @@
      load SLOT         that state loaded (a refusal is said, status 1)
      load-bytes FILE   a state from a file (refusals said, not fatal)
      write-state SLOT FILE
-     key down|up RETROK CHAR   a keyboard event
+     key down|up RETROK CHAR   a keyboard event (and the key held or not)
      pad ID 0|1        RetroPad button ID of port 0 held or not
      sounds            from now on, "sound FRAME" for each frame with sound
      reset | unload | reload   retro_reset; retro_unload_game; load again
@@ -66,13 +66,14 @@ static int pixel_format = -1;
 static bool shutdown_asked;
 static bool no_game_supported;
 static uint64_t quirks;
-static unsigned char frame[400][640][3];
+static uint32_t frame[400][640];
 static bool have_frame;
 static unsigned long frames_run;
 static bool report_sounds;
 static bool sound_this_frame;
 static size_t audio_frames_this_frame;
 static int16_t pad_state[16];
+static int16_t key_state[RETROK_LAST];
 static unsigned long long rng_state = 1;
 
 static void die(const char* fmt, ...) {
@@ -130,14 +131,7 @@ static void video(const void* data, unsigned width, unsigned height, size_t pitc
   if (data == NULL) return; /* a duplicate frame */
   if (width != 640 || height != 400) die("frame of %ux%u", width, height);
   if (pixel_format != RETRO_PIXEL_FORMAT_XRGB8888) die("frame before the pixel format");
-  for (unsigned y = 0; y < height; ++y) {
-    const uint32_t* row = (const uint32_t*)((const char*)data + y * pitch);
-    for (unsigned x = 0; x < width; ++x) {
-      frame[y][x][0] = (unsigned char)(row[x] >> 16);
-      frame[y][x][1] = (unsigned char)(row[x] >> 8);
-      frame[y][x][2] = (unsigned char)row[x];
-    }
-  }
+  for (unsigned y = 0; y < height; ++y) memcpy(frame[y], (const char*)data + y * pitch, sizeof frame[y]);
   have_frame = true;
 }
 
@@ -158,6 +152,7 @@ static void input_poll(void) {}
 
 static int16_t input_state(unsigned port, unsigned device, unsigned index, unsigned id) {
   (void)index;
+  if (port == 0 && device == RETRO_DEVICE_KEYBOARD && id < RETROK_LAST) return key_state[id];
   if (port != 0 || device != RETRO_DEVICE_JOYPAD || id >= 16) return 0;
   return pad_state[id];
 }
@@ -240,6 +235,12 @@ static bool load(int slot) {
   return core.unserialize(slots[slot], slot_sizes[slot]);
 }
 
+/* A key goes down or up: held in the input state, and told to the callback. */
+static void key(bool down, unsigned code, uint32_t character) {
+  if (code < RETROK_LAST) key_state[code] = down;
+  if (keyboard != NULL) keyboard(down, code, character, 0);
+}
+
 static unsigned long long next_random(void) {
   rng_state = rng_state * 6364136223846793005ULL + 1442695040888963407ULL;
   return rng_state >> 33;
@@ -260,9 +261,9 @@ static void random_steps(unsigned long n) {
       run_frames(1 + next_random() % 3);
       pad_state[b] = 0;
     } else if (r < 85 && keyboard != NULL) {
-      keyboard(true, RETROK_RETURN, 13, 0);
+      key(true, RETROK_RETURN, 13);
       run_frames(1);
-      keyboard(false, RETROK_RETURN, 0, 0);
+      key(false, RETROK_RETURN, 0);
     } else if (r < 93) {
       save((int)(next_random() % 2));
     } else if (slots[0] != NULL || slots[1] != NULL) {
@@ -270,6 +271,20 @@ static void random_steps(unsigned long n) {
       if (!load(s)) die("a state of our own refused");
     }
   }
+}
+
+static void write_file(const char* path, const void* data, size_t size);
+
+/* The last frame as raw RGB, as ImageMagick's rgb: reads it. */
+static void dump(const char* path) {
+  static unsigned char rgb[400][640][3];
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      rgb[y][x][0] = (unsigned char)(frame[y][x] >> 16);
+      rgb[y][x][1] = (unsigned char)(frame[y][x] >> 8);
+      rgb[y][x][2] = (unsigned char)frame[y][x];
+    }
+  write_file(path, rgb, sizeof rgb);
 }
 
 static void write_file(const char* path, const void* data, size_t size) {
@@ -339,7 +354,7 @@ int main(int argc, char** argv) {
       run_frames(strtoul(a, NULL, 10));
       ++i;
     } else if (strcmp(c, "dump") == 0 && a != NULL) {
-      write_file(a, frame, sizeof frame);
+      dump(a);
       ++i;
     } else if (strcmp(c, "save") == 0 && a != NULL) {
       save(atoi(a) % SLOTS);
@@ -360,7 +375,7 @@ int main(int argc, char** argv) {
       ++i;
     } else if (strcmp(c, "key") == 0 && i + 3 < argc) {
       if (keyboard == NULL) die("no keyboard");
-      keyboard(strcmp(argv[i + 1], "down") == 0, (unsigned)atoi(argv[i + 2]), (uint32_t)atoi(argv[i + 3]), 0);
+      key(strcmp(argv[i + 1], "down") == 0, (unsigned)atoi(argv[i + 2]), (uint32_t)atoi(argv[i + 3]));
       i += 3;
     } else if (strcmp(c, "pad") == 0 && i + 2 < argc) {
       pad_state[atoi(argv[i + 1]) & 15] = (int16_t)atoi(argv[i + 2]);

@@ -89,6 +89,13 @@ drive --option torva_seed=7 frames 300 key down 13 13 frames 3 key up 13 0 frame
 check "keys recorded as the pad's were" "$(tail -n +2 state.bin | tr -d '\0')" "$(tail -n +2 keys.bin | tr -d '\0')"
 same "... and the same game" a.rgb k.rgb
 
+# Keys the state's game held and the front-end does not hold now go up when
+# it is loaded; those held now stay down.
+drive --option torva_seed=7 frames 300 key down 276 0 key down 32 32 frames 5 save 0 key up 276 0 frames 5 load 0 \
+  frames 1 save 1 write-state 1 held.bin > /dev/null
+check "after a load, the key no longer held goes up, the one held stays" "release LEFT" \
+  "$(tr -d '\0' < held.bin | awk '/^wait/ { last = ""; next } /^(hold|release)/ { last = last (last ? " " : "") $0 } END { print last }')"
+
 # ---- the bell: each beep sounds from the frame its tick falls in, queued
 drive --option torva_seed=3 sounds frames 300 pad 9 1 frames 3 pad 9 0 frames 1900 save 0 write-state 0 bells.bin \
   > bells.txt

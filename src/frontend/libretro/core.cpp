@@ -209,7 +209,6 @@ class Game {
   }
   void give(const InputEvent& e) { inbox_.push_back(e); }
   bool ended() const { return ended_; }
-  int status() const { return status_; }
   // Null once the game has ended.
   machine::Machine* machine() const { return ended_ ? nullptr : machine_; }
   uint64_t now() const { return now_; }
@@ -222,27 +221,13 @@ class Game {
     *out = recorder_->text();
     return true;
   }
-  // Which of the machine's keys are held now (after a state's replay).
-  void keys_held_from_machine() {
-    held_ = {};
-    if (machine_ == nullptr) return;
-    for (int code = 0; code < 128; ++code)
-      if (machine_->key_held(code)) held_.down(keys_of_nothing(), -1 - code, code, 0);
-  }
+  // After a state's replay: the keys its recording left held go up
+  // unless the front-end holds them now (they come down again with this
+  // frame's input).
+  void keys_as_now_held() { drop_unheld_ = true; }
 
  private:
   friend class CoreHost;
-
-  // A key target that changes nothing (HeldKeys told what is held already).
-  static frontend::window::KeyTarget& keys_of_nothing() {
-    struct None final : frontend::window::KeyTarget {
-      void key_down(int) override {}
-      void key_up(int) override {}
-      void release_all_keys() override {}
-    };
-    static None none;
-    return none;
-  }
 
   void body() {
     baton_.wait_first_turn();
@@ -255,9 +240,9 @@ class Game {
       std::unique_ptr<frontend::Recorder> rec = frontend::Recorder::in_memory();
       recorder_ = rec.get();
       try {
-        status_ = host::run(start_.options, std::move(fe), std::move(rec));
+        host::run(start_.options, std::move(fe), std::move(rec));
       } catch (...) {
-        status_ = 1;
+        // Whatever ended it, the game is over; the core shuts down.
       }
       recorder_ = nullptr;
     }
@@ -277,14 +262,23 @@ class Game {
     machine_ = &m;
     MachineKeys keys(m);
     const uint64_t now_us = now_ * 10'000;
+    bool pressed[128] = {};
     for (const InputEvent& e : inbox_) {
       switch (e.kind) {
-        case InputEvent::DOWN: held_.down(keys, e.source, e.code, now_us); break;
+        case InputEvent::DOWN:
+          held_.down(keys, e.source, e.code, now_us);
+          if (e.code >= 0 && e.code < 128) pressed[e.code] = true;
+          break;
         case InputEvent::UP: held_.up(keys, e.source, now_us); break;
         case InputEvent::CHAR: m.type_char(static_cast<uint8_t>(e.code)); break;
       }
     }
     inbox_.clear();
+    if (drop_unheld_) {
+      drop_unheld_ = false;
+      for (int code = 0; code < 128; ++code)
+        if (m.key_held(code) && !pressed[code]) m.key_up(code);
+    }
     held_.settle(keys, now_us);
     if (script != nullptr) script->step_at(m, now_);
   }
@@ -300,8 +294,8 @@ class Game {
   uint64_t now_ = 0;
   uint64_t deadline_ = 0;
   bool abort_ = false;
+  bool drop_unheld_ = false;
   bool ended_ = false;
-  int status_ = 0;
 };
 
 uint64_t CoreHost::elapsed_ticks() { return game_.now_; }
@@ -322,6 +316,9 @@ struct Core {
   std::unique_ptr<Game> game;
   std::vector<uint32_t> frame = std::vector<uint32_t>(static_cast<size_t>(W) * H, 0);
   machine::Composer composer;
+  bool shown_composed = false;  // the last frame shown was the composer's own, not frame's
+  std::vector<bool> keys_down = std::vector<bool>(RETROK_LAST, false);  // by RETROK_
+  std::vector<uint8_t> typed;  // since the last frame
   int tick_carry = 0;  // of TICKS_PER_SECOND per FRAME_RATE frames
   bool shut_down = false;
   frontend::PadKeys pads[2] = {frontend::PadKeys(frontend::libretro::retro_pad_mapping()),
@@ -355,17 +352,28 @@ void take_script_header(frontend::HostOptions& h, const frontend::ScriptRunner& 
 }
 
 void show_frame() {
+  const uint32_t* shown = core->frame.data();
   if (core->game && core->game->machine() != nullptr) {
     machine::Machine& m = *core->game->machine();
     core->composer.update(m);
-    std::memcpy(core->frame.data(), core->composer.frame(), core->frame.size() * sizeof(uint32_t));
-    if (core->options.marks) machine::draw_marks(m, core->frame.data());
+    if (core->options.marks) {
+      std::memcpy(core->frame.data(), core->composer.frame(), core->frame.size() * sizeof(uint32_t));
+      machine::draw_marks(m, core->frame.data());
+    } else {
+      shown = core->composer.frame();
+    }
+  } else if (core->shown_composed) {
+    shown = core->composer.frame();  // the game's last picture
   }
-  if (video_cb != nullptr) video_cb(core->frame.data(), W, H, W * sizeof(uint32_t));
+  core->shown_composed = shown != core->frame.data();
+  if (video_cb != nullptr) video_cb(shown, W, H, W * sizeof(uint32_t));
 }
 
 void end_game() {
   core->game.reset();
+  // Keys held on come down again in the next game.
+  core->keys_down.assign(RETROK_LAST, false);
+  core->typed.clear();
   core->composer.invalidate();
   for (auto& p : core->pads) p = frontend::PadKeys(frontend::libretro::retro_pad_mapping());
 }
@@ -403,14 +411,25 @@ void set_geometry_env(unsigned cmd) {
   if (environ_cb != nullptr) environ_cb(cmd, &g);
 }
 
+// The keyboard callback types characters; which keys are held is read
+// from the input state (poll_input), where a key let go while the
+// front-end had no focus goes up too.
 void keyboard_event(bool down, unsigned keycode, uint32_t character, uint16_t mods) {
-  if (core == nullptr || !core->game) return;
+  if (core == nullptr || !down) return;
   const bool shift = (mods & RETROKMOD_SHIFT) != 0, ctrl = (mods & RETROKMOD_CTRL) != 0;
-  const int code = keycode < RETROK_LAST ? frontend::libretro::pc98_key_of_retro(keycode) : -1;
-  if (code >= 0) core->game->give({down ? InputEvent::DOWN : InputEvent::UP, static_cast<int>(keycode), code});
-  if (!down) return;
   const int c = frontend::libretro::typed_of_retro(keycode, character, shift, ctrl);
-  if (c >= 0) core->game->give({InputEvent::CHAR, 0, c});
+  if (c >= 0 && core->typed.size() < 256) core->typed.push_back(static_cast<uint8_t>(c));
+}
+
+// The libretro keys that stand for a PC-98 key.
+const std::vector<unsigned>& game_keys() {
+  static const std::vector<unsigned> keys = [] {
+    std::vector<unsigned> k;
+    for (unsigned r = 0; r < RETROK_LAST; ++r)
+      if (frontend::libretro::pc98_key_of_retro(r) >= 0) k.push_back(r);
+    return k;
+  }();
+  return keys;
 }
 
 // A pad's keys as input for the game.
@@ -431,9 +450,32 @@ class PadInbox final : public frontend::PadTarget {
   int port_;
 };
 
-void poll_pads() {
+void poll_pads();
+
+// This frame's input: the keys held and let go, the pads, then the
+// characters typed (after their keys, as a keyboard gives them).
+void poll_input() {
   if (input_poll_cb != nullptr) input_poll_cb();
-  if (input_state_cb == nullptr || !core->game) return;
+  if (!core->game) {
+    core->typed.clear();
+    return;
+  }
+  if (input_state_cb != nullptr) {
+    for (unsigned k : game_keys()) {
+      const bool held = input_state_cb(0, RETRO_DEVICE_KEYBOARD, 0, k) != 0;
+      if (held == core->keys_down[k]) continue;
+      core->keys_down[k] = held;
+      core->game->give({held ? InputEvent::DOWN : InputEvent::UP, static_cast<int>(k),
+                        frontend::libretro::pc98_key_of_retro(k)});
+    }
+  }
+  poll_pads();
+  for (uint8_t c : core->typed) core->game->give({InputEvent::CHAR, 0, c});
+  core->typed.clear();
+}
+
+void poll_pads() {
+  if (input_state_cb == nullptr) return;
   for (int port = 0; port < 2; ++port) {
     PadInbox inbox(*core->game, port);
     frontend::PadKeys& pad = core->pads[port];
@@ -509,7 +551,7 @@ bool load_state(const char* data, size_t size) {
     new_game();
     return false;
   }
-  core->game->keys_held_from_machine();
+  core->game->keys_as_now_held();
   core->tick_carry = carry;
   return true;
 }
@@ -591,7 +633,7 @@ void retro_run(void) {
     core->options.aspect_4_3 = now.aspect_4_3;
     if (aspect) set_geometry_env(RETRO_ENVIRONMENT_SET_GEOMETRY);
   }
-  poll_pads();
+  poll_input();
   if (core->game) {
     core->tick_carry += TICKS_PER_SECOND;
     const int ticks = core->tick_carry / FRAME_RATE;
