@@ -58,19 +58,25 @@ ticks_of() {
 }
 
 # A turn: RETURN starts the round, three picks, RETURN mixes them; the
-# keys with Game Focus on (the keyboard callback's keys, tapped) or off
-# (the keyboard as RetroArch's RetroPad: Enter is Start, X is A; held
-# over frames, as RetroArch reads the pad once a frame). Leaves the state
+# keys with Game Focus on (tapped: the keyboard callback brings keys that
+# came and went within a frame) or off (held over frames, as RetroArch
+# reads the keyboard once a frame; the keyboard plays as RetroArch's
+# RetroPad too: Enter is Start, X is A). Leaves the state
 # in $WORK/turn.state, the state's tick in $tick.
 turn() {
   local mode=$1 k f
   local -a keys
+  local want
   if [ "$mode" = focus ]; then
     ra_set input_auto_game_focus 1
     keys=(Return Right space Down Down space Right space Return)
+    want="RETURN RIGHT SPACE DOWN DOWN SPACE RIGHT SPACE RETURN "
   else
+    # X is the keyboard's X and the RetroPad's A (SPACE) at once; Enter is
+    # RETURN either way.
     ra_set input_auto_game_focus 0
     keys=(Return Right x Down Down x Right x Return)
+    want="RETURN RIGHT X SPACE DOWN DOWN X SPACE RIGHT X SPACE RETURN "
   fi
   press() {
     if [ "$mode" = focus ]; then xdotool key "$1"; else xdotool keydown "$1"; sleep 0.05; xdotool keyup "$1"; fi
@@ -103,7 +109,7 @@ turn() {
   tail -n +2 "$WORK/blob.txt" > "$WORK/recording.txt"
   # The keys as the game got them, in order: the X keys by position.
   taken=$(sed -n 's/^hold //p' "$WORK/recording.txt" | tr '\n' ' ')
-  [ "$taken" = "RETURN RIGHT SPACE DOWN DOWN SPACE RIGHT SPACE RETURN " ] ||
+  [ "$taken" = "$want" ] ||
     fail "$mode: the game took the keys $taken"
   recorded=$(awk '$1 == "wait" { t += $2 } END { print t + 0 }' "$WORK/recording.txt")
   [ "$recorded" -le "$tick" ] || fail "$mode: the recording runs to tick $recorded, past the state's $tick"
