@@ -5,8 +5,9 @@
 # Sourced after TORVA is set, with the tools the script needs as
 # arguments: the core is CORE, by default the torva_libretro.so beside
 # TORVA, and its info file is in RA_INFO, by default beside the core;
-# exits 77 when there is no core. RA_LOAD: what -L names, by default CORE. Leaves a scratch $WORK,
-# removed on exit with what the script started. Calls:
+# exits 77 when there is no core. RA_LOAD: what -L names, by default
+# CORE. Leaves a scratch $WORK, removed on exit with what the script
+# started. Calls:
 #   ra_setup              Xvfb, folders and the config
 #   ra_set KEY VALUE      a line of the config (set again: replaced)
 #   ra_option KEY VALUE   a core option (torva_seed ...)
@@ -78,8 +79,9 @@ ra_setup() {
   ra_set log_verbosity true
   ra_set frontend_log_level 1
   ra_set libretro_log_level 0
-  # A key typed is the core's (typed characters come only so): no hotkeys,
-  # ESC does not quit.
+  # Game Focus: the whole keyboard is the core's (typed characters reach
+  # it only so), no hotkeys; nor do ESC and F1 quit or open the menu
+  # without it.
   ra_set input_auto_game_focus 1
   ra_set input_exit_emulator nul
   ra_set input_menu_toggle nul
