@@ -3,7 +3,10 @@
 // and the same input leaves the same state.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "frontend/headless.h"
@@ -17,9 +20,13 @@ namespace {
 // The game's state after a scripted run of seed 7 that starts a round and
 // moves the cursor.
 std::string state_after_run() {
+  const std::string file = testing::TempDir() + "torva_run_again_state.json";
+  std::remove(file.c_str());
   frontend::ScriptRunner script;
+  script.state_json = frontend::state_json;
   std::string error;
-  EXPECT_TRUE(script.load_text("seed 7\nwait 500\npress RETURN\nwait 100\npress RIGHT\nwait 20\n", "run", &error))
+  EXPECT_TRUE(script.load_text("seed 7\nwait 500\npress RETURN\nwait 100\npress RIGHT\nwait 20\nstate " + file + "\n",
+                               "run", &error))
       << error;
   frontend::HostOptions options;
   options.seed = 7;
@@ -29,8 +36,11 @@ std::string state_after_run() {
   fe.name = "headless";
   fe.owns_process = false;
   EXPECT_EQ(host::run(options, std::move(fe), frontend::Recorder::in_memory()), 0);
-  // What the game left when the script's end closed it.
-  return frontend::state_json();
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::remove(file.c_str());
+  return text.str();
 }
 
 TEST(RunAgain, ASecondGameInTheProcessDealsAndPlaysAsTheFirst) {
