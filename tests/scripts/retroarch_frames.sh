@@ -3,7 +3,8 @@
 # core's frame, as RetroArch writes it, is the headless shot of the same
 # seed at the same tick (the core runs 100 ticks a second at 60 frames a
 # second), byte for byte: frames of the opening and the prompt, the
-# prompt in English by the core option, and another deal.
+# prompt in English by the core option, another deal, and the prompt at
+# 4:3 (the core's frame the same, RetroArch's window 4:3).
 # Usage: retroarch_frames.sh TORVA_BINARY SOURCE_DIR   (exit 77: no core built)
 set -u
 TORVA=$(realpath "$1")
@@ -18,6 +19,7 @@ cases=(
   "400|torva_seed=7|--seed=7|the prompt"
   "400|torva_seed=7 torva_lang=en|--seed=7 --lang=en|the prompt in English"
   "400|torva_seed=3|--seed=3|the prompt of another deal"
+  "400|torva_seed=7 torva_aspect=4:3|--seed=7|the prompt, shown at 4:3"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r frames options args what <<< "$c"
@@ -36,4 +38,17 @@ for c in "${cases[@]}"; do
   differ=$(cmp -l "$WORK/ra.rgb" "$WORK/headless.rgb" | wc -l)
   [ "$differ" = 0 ] || fail "$what: frame $frames has $differ colour bytes unlike the headless shot at tick $ticks"
   echo "ok: $what: frame $frames is the headless shot at tick $ticks"
+done
+
+# The aspect option shapes RetroArch's window (at scale 1: 400 rows).
+for c in "square|640x400" "4:3|533x400"; do
+  IFS='|' read -r aspect want <<< "$c"
+  : > "$RA/options.cfg"
+  ra_option torva_aspect "$aspect"
+  ra_start || fail "aspect $aspect: retroarch did not start"
+  ra_wait_window || fail "aspect $aspect: no RetroArch window"
+  size=$(xdotool getwindowgeometry "$RA_WIN" | sed -n 's/.*Geometry: //p')
+  ra_stop
+  [ "$size" = "$want" ] || fail "aspect $aspect: RetroArch's window is $size, not $want"
+  echo "ok: aspect $aspect: RetroArch's window is $size"
 done
