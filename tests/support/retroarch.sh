@@ -133,6 +133,14 @@ ra_start() {
   RA_PID=$(cat "$RA/pid" 2> /dev/null)
   [ -n "$RA_PID" ] || return 1
   procs_add "$RA_PID"
+  # The session's own bus, ended by pid too: a session ended before it has
+  # reaped retroarch leaves its bus behind.
+  local p
+  RA_BUS=
+  for p in $(cat "/proc/$RA_SESSION/task/$RA_SESSION/children" 2> /dev/null); do
+    [ "$(cat "/proc/$p/comm" 2> /dev/null)" = dbus-daemon ] && RA_BUS=$p
+  done
+  [ -z "$RA_BUS" ] || procs_add "$RA_BUS"
 }
 
 ra_wait_window() {
@@ -167,11 +175,18 @@ for n, command in enumerate(sys.argv[2:]):
 EOF
 }
 
-# retroarch first (the D-Bus session then ends by itself), then the session.
+# retroarch first; the D-Bus session then ends by itself with its bus
+# (given 5 s), else both are ended.
 ra_stop() {
+  local i
   [ -n "${RA_PID:-}" ] && procs_stop "$RA_PID"
+  for ((i = 0; i < 50; i++)); do
+    procs_alive "${RA_SESSION:-}" || break
+    sleep 0.1
+  done
   [ -n "${RA_SESSION:-}" ] && procs_stop "$RA_SESSION"
-  RA_PID= RA_SESSION=
+  [ -n "${RA_BUS:-}" ] && procs_stop "$RA_BUS"
+  RA_PID= RA_SESSION= RA_BUS=
 }
 
 # The core's own bytes of a RetroArch state file (uncompressed: the
