@@ -12,7 +12,8 @@ BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
 # Every command a test runs that Debian does not always have
 # (tests/install/tools_audit.py checks that this list covers them).
 TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox clang libclang-rt-14-dev \
-              libx11-dev x11-utils procps bsdextrautils desktop-file-utils appstream man-db bash-completion
+              libx11-dev x11-utils procps bsdextrautils desktop-file-utils appstream man-db bash-completion \
+              retroarch dbus-daemon
 PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream \
                 man-db bash-completion git imagemagick bsdextrautils
 # Real photographs and drawings for the picture-pack quality bench.
@@ -178,6 +179,7 @@ PREFIX  ?= /usr/local
 DEB_DIR ?= build-deb
 VERSION := $(shell sed -n 's/^project.torva VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DEB      = $(DEB_DIR)/torva_$(VERSION)_$(shell dpkg --print-architecture).deb
+CORE_DEB = $(DEB_DIR)/libretro-torva_$(VERSION)_$(shell dpkg --print-architecture).deb
 
 .PHONY: install uninstall deps-package deb test-package
 
@@ -200,8 +202,8 @@ deb: deps-package
 	  tar --exclude='./build*' --exclude='./out' -cf - . | tar -C $(DEB_DIR)/torva-$(VERSION) -xf -; \
 	fi
 	cd $(DEB_DIR)/torva-$(VERSION) && DEB_BUILD_OPTIONS="parallel=$(JOBS)" $(DEB_CCACHE) dpkg-buildpackage -b -us -uc
-	lintian --fail-on error,warning --info $(DEB)
-	@echo "Built $(DEB)"
+	lintian --fail-on error,warning --info $(DEB) $(CORE_DEB)
+	@echo "Built $(DEB) and $(CORE_DEB)"
 
 # In `make test`, after the GCC tree, so that ccache has its compiles; the
 # cache named, since debhelper gives the build a HOME of its own.
@@ -210,4 +212,4 @@ DEB_CCACHE = $(if $(shell command -v ccache),CCACHE_DIR="$(shell ccache -k cache
 
 # Installs the package on this machine, plays from it, and removes it again.
 test-package: deb
-	bash tests/package/package_test.sh $(DEB) "$(SUDO)"
+	bash tests/package/package_test.sh $(DEB) "$(SUDO)" $(CORE_DEB)

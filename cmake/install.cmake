@@ -59,6 +59,18 @@ function(torva_install_pack)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL torva_install_pack)
 
+# The libretro core where the system's front-ends look for cores, as
+# Debian's libretro packages lay them out: the package's own (debian/rules);
+# RetroArch does not look under /usr/local.
+set(TORVA_INSTALL_LIBRETRO OFF CACHE BOOL "Install the libretro core in LIBDIR/libretro and its info file in DATADIR/libretro/info")
+function(torva_install_libretro)
+  if(TORVA_INSTALL_LIBRETRO AND TARGET torva_libretro)
+    install(TARGETS torva_libretro LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/libretro)
+    install(FILES ${PROJECT_BINARY_DIR}/torva_libretro.info DESTINATION ${CMAKE_INSTALL_DATADIR}/libretro/info)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL torva_install_libretro)
+
 # Tests of what is installed: docs/building.md's list against a real install, the
 # man pages against --help, the desktop entry's command as a menu starts it.
 add_test(NAME install_layout

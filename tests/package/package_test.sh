@@ -1,19 +1,27 @@
 #!/bin/bash
 # The Debian package on this machine: installed with dpkg -i, the game plays
 # from /usr/games, its man page, desktop entry and metadata are where the
-# desktop looks for them; removed and purged, nothing of it is left.
-#   package_test.sh DEB [SUDO]
+# desktop looks for them; removed and purged, nothing of it is left. With
+# the libretro-torva package too, the core is installed where Debian's
+# libretro cores are, RetroArch loads it from there, and it is removed as
+# cleanly.
+#   package_test.sh DEB [SUDO] [LIBRETRO_DEB]
 set -euo pipefail
 deb=$(realpath "$1")
 sudo=${2:-}
+core_deb=${3:+$(realpath "$3")}
+here=$(dirname "$(realpath "$0")")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/../support/need.sh"
 need dpkg-query identify convert man col desktop-file-validate appstreamcli
+[ -z "$core_deb" ] || need dpkg-architecture
 tmp=$(mktemp -d)
 cd "$tmp"
 installed=0
+core_installed=0
 cleanup() {
   # A failed check leaves no package behind either.
+  [ "$core_installed" = 0 ] || $sudo dpkg --purge libretro-torva >/dev/null 2>&1 || true
   [ "$installed" = 0 ] || $sudo dpkg --purge torva >/dev/null 2>&1 || true
   cd / && rm -rf -- "$tmp"
 }
@@ -98,6 +106,31 @@ grep -qx /usr/share/icons/hicolor/scalable/apps/torva.svg files || fail "no scal
 grep -qx /usr/share/bash-completion/completions/torva files || fail "no bash completion"
 grep -qx /usr/share/doc/torva/copyright files || fail "no copyright file"
 echo "ok: man page, desktop entry, metadata, icons, completion"
+
+if [ -n "$core_deb" ]; then
+  have=$(dpkg-query -W -f='${db:Status-Abbrev}' libretro-torva 2>/dev/null || true)
+  case "$have" in
+    "" | "un"*)
+      core_installed=1
+      dpkg_run -i "$core_deb" >/dev/null || fail "dpkg -i $core_deb"
+      dpkg-query -L libretro-torva | sort >core.all
+      while IFS= read -r p; do [ -d "$p" ] || echo "$p"; done <core.all >core.files
+      triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+      core=/usr/lib/$triplet/libretro/torva_libretro.so
+      grep -qx "$core" core.files || fail "no $core in libretro-torva"
+      grep -qx /usr/share/libretro/info/torva_libretro.info core.files || fail "no info file in libretro-torva"
+      grep -qx /usr/share/doc/libretro-torva/copyright core.files || fail "no copyright file in libretro-torva"
+      grep -q '^supports_no_game = "true"$' /usr/share/libretro/info/torva_libretro.info || fail "the info file does not offer a start without content"
+      echo "ok: libretro-torva installed: $(wc -l <core.files) files"
+      bash "$here/package_retroarch.sh" "$core" /usr/share/libretro/info || fail "RetroArch with the installed core"
+      dpkg_run --purge libretro-torva >/dev/null || fail "dpkg --purge libretro-torva"
+      core_installed=0
+      left=$(while IFS= read -r p; do if [ -e "$p" ]; then echo "$p"; fi; done <core.files)
+      [ -z "$left" ] || fail "left after purging libretro-torva: $left"
+      echo "ok: libretro-torva removed and purged, nothing left" ;;
+    *) echo "skip: libretro-torva is on this machine (dpkg: ${have% }), not put there by this test" ;;
+  esac
+fi
 
 dpkg_run -r torva >/dev/null || fail "dpkg -r torva"
 left=$(while IFS= read -r p; do if [ -e "$p" ]; then echo "$p"; fi; done <files)

@@ -15,7 +15,9 @@ need_package() {
     c++) echo g++ ;;
     setsid | script) echo util-linux ;;
     dpkg-query) echo dpkg ;;
-    *) echo "$1" ;;  # xdotool, xauth, tmux, python3, openbox
+    dpkg-architecture) echo dpkg-dev ;;
+    dbus-run-session) echo dbus-daemon ;;
+    *) echo "$1" ;;  # xdotool, xauth, tmux, python3, openbox, retroarch
   esac
 }
 need() {

@@ -318,6 +318,7 @@ struct Core {
   machine::Composer composer;
   bool shown_composed = false;  // the last frame shown was the composer's own, not frame's
   std::vector<bool> keys_down = std::vector<bool>(RETROK_LAST, false);  // by RETROK_
+  std::vector<bool> tapped = std::vector<bool>(RETROK_LAST, false);     // down by the callback since the last frame
   std::vector<uint8_t> typed;  // since the last frame
   int tick_carry = 0;  // of TICKS_PER_SECOND per FRAME_RATE frames
   bool shut_down = false;
@@ -373,6 +374,7 @@ void end_game() {
   core->game.reset();
   // Keys held on come down again in the next game.
   core->keys_down.assign(RETROK_LAST, false);
+  core->tapped.assign(RETROK_LAST, false);
   core->typed.clear();
   core->composer.invalidate();
   for (auto& p : core->pads) p = frontend::PadKeys(frontend::libretro::retro_pad_mapping());
@@ -416,6 +418,7 @@ void set_geometry_env(unsigned cmd) {
 // front-end had no focus goes up too.
 void keyboard_event(bool down, unsigned keycode, uint32_t character, uint16_t mods) {
   if (core == nullptr || !down) return;
+  if (keycode < RETROK_LAST) core->tapped[keycode] = true;
   const bool shift = (mods & RETROKMOD_SHIFT) != 0, ctrl = (mods & RETROKMOD_CTRL) != 0;
   const int c = frontend::libretro::typed_of_retro(keycode, character, shift, ctrl);
   if (c >= 0 && core->typed.size() < 256) core->typed.push_back(static_cast<uint8_t>(c));
@@ -458,17 +461,27 @@ void poll_input() {
   if (input_poll_cb != nullptr) input_poll_cb();
   if (!core->game) {
     core->typed.clear();
+    core->tapped.assign(RETROK_LAST, false);
     return;
   }
   if (input_state_cb != nullptr) {
     for (unsigned k : game_keys()) {
       const bool held = input_state_cb(0, RETRO_DEVICE_KEYBOARD, 0, k) != 0;
+      // Down and up again between two frames: still a press, held as
+      // long as the shortest press.
+      if (core->tapped[k] && !held && !core->keys_down[k]) {
+        const int code = frontend::libretro::pc98_key_of_retro(k);
+        core->game->give({InputEvent::DOWN, static_cast<int>(k), code});
+        core->game->give({InputEvent::UP, static_cast<int>(k), code});
+        continue;
+      }
       if (held == core->keys_down[k]) continue;
       core->keys_down[k] = held;
       core->game->give({held ? InputEvent::DOWN : InputEvent::UP, static_cast<int>(k),
                         frontend::libretro::pc98_key_of_retro(k)});
     }
   }
+  core->tapped.assign(RETROK_LAST, false);
   poll_pads();
   for (uint8_t c : core->typed) core->game->give({InputEvent::CHAR, 0, c});
   core->typed.clear();
