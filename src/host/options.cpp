@@ -171,6 +171,22 @@ const std::vector<HostOption>& host_option_table() {
        .help = "play a recorded game back at real speed, in its language\n"
                "unless --lang is given; it writes no files",
        .applies = EVERYWHERE},
+      {.name = "journal",
+       .kind = K::TEXT,
+       .value = "FILE",
+       .field = &O::journal,
+       .error = "--journal needs a file",
+       .help = "keep the game's recording as it goes, with a check of\n"
+               "the score at each change, for --resume",
+       .applies = EVERYWHERE},
+      {.name = "resume",
+       .kind = K::TEXT,
+       .value = "FILE",
+       .field = &O::resume,
+       .error = "--resume needs a file",
+       .help = "go on with a game left unfinished: its recording so far\n"
+               "played at full speed, unseen, then live from there",
+       .applies = EVERYWHERE},
       {.name = "write-settings",
        .kind = K::FLAG,
        .field = &O::write_settings,

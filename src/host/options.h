@@ -20,6 +20,10 @@ struct HostOptions : FrontendOptions {
   std::vector<std::string> pictures;  // --pictures=IMAGE,...: a pack made in memory
   std::optional<uint32_t> seed;
   std::optional<std::string> script;
+  // The game's journal: its recording as it goes, with checks of the score.
+  std::optional<std::string> journal;
+  // A journal to play at full speed, unseen, then go on live.
+  std::optional<std::string> resume;
   std::string lang = "ja";  // "ja" (the game's own texts) or "en"
   bool lang_named = false;  // by this command line (a recording's own gives way to it)
   bool help = false;

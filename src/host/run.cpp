@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "flow/main_flow.h"
+#include "frontend/catch_up_host.h"
 #include "frontend/paced_host.h"
 #include "frontend/signals.h"
 #include "host/frontend_table.h"
 #include "host/key_names.h"
+#include "host/resume.h"
 #include "host/script/script.h"
 #include "host/settings.h"
 #include "host/state_json.h"
@@ -51,6 +53,8 @@ bool make_own_pack(const std::vector<std::string>&, std::string* why) {
 }  // namespace
 
 namespace host {
+
+RunHooks run_hooks;
 
 int run_program(int argc, char** argv) {
   // The settings file first; the command line overrides it.
@@ -110,6 +114,24 @@ int run_program(int argc, char** argv) {
     if (options.replay && *options.replay != "-" && !script.has_final_score)
       std::cerr << "torva: " << *options.replay << ": recording incomplete (cut short); playing what it holds\n";
   }
+  // A game left unfinished: what its journal names is its game's.
+  frontend::ScriptRunner journal;
+  if (options.resume) {
+    if (options.replay) {
+      std::cerr << "torva: --resume and --replay cannot be used together (try --help)\n";
+      return 2;
+    }
+    if (!load_journal(*options.resume, VERSION, &journal, &error)) {
+      std::cerr << "torva: " << error << "\n";
+      return 2;
+    }
+    options.seed = journal.seed;
+    options.game_args.resize(1);
+    if (journal.game_args)
+      options.game_args.insert(options.game_args.end(), journal.game_args->begin(), journal.game_args->end());
+    if (journal.lang) options.lang = *journal.lang;
+    if (journal.cut) std::cerr << "torva: " << *options.resume << ": cut short; resumed from its last whole line\n";
+  }
   // Chosen here rather than at the first deal, so a recording can name it.
   if (!options.seed) options.seed = static_cast<uint32_t>(std::time(nullptr));
   // Only once the command line is known good: the images take a moment.
@@ -119,8 +141,11 @@ int run_program(int argc, char** argv) {
   }
 
   std::unique_ptr<frontend::Recorder> recorder;
-  if (options.record) {
-    recorder = frontend::Recorder::open(*options.record, &error);
+  if (options.record || options.journal) {
+    // One recorder writes both: the first tap takes the input.
+    recorder = frontend::Recorder::open(options.record ? *options.record : *options.journal, &error, !options.record);
+    if (recorder && options.record && options.journal && !recorder->also(*options.journal, true, &error))
+      recorder.reset();
     if (!recorder) {
       std::cerr << "torva: " << error << "\n";
       return 2;
@@ -133,18 +158,27 @@ int run_program(int argc, char** argv) {
     std::cerr << "torva: " << error << "\n";
     return 1;
   }
-  return run(options, std::move(frontend), std::move(recorder));
+  return run(options, std::move(frontend), std::move(recorder), options.resume ? &journal : nullptr);
 }
 
-int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr<frontend::Recorder> recorder) {
+int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr<frontend::Recorder> recorder,
+        frontend::ScriptRunner* resume) {
   std::unique_ptr<machine::Host>& host = frontend.host;
   const std::string& in_use = frontend.name;
   // Recorded and replayed runs keep the headless run's time, paced to the clock.
   std::unique_ptr<frontend::PacedHost> paced;
   machine::Host* game_host = host.get();
-  if ((options.record || options.replay) && in_use != "headless") {
+  if ((options.record || options.journal || options.replay || resume) && in_use != "headless") {
     paced = std::make_unique<frontend::PacedHost>(host.get());
     game_host = paced.get();
+  }
+  // A resumed game catches up with its journal unseen before it goes live.
+  std::unique_ptr<frontend::CatchUpHost> catch_up;
+  if (resume) {
+    catch_up = std::make_unique<frontend::CatchUpHost>(game_host, resume, [resume] { return resume->done(); },
+                                                       MAX_RESUME_TICKS);
+    catch_up->on_live = run_hooks.live;
+    game_host = catch_up.get();
   }
 
   torva::StartUp start;
@@ -166,6 +200,7 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
     machine.input_taps.push_back(recorder.get());
     recorder->score = [] { return static_cast<int>(torva::game_state.score); };
     recorder->state_json = frontend::state_json;
+    recorder->written = run_hooks.recorded;
     recorder->start(*options.seed, {options.game_args.begin() + 1, options.game_args.end()}, VERSION, options.lang);
   }
   frontend::install_break_handlers();
@@ -192,6 +227,7 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
   // The front-end gives the screen back before the last line is printed.
   machine.input_taps.clear();
   machine.set_host(nullptr);
+  catch_up.reset();
   paced.reset();
   host.reset();
   // As a settings file that cannot be written: said, and not a success.

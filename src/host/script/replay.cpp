@@ -67,35 +67,51 @@ std::string score_expect(const machine::Machine& m) {
 
 // ---- recording
 
-std::unique_ptr<Recorder> Recorder::open(const std::string& path, std::string* error) {
+std::unique_ptr<Recorder> Recorder::open(const std::string& path, std::string* error, bool checks) {
+  std::unique_ptr<Recorder> r(new Recorder);
+  if (!r->also(path, checks, error)) return nullptr;
+  return r;
+}
+
+bool Recorder::also(const std::string& path, bool checks, std::string* error) {
   // Never through a planted link or onto a device; an existing recording is
   // replaced.
   std::string why;
   const int fd = machine::open_output(path, false, &why);
   if (fd < 0) {
     *error = "cannot write the recording " + path + ": " + why;
-    return nullptr;
+    return false;
   }
-  return std::unique_ptr<Recorder>(new Recorder(fd, path));
+  outs_.push_back({fd, path, checks});
+  return true;
 }
 
 Recorder::~Recorder() {
-  if (fd_ >= 0) ::close(fd_);
+  for (const Out& o : outs_)
+    if (o.fd >= 0) ::close(o.fd);
 }
 
 // One write a call, so what is taken is in the file at once (a killed run
 // loses nothing it played); after the first failure nothing more, so that
 // a cut file never gains lines past its gap.
-void Recorder::put(const std::string& text) {
+void Recorder::put(const std::string& text, const std::string* checked) {
   if (!error_.empty() || text.empty()) return;
-  if (!machine::write_all(fd_, text.data(), text.size()))
-    error_ = "cannot write the recording " + path_ + ": " + std::strerror(errno);
+  for (const Out& o : outs_) {
+    const std::string& t = o.checks && checked != nullptr ? *checked : text;
+    if (!machine::write_all(o.fd, t.data(), t.size())) {
+      error_ = "cannot write the recording " + o.path + ": " + std::strerror(errno);
+      return;
+    }
+  }
+  if (written) written();
 }
 
 std::string Recorder::error() {
-  if (error_.empty() && fd_ >= 0) {
-    if (::close(fd_) != 0) error_ = "cannot write the recording " + path_ + ": " + std::strerror(errno);
-    fd_ = -1;
+  for (Out& o : outs_) {
+    if (o.fd < 0) continue;
+    if (::close(o.fd) != 0 && error_.empty())
+      error_ = "cannot write the recording " + o.path + ": " + std::strerror(errno);
+    o.fd = -1;
   }
   return error_;
 }
@@ -217,8 +233,18 @@ void Recorder::write_batch(const Batch& b) {
   std::string text;
   if (b.tick > written_tick_) text = "wait " + std::to_string(b.tick - written_tick_) + "\n";
   written_tick_ = b.tick;
-  for (const auto& l : b.lines) text += l + "\n";
-  put(text);
+  // A script's commands of one tick all see the same screen: the check
+  // goes before the lines that came in it.
+  std::string checked = text;
+  if (!b.expect.empty() && b.expect != last_check_) {
+    checked += b.expect + "\n";
+    last_check_ = b.expect;
+  }
+  for (const auto& l : b.lines) {
+    text += l + "\n";
+    checked += l + "\n";
+  }
+  put(text, &checked);
 }
 
 // Every batch is in the file as soon as it is taken; the replay looks at

@@ -23,8 +23,12 @@ namespace frontend {
 // the held keys and every typed character, with the ticks between them.
 class Recorder : public machine::InputTap {
  public:
-  // Null with *error set when the file cannot be made.
-  static std::unique_ptr<Recorder> open(const std::string& path, std::string* error);
+  // Null with *error set when the file cannot be made. checks: the file
+  // is a journal, which checks the score where it has changed, at the next
+  // input, so that a journal played otherwise than it was kept fails.
+  static std::unique_ptr<Recorder> open(const std::string& path, std::string* error, bool checks = false);
+  // The same recording into one more file; false with *error set.
+  bool also(const std::string& path, bool checks, std::string* error);
   ~Recorder() override;
 
   // lang: the texts' language ("ja", "en"), which a replay needs too.
@@ -33,10 +37,12 @@ class Recorder : public machine::InputTap {
   // The final score and state, asked for where the last input was taken.
   std::function<int()> score;
   std::function<const std::string&()> state_json;
+  // After each write that reached the file (a page keeps its journal so).
+  std::function<void()> written;
   // The run has ended: the score's check, the final score and the end.
   void finish(machine::Machine& m);
-  // Empty when all of the recording is in the file (closes it); else the
-  // one line that says why not.
+  // Empty when all of the recording is in its files (closes them); else
+  // the one line that says why not.
   std::string error();
   // What the file lacks while the run goes on, for a recording saved now
   // (tick: the game's time): the wait until now, so that a replay of the
@@ -61,14 +67,20 @@ class Recorder : public machine::InputTap {
     int score = 0;
     std::string state;
   };
-  Recorder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  struct Out {
+    int fd;
+    std::string path;
+    bool checks;
+  };
+  Recorder() = default;
   void take(machine::Machine& m, uint64_t tick);
   void write_batch(const Batch& b);
-  void put(const std::string& text);
+  // checked: the text for journals, where it differs.
+  void put(const std::string& text, const std::string* checked = nullptr);
 
-  int fd_;
-  std::string path_;
+  std::vector<Out> outs_;
   std::string error_;
+  std::string last_check_;  // the score line the journals checked last
   std::vector<Event> pending_;
   bool have_tick_ = false;
   uint64_t tick_ = 0;

@@ -26,6 +26,8 @@ constexpr size_t MAX_LINE_BYTES = 64u << 10;
 constexpr int64_t DEFAULT_PRESS_TICKS = 3;
 constexpr int64_t DEFAULT_UNTIL_TICKS = 10000;
 const std::string NO_STATE = "{}\n";  // a run with no game state
+// The head of a recording's first line, before its version.
+constexpr const char* RECORDED_BY = "# TORVA ";
 
 // Splits a line into words and quoted texts ("\"" and "\\" escape); a '#'
 // outside quotes starts a comment. quoted[i] tells which words were texts.
@@ -294,7 +296,14 @@ bool ScriptRunner::load_text(const std::string& text, const std::string& path, s
   while (std::getline(in, line)) {
     ++number;
     // A recording cut short ends in a part of a line: it is no command.
-    if (replay && in.eof() && !text.empty() && text.back() != '\n') break;
+    if (replay && in.eof() && !text.empty() && text.back() != '\n') {
+      cut = true;
+      break;
+    }
+    if (number == 1 && line.rfind(RECORDED_BY, 0) == 0) {
+      const std::string rest = line.substr(std::string(RECORDED_BY).size());
+      recorded_by = rest.substr(0, rest.find(','));
+    }
     if (line.rfind("# final score: ", 0) == 0) has_final_score = true;
     if (line.rfind("# replay: ", 0) == 0)
       old_lang = line.find(" --lang=en ") != std::string::npos ? "en" : "ja";
@@ -512,9 +521,8 @@ void ScriptRunner::run_due(machine::Machine& m) {
     }
     ScriptCommand cmd;
     if (!next_command(&cmd)) {
-      // The end of the script ends the program, as a closed window does.
       done_ = true;
-      m.request_close();
+      if (close_at_end) m.request_close();
       return;
     }
     if (start(m, cmd)) {

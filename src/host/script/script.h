@@ -39,6 +39,9 @@ class ScriptRunner : public ScriptFeed {
   // A recording from anyone, played back (set before loading): it writes
   // no files, and a cut last line is left out.
   bool replay = false;
+  // The end of the script ends the program, as a closed window does; a
+  // resumed game goes on live instead.
+  bool close_at_end = true;
 
   // From a file: all lines parsed at once, so a bad line stops the run
   // before the program starts.
@@ -70,6 +73,11 @@ class ScriptRunner : public ScriptFeed {
   // A recording ends with its final score, written after its last check:
   // without it, the file was cut short.
   bool has_final_score = false;
+  // A replay's last line was cut (a crash mid-write) and left out.
+  bool cut = false;
+  // Where its first line says it was recorded ("# TORVA 1.2.0, recorded
+  // game"): that version, else empty.
+  std::string recorded_by;
 
  private:
   void run_due(machine::Machine& m);
