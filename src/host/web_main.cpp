@@ -9,6 +9,11 @@
 #include "host/state_json.h"
 #include "machine/machine.h"
 
+// The page keeps the game's journal as the recorder writes it, and learns
+// when a resumed game has caught up.
+EM_JS(void, js_recorded, (), { if (Module.torvaJournal) Module.torvaJournal(); });
+EM_JS(void, js_live, (), { if (Module.torvaLive) Module.torvaLive(); });
+
 int main(int argc, char** argv) {
   frontend::web::state_json = frontend::state_json;
   frontend::web::recording_tail = [](uint64_t tick) {
@@ -16,6 +21,8 @@ int main(int argc, char** argv) {
       if (auto* recorder = dynamic_cast<frontend::Recorder*>(tap)) return recorder->so_far_tail(tick);
     return std::string();
   };
+  host::run_hooks.recorded = [] { js_recorded(); };
+  host::run_hooks.live = [] { js_live(); };
   const int status = host::run_program(argc, argv);
   emscripten_force_exit(status);
   return status;

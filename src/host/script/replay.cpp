@@ -184,7 +184,8 @@ void Recorder::take(machine::Machine& m, uint64_t tick) {
     m.key_up(code);
     b.lines.push_back("release " + key_name(code));
   };
-  for (const Event& e : pending_) {
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    const Event& e = pending_[i];
     switch (e.kind) {
       case Event::DOWN: {
         std::string name = key_name(e.value);
@@ -193,11 +194,17 @@ void Recorder::take(machine::Machine& m, uint64_t tick) {
         flush_text();
         m.key_down(e.value);
         int c = machine::key::typed_char(e.value, held(m, machine::key::SHIFT), held(m, machine::key::CTRL));
-        if (c >= 0) {
+        // A hold types the key's character only where the host typed it
+        // too, before its next key: a layout's other character ("@" of
+        // Shift+2 on most keyboards) comes as it was typed.
+        bool typed_too = false;
+        for (size_t j = i + 1; c >= 0 && !typed_too && j < pending_.size() && pending_[j].kind != Event::DOWN; ++j)
+          typed_too = pending_[j].kind == Event::CHAR && pending_[j].value == c;
+        if (typed_too) {
           m.type_char(static_cast<uint8_t>(c));
           auto_chars.push_back(static_cast<uint8_t>(c));
         }
-        b.lines.push_back("hold " + name);
+        b.lines.push_back("hold " + name + (c >= 0 && !typed_too ? " silent" : ""));
         break;
       }
       case Event::UP:
