@@ -539,7 +539,9 @@
   // so that a closed or killed tab loses nothing. A game that ends by its
   // own ways, or that the player leaves for another on the page, takes it
   // away; one that cannot be continued is kept aside under a key of its own.
-  const DB_NAME = 'torva', DB_STORE = 'journal', CURRENT = 'current', REFUSED_KEPT = 5;
+  // Each address keeps its own (its parameters may ask for another game):
+  // a reload, the tab opened again or the installed app finds it.
+  const DB_NAME = 'torva', DB_STORE = 'journal', CURRENT = `current${location.search}`, REFUSED_KEPT = 5;
   let db = null;  // the database once open, so that a hidden page writes at once
   const db_open = new Promise((resolve) => {
     try {
@@ -891,14 +893,14 @@
   // ---- for tests and the curious: the game's state and its frame
   const page = window.torva = {
     frames: [], said: [], notes: [], first_frame_ms: null, bells: 0, tones: 0, key_problems: '', status: null, message: null, running: false, pack: undefined,
-    replaying: false, continued: false, journal_writes: 0,
+    replaying: false, continued: false, journal_writes: 0, journal_key: CURRENT,
     // The journal as kept now (a game left), or null.
     async journal() { return (await journal_do((s) => s.get(CURRENT), 'readonly')) || null; },
     // Every journal set aside: [{ key, why }].
     async set_aside() {
       const keys = (await journal_do((s) => s.getAllKeys(), 'readonly')) || [];
       const out = [];
-      for (const key of keys.filter((k) => k !== CURRENT))
+      for (const key of keys.filter((k) => /^refused-/.test(k)))
         out.push({ key, why: (await journal_do((s) => s.get(key), 'readonly')).why });
       return out;
     },

@@ -26,7 +26,7 @@ export function journal_tests(h) {
     req.onupgradeneeded = () => req.result.createObjectStore('journal');
     req.onsuccess = () => {
       const tx = req.result.transaction('journal', 'readwrite');
-      tx.objectStore('journal').put(e, 'current');
+      tx.objectStore('journal').put(e, window.torva.journal_key);
       tx.oncomplete = () => { req.result.close(); resolve(); };
       tx.onerror = () => reject(tx.error);
     };
