@@ -59,26 +59,41 @@ sleep 0.5
 echo "CPU while a round stands idle (% of one core): $(cpu_percent "$pid" 8)"
 echo "resident memory (MB): $(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' /proc/$pid/status), peak $(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' /proc/$pid/status)"
 
-win=$(xdotool search --pid "$pid" --name '^TORVA$' | head -1)
-xdotool windowfocus --sync "$win"
-for i in $(seq 10); do
-  if [ $((i % 2)) = 1 ]; then k=Right; else k=Left; fi
-  xdotool keydown $k; sleep 0.1; xdotool keyup $k; sleep 0.2
-done
-sleep 0.2
-kill "$pid"; wait "$pid" 2> /dev/null
-# For each arrow going down: the first frame shown at or after it.
-awk '
-  BEGIN { n = 0; m = 0; done = 0 }
-  /^key 3[BC]h down/ { sub(/.*t=/, ""); pending[n++] = $0 + 0 }
-  /^frame/ { t = $3; sub(/t=/, "", t); t += 0
-             for (i = done; i < n; i++) if (pending[i] <= t) { lat[m++] = t - pending[i]; done = i + 1 } }
-  END {
-    if (m == 0) { print "key to frame: no samples"; exit }
-    for (i = 0; i < m; i++) for (j = i + 1; j < m; j++) if (lat[j] < lat[i]) { x = lat[i]; lat[i] = lat[j]; lat[j] = x }
-    printf "key event to the frame showing it (ms, %d presses): median %d, worst %d\n", m, lat[int(m / 2)], lat[m - 1]
-  }' "$WORK/round.log"
+# Ten arrows in the round of process $1, then it is ended; $2 names the run.
+key_latency() {
+  local pid=$1 win
+  win=$(xdotool search --pid "$pid" --name '^TORVA$' | head -1)
+  xdotool windowfocus --sync "$win"
+  for i in $(seq 10); do
+    if [ $((i % 2)) = 1 ]; then k=Right; else k=Left; fi
+    xdotool keydown $k; sleep 0.1; xdotool keyup $k; sleep 0.2
+  done
+  sleep 0.2
+  kill "$pid"; wait "$pid" 2> /dev/null
+  # For each arrow going down: the first frame shown at or after it.
+  awk -v run="$2" '
+    BEGIN { n = 0; m = 0; done = 0 }
+    /^key 3[BC]h down/ { sub(/.*t=/, ""); pending[n++] = $0 + 0 }
+    /^frame/ { t = $3; sub(/t=/, "", t); t += 0
+               for (i = done; i < n; i++) if (pending[i] <= t) { lat[m++] = t - pending[i]; done = i + 1 } }
+    END {
+      if (m == 0) { print "key to frame" run ": no samples"; exit }
+      for (i = 0; i < m; i++) for (j = i + 1; j < m; j++) if (lat[j] < lat[i]) { x = lat[i]; lat[i] = lat[j]; lat[j] = x }
+      printf "key event to the frame showing it%s (ms, %d presses): median %d, worst %d\n", run, m, lat[int(m / 2)], lat[m - 1]
+    }' "$WORK/round.log"
+}
+key_latency "$pid" ""
 grep -m1 '^window:' "$WORK/round.log"
+
+# The same with a journal kept, as a live game keeps one: paced time, keys
+# taken at the next tick.
+rm -f "$WORK/prompt.txt" "$WORK/round-started.txt"
+TORVA_DEBUG_KEYS=1 TORVA_DEBUG_FRAMES=1 "$TORVA" --seed=1 --script="$WORK/round.txt" --journal="$WORK/journal" \
+  > /dev/null 2> "$WORK/round.log" &
+pid=$!
+wait_for "$WORK/round-started.txt" || { echo "window bench: no round with a journal"; kill "$pid"; exit 1; }
+sleep 0.5
+key_latency "$pid" " with a journal"
 EOF
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$WORK/inside.sh" "$WORK" "$TORVA"

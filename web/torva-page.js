@@ -400,7 +400,7 @@
       // new one begins; one that ends by its own ways, or is left for
       // another game on the page, takes its journal with it. What fails
       // otherwise (a fatal message) keeps it, as a crash would.
-      const refused = left !== undefined && !this_run.live && status !== 0;
+      const refused = this_run.left !== undefined && !this_run.live && status !== 0;
       const gone = refused ? set_aside(left, err.join('\n'))
                            : this_run.journal && status === 0 ? forget_journal() : Promise.resolve();
       if (refused) {
@@ -469,6 +469,13 @@
       },
       torvaBell: bell,
       torvaJournal: () => keep_journal(this_run, false),
+      // The journal was no game to go on with: a new one begins in its place.
+      torvaRefused: (why) => {
+        set_aside(left, why);
+        note(`the game left on ${left_when(left)} could not be continued (${why.slice(0, 200)}); it is kept aside, and a new game begins`);
+        this_run.left = undefined;
+        this_run.live = true;
+      },
       // Caught up with the journal: from here on it is the game as played.
       torvaLive: () => {
         this_run.live = true;
@@ -510,7 +517,7 @@
     try {
       if (!r.fs) return null;
       const tail = r.module && !r.ended && r.module._torva_recording_tail
-        ? r.module.UTF8ToString(r.module._torva_recording_tail()) : '';
+        ? r.module.UTF8ToString(r.module._torva_recording_tail(file === JOURNAL ? 1 : 0)) : '';
       return r.fs.readFile(file, { encoding: 'utf8' }) + tail;
     } catch (e) { return null; }
   }

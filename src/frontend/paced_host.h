@@ -18,6 +18,9 @@ class PacedHost : public ForwardingHost {
   // A prompt's wait is one tick too, as in the headless run.
   void wait_typed(machine::Machine& m) override { rest(m); }
   bool run_child(machine::Machine& m, const std::string& program) override;
+  // The real clock starts again from now (after a replay that took none
+  // of the game's time).
+  void restart_clock() { origin_ = inner_->elapsed_ticks() - now_; }
 
  private:
   uint64_t origin_;

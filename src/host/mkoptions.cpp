@@ -30,6 +30,7 @@ const char* kind_name(frontend::OptionKind kind) {
     case frontend::OptionKind::NUMBER: return "number";
     case frontend::OptionKind::CHOICE: return "choice";
     case frontend::OptionKind::TEXT: return "text";
+    case frontend::OptionKind::MAYBE_TEXT: return "maybe-text";
     case frontend::OptionKind::LIST: return "list";
   }
   return "";

@@ -176,17 +176,18 @@ const std::vector<HostOption>& host_option_table() {
        .value = "FILE",
        .field = &O::journal,
        .error = "--journal needs a file",
-       .help = "keep the game's recording as it goes, with a check of\n"
-               "the score at each change, for --resume",
-       .applies = EVERYWHERE},
+       .help = "keep the game's journal in FILE (a live game keeps one in\n"
+               "$XDG_STATE_HOME/torva/journal; headless, only when named)",
+       .applies = NATIVE},
       {.name = "resume",
-       .kind = K::TEXT,
+       .kind = K::MAYBE_TEXT,
        .value = "FILE",
        .field = &O::resume,
-       .error = "--resume needs a file",
-       .help = "go on with a game left unfinished: its recording so far\n"
-               "played at full speed, unseen, then live from there",
-       .applies = EVERYWHERE},
+       .error = "--resume=FILE needs a file",
+       .help = "continue the game left in the journal (or in FILE) where\n"
+               "it was left",
+       .applies = NATIVE,
+       .help_name = "--resume, --resume=FILE"},
       {.name = "write-settings",
        .kind = K::FLAG,
        .field = &O::write_settings,
@@ -258,6 +259,9 @@ bool set_host_option(const HostOption& row, const std::string& value, HostOption
                       [&](std::string HostOptions::*f) { out->*f = value; }, [](auto) {}},
                  row.field);
       return true;
+    case OptionKind::MAYBE_TEXT:
+      std::visit(Each{[&](std::optional<std::string> HostOptions::*f) { out->*f = value; }, [](auto) {}}, row.field);
+      return true;
     case OptionKind::LIST: {
       if (value.empty()) return bad(row.error);
       std::vector<std::string> items;
@@ -324,6 +328,11 @@ bool parse_host_options(int argc, char** argv, HostOptions* out, std::string* er
       row = find_host_option(name);
       // A flag takes no value: --help=yes is no option of ours.
       if (row != nullptr && row->kind == OptionKind::FLAG && has_value) row = nullptr;
+      // Alone it names the default; with "=" it names a file.
+      if (row != nullptr && row->kind == OptionKind::MAYBE_TEXT && has_value && value.empty()) {
+        *error = std::string(row->error) + ": " + a;
+        return false;
+      }
       if (row == nullptr) {
         *error = "unknown option: " + a + " (try --help)";
         return false;

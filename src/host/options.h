@@ -20,9 +20,10 @@ struct HostOptions : FrontendOptions {
   std::vector<std::string> pictures;  // --pictures=IMAGE,...: a pack made in memory
   std::optional<uint32_t> seed;
   std::optional<std::string> script;
-  // The game's journal: its recording as it goes, with checks of the score.
+  // The live game's journal (default: in the state directory); headless
+  // runs keep one only when it is named.
   std::optional<std::string> journal;
-  // A journal to play at full speed, unseen, then go on live.
+  // Go on with the game a journal holds ("": the default journal).
   std::optional<std::string> resume;
   std::string lang = "ja";  // "ja" (the game's own texts) or "en"
   bool lang_named = false;  // by this command line (a recording's own gives way to it)
@@ -49,6 +50,7 @@ enum class OptionKind {
   NUMBER,  // --NAME=N, min..max
   CHOICE,  // --NAME=one of values
   TEXT,    // --NAME=something, not empty
+  MAYBE_TEXT,  // --NAME alone, or --NAME=something (into an optional, "" when alone)
   LIST,    // --NAME=A,B,...: up to max, none empty
 };
 

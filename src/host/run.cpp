@@ -1,6 +1,11 @@
 #include "host/run.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <ctime>
@@ -10,16 +15,17 @@
 #include <vector>
 
 #include "flow/main_flow.h"
-#include "frontend/catch_up_host.h"
+#include "frontend/headless.h"
 #include "frontend/paced_host.h"
 #include "frontend/signals.h"
 #include "host/frontend_table.h"
+#include "host/journal.h"
 #include "host/key_names.h"
-#include "host/resume.h"
 #include "host/script/script.h"
 #include "host/settings.h"
 #include "host/state_json.h"
 #include "lang/language.h"
+#include "machine/host_names.h"
 #include "machine/machine.h"
 #include "state/game_state.h"
 #include "state/quit.h"
@@ -38,6 +44,13 @@
 namespace {
 constexpr const char* VERSION = TORVA_VERSION;
 
+// The page keeps its journal in its own storage.
+#ifdef __EMSCRIPTEN__
+constexpr bool KEEPS_OWN_JOURNAL = false;
+#else
+constexpr bool KEEPS_OWN_JOURNAL = true;
+#endif
+
 // --pictures: the pack made in memory, served as the built-in one is.
 #ifdef TORVA_HAVE_PACK
 bool make_own_pack(const std::vector<std::string>& images, std::string* why) {
@@ -50,6 +63,47 @@ bool make_own_pack(const std::vector<std::string>&, std::string* why) {
   return false;
 }
 #endif
+// A headless replay of a journal in a process of its own: whether it ends
+// with every score check held. The game is played again in this one only
+// if so, so that a journal refused half-way never leaves a game half-run.
+bool replay_holds(const std::string& kept) {
+#ifdef __EMSCRIPTEN__
+  (void)kept;
+  return true;
+#else
+  std::cout.flush();
+  std::cerr.flush();
+  const pid_t pid = fork();
+  if (pid < 0) return true;  // the replay here checks as it goes
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0)
+      for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+    frontend::ScriptRunner script;
+    script.replay = true;
+    script.close_at_end = false;
+    std::string error;
+    if (!script.load_text(kept, "journal", &error)) _exit(2);
+    frontend::HostOptions o;
+    o.frontend = "headless";
+    o.max_ticks = host::MAX_JOURNAL_TICKS + 2;
+    o.seed = script.seed.value_or(0);
+    o.game_args = {"torva"};
+    if (script.game_args) o.game_args.insert(o.game_args.end(), script.game_args->begin(), script.game_args->end());
+    if (script.lang) o.lang = *script.lang;
+    // The way the game will be resumed, up to where it would go on.
+    host::Frontend f;
+    f.host = std::make_unique<frontend::HeadlessHost>(nullptr, o.max_ticks);
+    f.name = "headless";
+    const host::Resume resume{&script, kept, true};
+    _exit(host::run(o, std::move(f), nullptr, &resume));
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
+}
 }  // namespace
 
 namespace host {
@@ -114,24 +168,72 @@ int run_program(int argc, char** argv) {
     if (options.replay && *options.replay != "-" && !script.has_final_score)
       std::cerr << "torva: " << *options.replay << ": recording incomplete (cut short); playing what it holds\n";
   }
-  // A game left unfinished: what its journal names is its game's.
-  frontend::ScriptRunner journal;
+  // --resume: the journal's game, if it is one this torva can go on with.
+  frontend::ScriptRunner journal_script;
+  Resume resume;
+  std::string resume_path;
   if (options.resume) {
     if (options.replay) {
       std::cerr << "torva: --resume and --replay cannot be used together (try --help)\n";
       return 2;
     }
-    if (!load_journal(*options.resume, VERSION, &journal, &error)) {
+    resume_path = *options.resume;
+    if (resume_path.empty()) resume_path = default_journal_path(&error);
+    if (resume_path.empty()) {
       std::cerr << "torva: " << error << "\n";
-      return 2;
+      return 1;
     }
-    options.seed = journal.seed;
-    options.game_args.resize(1);
-    if (journal.game_args)
-      options.game_args.insert(options.game_args.end(), journal.game_args->begin(), journal.game_args->end());
-    if (journal.lang) options.lang = *journal.lang;
-    if (journal.cut) std::cerr << "torva: " << *options.resume << ": cut short; resumed from its last whole line\n";
+    const std::string shown = machine::shown_path(resume_path);
+    std::string text;
+    struct stat st;
+    if (lstat(resume_path.c_str(), &st) != 0 && errno == ENOENT) {
+      std::cerr << "torva: no game left in " << shown << "; a new game starts\n";
+    } else {
+      JournalText journal;
+      std::string why;
+      bool ok = frontend::read_script_file(resume_path, &text, &why);
+      if (ok) {
+        journal = parse_journal(text);
+        ok = journal_resumable(journal, VERSION, replay_holds, &why);
+      }
+      if (!ok) {
+        const std::string aside = set_journal_aside(resume_path);
+        std::cerr << "torva: " << shown << " cannot be resumed (" << machine::escape_controls(why) << ")"
+                  << (aside.empty() ? "" : "; kept as " + machine::shown_path(aside)) << "; a new game starts\n";
+        if (run_hooks.refused) run_hooks.refused(why);
+      } else {
+        if (journal.cut)
+          std::cerr << "torva: " << shown << " was cut short; the game goes on from its last whole line\n";
+        journal_script.replay = true;
+        journal_script.close_at_end = false;
+        journal_script.state_json = frontend::state_json;
+        journal_script.load_text(journal.kept, shown, &why);
+        // The game it holds, whatever this command line says.
+        options.seed = journal_script.seed.value_or(0);
+        options.game_args.resize(1);
+        if (journal_script.game_args)
+          options.game_args.insert(options.game_args.end(), journal_script.game_args->begin(),
+                                   journal_script.game_args->end());
+        options.lang = journal_script.lang.value_or("ja");
+        resume.journal = &journal_script;
+        resume.kept = std::move(journal.kept);
+      }
+    }
   }
+  // The journal this game keeps: the one named, else a live game's own
+  // (the person's keys only: a script or a replay plays nothing to lose).
+  std::string journal_path;
+  if (options.journal) {
+    journal_path = *options.journal;
+  } else if (KEEPS_OWN_JOURNAL && options.frontend != "headless" && !options.script) {
+    journal_path = resume.journal != nullptr ? resume_path : default_journal_path(&error);
+    if (journal_path.empty()) std::cerr << "torva: " << error << "; this game keeps no journal\n";
+  }
+  if (!journal_path.empty() && resume.journal == nullptr && options.frontend != "headless") {
+    const std::string left = left_game_line(journal_path);
+    if (!left.empty()) std::cerr << "torva: " << left << "\n";
+  }
+
   // Chosen here rather than at the first deal, so a recording can name it.
   if (!options.seed) options.seed = static_cast<uint32_t>(std::time(nullptr));
   // Only once the command line is known good: the images take a moment.
@@ -141,15 +243,16 @@ int run_program(int argc, char** argv) {
   }
 
   std::unique_ptr<frontend::Recorder> recorder;
-  if (options.record || options.journal) {
-    // One recorder writes both: the first tap takes the input.
-    recorder = frontend::Recorder::open(options.record ? *options.record : *options.journal, &error, !options.record);
-    if (recorder && options.record && options.journal && !recorder->also(*options.journal, true, &error))
-      recorder.reset();
+  if (options.record) {
+    recorder = frontend::Recorder::open(*options.record, &error);
     if (!recorder) {
       std::cerr << "torva: " << error << "\n";
       return 2;
     }
+  }
+  if (!journal_path.empty()) {
+    if (!recorder) recorder = frontend::Recorder::make();
+    recorder->add_journal(journal_path);
   }
 
   Frontend frontend;
@@ -158,27 +261,41 @@ int run_program(int argc, char** argv) {
     std::cerr << "torva: " << error << "\n";
     return 1;
   }
-  return run(options, std::move(frontend), std::move(recorder), options.resume ? &journal : nullptr);
+  return run(options, std::move(frontend), std::move(recorder), resume.journal != nullptr ? &resume : nullptr);
 }
 
 int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr<frontend::Recorder> recorder,
-        frontend::ScriptRunner* resume) {
+        const Resume* resume) {
   std::unique_ptr<machine::Host>& host = frontend.host;
   const std::string& in_use = frontend.name;
   // Recorded and replayed runs keep the headless run's time, paced to the clock.
   std::unique_ptr<frontend::PacedHost> paced;
   machine::Host* game_host = host.get();
-  if ((options.record || options.journal || options.replay || resume) && in_use != "headless") {
+  // So do live games that keep a journal.
+  const bool journal = recorder && recorder->has_journal();
+  if ((options.record || options.replay || journal) && in_use != "headless") {
     paced = std::make_unique<frontend::PacedHost>(host.get());
     game_host = paced.get();
   }
-  // A resumed game catches up with its journal unseen before it goes live.
-  std::unique_ptr<frontend::CatchUpHost> catch_up;
-  if (resume) {
-    catch_up = std::make_unique<frontend::CatchUpHost>(game_host, resume, [resume] { return resume->done(); },
-                                                       MAX_RESUME_TICKS);
-    catch_up->on_live = run_hooks.live;
-    game_host = catch_up.get();
+  // A resumed game: its journal played at full speed before the front-end
+  // sees anything; the recorder goes on from where it ends.
+  std::unique_ptr<ResumingHost> resuming;
+  if (resume != nullptr) {
+    if (recorder) recorder->journal_holds_game();
+    resuming = std::make_unique<ResumingHost>(game_host, resume->journal, [&](machine::Machine& m, uint64_t tick) {
+      if (resume->check_only) {
+        m.request_close();
+        return;
+      }
+      if (paced) paced->restart_clock();
+      if (recorder) {
+        std::string why;
+        if (!recorder->resume(resume->kept, tick, &why)) std::cerr << "torva: " << why << "\n";
+        m.input_taps.push_back(recorder.get());
+      }
+      if (run_hooks.live) run_hooks.live();
+    });
+    game_host = resuming.get();
   }
 
   torva::StartUp start;
@@ -197,11 +314,14 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
   frontend::ReplayGuard replay_guard;
   if (options.replay && in_use != "headless") machine.input_taps.push_back(&replay_guard);
   if (recorder) {
-    machine.input_taps.push_back(recorder.get());
     recorder->score = [] { return static_cast<int>(torva::game_state.score); };
-    recorder->state_json = frontend::state_json;
+    recorder->stage = [] { return torva::game_state.stage + 1; };
     recorder->written = run_hooks.recorded;
-    recorder->start(*options.seed, {options.game_args.begin() + 1, options.game_args.end()}, VERSION, options.lang);
+    recorder->state_json = frontend::state_json;
+    if (resume == nullptr) {
+      machine.input_taps.push_back(recorder.get());
+      recorder->start(*options.seed, {options.game_args.begin() + 1, options.game_args.end()}, VERSION, options.lang);
+    }
   }
   frontend::install_break_handlers();
 
@@ -219,15 +339,18 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
     farewell = e.farewell;
   }
   std::string record_error;
+  std::string journal_error;
   if (recorder) {
-    recorder->finish(machine);
+    // The game's own ways out (SHIFT+ESC, the retry refused, the ending)
+    // end its journal; a close the host asked for leaves it.
+    recorder->finish(machine, farewell && !machine.close_requested());
     record_error = recorder->error();
+    journal_error = recorder->journal_error();
   }
   if (status == 1) host->hold_fatal_message(machine);
   // The front-end gives the screen back before the last line is printed.
   machine.input_taps.clear();
   machine.set_host(nullptr);
-  catch_up.reset();
   paced.reset();
   host.reset();
   // As a settings file that cannot be written: said, and not a success.
@@ -235,6 +358,8 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
     std::cerr << "torva: " << record_error << "\n";
     if (status == 0) status = 1;
   }
+  // The game was played all the same: said, but no failure of the run.
+  if (!journal_error.empty()) std::cerr << "torva: " << journal_error << "\n";
   if (farewell) std::cout << torva::farewell_line() << std::endl;
   return status;
 }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host/options.h"
-#include "host/script/script.h"
 #include "host/script/replay.h"
+#include "host/script/script.h"
 #include "machine/host.h"
 
 namespace host {
@@ -20,10 +20,21 @@ struct Frontend {
   std::string name;  // "headless" keeps its own time; the others are paced for replays
 };
 
-// What an entry learns of a run as it goes (the page keeps its journal so).
+// A game resumed from its journal: the journal as a replay (not closing
+// the game at its end) and its whole lines, which the journal and the
+// recording begin with again.
+struct Resume {
+  frontend::ScriptRunner* journal = nullptr;
+  std::string kept;
+  bool check_only = false;  // the run ends where the journal does
+};
+
+// What an entry learns of a run as it goes (the page keeps its journal in
+// its own storage so).
 struct RunHooks {
-  std::function<void()> recorded;  // the recording gained lines
-  std::function<void()> live;      // a resumed game has caught up and goes on live
+  std::function<void()> recorded;                  // the journal gained lines
+  std::function<void()> live;                      // a resumed game caught up and goes on live
+  std::function<void(const std::string&)> refused; // --resume's journal cannot be resumed: why
 };
 extern RunHooks run_hooks;
 
@@ -32,10 +43,10 @@ extern RunHooks run_hooks;
 // game's exit, a fatal message, the farewell) into an exit status.
 // options: the host options in force, the seed chosen; a script the run
 // plays (--script, --replay) is the front-end's, given when it was made.
-// recorder: --record's, or null. resume: --resume's journal, loaded
-// (host/resume.h), or null.
+// recorder: --record's and the journal's, or null. resume: the journal
+// played first, or null.
 int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr<frontend::Recorder> recorder,
-        frontend::ScriptRunner* resume = nullptr);
+        const Resume* resume = nullptr);
 
 // The program: the settings file and the command line, the script and the
 // recorder they name, the front-end chosen from the table, then run().

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +87,11 @@ TEST(HostOptions, EveryKindAtItsEdges) {
       {"--script=-", ""},
       {"--record=", "--record needs a file: --record="},
       {"--replay=r.txt", ""},
+      {"--journal=j.txt", ""},
+      {"--journal=", "--journal needs a file: --journal="},
+      {"--resume", ""},
+      {"--resume=j.txt", ""},
+      {"--resume=", "--resume=FILE needs a file: --resume="},
       {"--pictures=1,2,3,4,5,6", ""},
       {"--pictures=1,2,3,4,5,6,7", "--pictures takes six images at most: --pictures=1,2,3,4,5,6,7"},
       {"--pictures=a,,b,c,d,e,f,g", "--pictures has an empty image name: --pictures=a,,b,c,d,e,f,g"},
@@ -118,6 +124,15 @@ TEST(HostOptions, EveryKindAtItsEdges) {
   // The last one given counts.
   ASSERT_TRUE(parse({"--aspect=4:3", "--aspect=square"}, &o, &error));
   EXPECT_FALSE(o.aspect_4_3);
+  // Alone, the default journal; with a value, that file.
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> resume;
+  } resumes[] = {{{}, std::nullopt}, {{"--resume"}, ""}, {{"--resume=g.txt"}, "g.txt"}, {{"--resume=g", "--resume"}, ""}};
+  for (const auto& r : resumes) {
+    ASSERT_TRUE(parse(r.args, &o, &error)) << error;
+    EXPECT_EQ(o.resume, r.resume) << r.args.size();
+  }
 }
 
 // --help's host options: a name in two spaces, its lines from column 18 on,

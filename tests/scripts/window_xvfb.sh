@@ -8,28 +8,8 @@ set -u
 TORVA=$(realpath "$1")
 source "$(dirname "$0")/../support/window_setup.sh" import stream identify cc
 
-# WM_DELETE_WINDOW, as a window manager sends it for the close button
-# (Xvfb has no window manager).
-cat > "$WORK/close.c" <<'EOF'
-#include <X11/Xlib.h>
-#include <stdlib.h>
-int main(int argc, char** argv) {
-  Display* d = XOpenDisplay(NULL);
-  if (d == NULL || argc < 2) return 1;
-  Window w = strtoul(argv[1], NULL, 0);
-  XEvent e = {0};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = XInternAtom(d, "WM_DELETE_WINDOW", False);
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &e);
-  XCloseDisplay(d);
-  return 0;
-}
-EOF
-cc -o "$WORK/close" "$WORK/close.c" -lX11 2> "$WORK/cc.log" ||
+# The close button (tests/support/wm_close.c).
+cc -o "$WORK/close" "$(dirname "$0")/../support/wm_close.c" -lX11 2> "$WORK/cc.log" ||
   { echo "FAIL: cannot build the X11 helper (the Debian package libx11-dev): $(head -3 "$WORK/cc.log")"; exit 1; }
 
 # The headless reference.

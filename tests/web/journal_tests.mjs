@@ -197,7 +197,7 @@ export function journal_tests(h) {
       const cases = [
         // (what, the journal as kept, words of the note)
         ['its keys changed', { ...good, text: good.text.replace(/^(hold|release) RETURN\n/mg, '') }, 'SCORE  -140'],
-        ['another version', { ...good, text: good.text.replace(/^# TORVA [^,]*,/, '# TORVA 0.0.1,') }, 'kept by TORVA 0.0.1'],
+        ['another version', { ...good, text: good.text.replace(/^# TORVA [^,]*,/, '# TORVA 0.0.1,') }, 'not a journal of this version'],
         ['no text', { text: 42, saved: Date.now() }, 'not a journal of this page'],
       ];
       for (const [what, entry, words] of cases) {

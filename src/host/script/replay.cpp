@@ -1,5 +1,6 @@
 #include "host/script/replay.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,17 @@ std::string key_name(int code) {
 
 bool held(const machine::Machine& m, int code) { return (m.key_state[code >> 3] >> (code & 7)) & 1; }
 
+// A file just made outlives a crash of the machine only once its directory
+// is on the disk too.
+void sync_directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 std::string quoted(const std::string& text) {
@@ -67,53 +79,86 @@ std::string score_expect(const machine::Machine& m) {
 
 // ---- recording
 
-std::unique_ptr<Recorder> Recorder::open(const std::string& path, std::string* error, bool checks) {
-  std::unique_ptr<Recorder> r(new Recorder);
-  if (!r->also(path, checks, error)) return nullptr;
-  return r;
-}
-
-bool Recorder::also(const std::string& path, bool checks, std::string* error) {
+std::unique_ptr<Recorder> Recorder::open(const std::string& path, std::string* error) {
   // Never through a planted link or onto a device; an existing recording is
   // replaced.
   std::string why;
   const int fd = machine::open_output(path, false, &why);
   if (fd < 0) {
     *error = "cannot write the recording " + path + ": " + why;
-    return false;
+    return nullptr;
   }
-  outs_.push_back({fd, path, checks});
-  return true;
+  std::unique_ptr<Recorder> r(new Recorder());
+  Out o;
+  o.fd = fd;
+  o.path = path;
+  r->outs_.push_back(std::move(o));
+  return r;
 }
 
+std::unique_ptr<Recorder> Recorder::make() { return std::unique_ptr<Recorder>(new Recorder()); }
+
 Recorder::~Recorder() {
-  for (const Out& o : outs_)
+  for (Out& o : outs_)
     if (o.fd >= 0) ::close(o.fd);
+}
+
+void Recorder::add_journal(const std::string& path) {
+  Out o;
+  o.path = path;
+  o.journal = true;
+  outs_.push_back(std::move(o));
+  journal_ = static_cast<int>(outs_.size()) - 1;
 }
 
 // One write a call, so what is taken is in the file at once (a killed run
 // loses nothing it played); after the first failure nothing more, so that
 // a cut file never gains lines past its gap.
-void Recorder::put(const std::string& text, const std::string* checked) {
-  if (!error_.empty() || text.empty()) return;
-  for (const Out& o : outs_) {
-    const std::string& t = o.checks && checked != nullptr ? *checked : text;
-    if (!machine::write_all(o.fd, t.data(), t.size())) {
-      error_ = "cannot write the recording " + o.path + ": " + std::strerror(errno);
+void Recorder::put(Out& o, const std::string& text) {
+  if (!o.error.empty() || text.empty()) return;
+  const char* what = o.journal ? "cannot write the journal " : "cannot write the recording ";
+  std::string all;
+  const std::string* out = &text;
+  if (o.fd < 0) {
+    if (o.journal && o.head == text) return;  // the head waits for the first input
+    std::string why;
+    o.fd = machine::open_output(o.path, false, &why);
+    if (o.fd < 0) {
+      o.error = what + o.path + ": " + why;
       return;
     }
+    all = o.head + text;
+    out = &all;
+    if (o.journal) sync_directory_of(o.path);
   }
-  if (written) written();
+  if (!machine::write_all(o.fd, out->data(), out->size())) {
+    o.error = what + o.path + ": " + std::strerror(errno);
+    return;
+  }
+  if (o.journal && written) written();
+}
+
+void Recorder::close_out(Out& o) {
+  if (o.fd < 0) return;
+  if (::close(o.fd) != 0 && o.error.empty())
+    o.error = std::string(o.journal ? "cannot write the journal " : "cannot write the recording ") + o.path + ": " +
+              std::strerror(errno);
+  o.fd = -1;
 }
 
 std::string Recorder::error() {
   for (Out& o : outs_) {
-    if (o.fd < 0) continue;
-    if (::close(o.fd) != 0 && error_.empty())
-      error_ = "cannot write the recording " + o.path + ": " + std::strerror(errno);
-    o.fd = -1;
+    if (o.journal) continue;
+    close_out(o);
+    return o.error;
   }
-  return error_;
+  return {};
+}
+
+std::string Recorder::journal_error() {
+  if (journal_ < 0) return {};
+  close_out(outs_[journal_]);
+  return outs_[journal_].error;
 }
 
 void Recorder::start(uint32_t seed, const std::vector<std::string>& game_args, const char* version,
@@ -129,7 +174,43 @@ void Recorder::start(uint32_t seed, const std::vector<std::string>& game_args, c
   // The game's own texts need no line, so that such recordings stay
   // readable by a torva that has no `lang`.
   if (lang != "ja") head += "lang " + lang + "\n";
-  put(head);
+  if (score) turn_score_ = score();
+  for (Out& o : outs_) {
+    if (o.journal) o.head = head;
+    put(o, head);
+  }
+}
+
+bool Recorder::resume(const std::string& kept, uint64_t tick, std::string* error) {
+  for (Out& o : outs_) {
+    o.written_tick = tick;
+    if (!o.journal) {
+      put(o, kept);
+      continue;
+    }
+    // Whole or not at all: the journal's cut line goes, and a failed write
+    // leaves the journal as it was.
+    const std::string fresh = o.path + ".new";
+    std::string why;
+    unlink(fresh.c_str());
+    const int fd = machine::open_output(fresh, true, &why);
+    if (fd < 0 || !machine::write_all(fd, kept.data(), kept.size()) || fsync(fd) != 0 ||
+        rename(fresh.c_str(), o.path.c_str()) != 0) {
+      if (why.empty()) why = std::strerror(errno);
+      if (fd >= 0) {
+        ::close(fd);
+        unlink(fresh.c_str());
+      }
+      *error = "cannot write the journal " + o.path + ": " + why;
+      return false;
+    }
+    o.fd = fd;
+    sync_directory_of(o.path);
+  }
+  if (score) turn_score_ = score();
+  have_tick_ = true;
+  tick_ = tick;
+  return true;
 }
 
 bool Recorder::key(machine::Machine&, int code, bool down) {
@@ -159,7 +240,19 @@ bool Recorder::after_pump(machine::Machine& m) {
 // Gives the machine what came since the last tick, as a script's commands
 // would give it, and notes the commands.
 void Recorder::take(machine::Machine& m, uint64_t tick) {
-  if (finished_ || (pending_.empty() && !m.close_requested())) return;
+  if (finished_) return;
+  // A confirmed turn changes the score (no turn scores 0); so does a new
+  // round, which is worth a check as well.
+  std::vector<std::string> turn;
+  if (journal_ >= 0 && score && score() != turn_score_) {
+    turn_score_ = score();
+    if (std::string e = score_expect(m); !e.empty()) turn.push_back(std::move(e));
+    turn.push_back("# stage " + std::to_string(stage ? stage() : 1) + ", score " + std::to_string(turn_score_));
+  }
+  if (pending_.empty() && !m.close_requested()) {
+    write_lines(tick, {}, turn);
+    return;
+  }
   Batch b;
   b.tick = tick;
   b.expect = score_expect(m);
@@ -228,60 +321,86 @@ void Recorder::take(machine::Machine& m, uint64_t tick) {
   flush_text();
   pending_.clear();
   m.input_taps.swap(taps);
+  write_lines(tick, b.lines, turn);
   if (b.lines.empty() && !m.close_requested()) return;
-  write_batch(b);
   last_ = std::move(b);
   have_batch_ = true;
   last_close_ = m.close_requested();
 }
 
-void Recorder::write_batch(const Batch& b) {
-  if (b.lines.empty()) return;  // its tick is the check's, written at the end
-  std::string text;
-  if (b.tick > written_tick_) text = "wait " + std::to_string(b.tick - written_tick_) + "\n";
-  written_tick_ = b.tick;
-  // A script's commands of one tick all see the same screen: the check
-  // goes before the lines that came in it.
-  std::string checked = text;
-  if (!b.expect.empty() && b.expect != last_check_) {
-    checked += b.expect + "\n";
-    last_check_ = b.expect;
+// A batch without lines is written at the end, as the tick of the check.
+void Recorder::write_lines(uint64_t tick, const std::vector<std::string>& lines,
+                           const std::vector<std::string>& turn) {
+  for (Out& o : outs_) {
+    const bool notes = o.journal && !turn.empty();
+    if (lines.empty() && !notes) continue;
+    std::string text;
+    if (tick > o.written_tick) text = "wait " + std::to_string(tick - o.written_tick) + "\n";
+    o.written_tick = tick;
+    for (const auto& l : lines) text += l + "\n";
+    if (notes)
+      for (const auto& l : turn) text += l + "\n";
+    put(o, text);
+    // A confirmed turn is kept whatever happens next.
+    if (notes && o.fd >= 0 && o.error.empty() && fsync(o.fd) != 0)
+      o.error = "cannot write the journal " + o.path + ": " + std::strerror(errno);
   }
-  for (const auto& l : b.lines) {
-    text += l + "\n";
-    checked += l + "\n";
-  }
-  put(text, &checked);
 }
 
 // Every batch is in the file as soon as it is taken; the replay looks at
 // the game's tick once more after the last wait.
-std::string Recorder::so_far_tail(uint64_t tick) const {
-  if (finished_ || tick + 1 <= written_tick_) return "";
-  return "wait " + std::to_string(tick + 1 - written_tick_) + "\n";
+std::string Recorder::so_far_tail(uint64_t tick) const { return tail(false, tick); }
+
+std::string Recorder::journal_tail(uint64_t tick) const { return tail(true, tick); }
+
+std::string Recorder::tail(bool journal, uint64_t tick) const {
+  if (finished_) return "";
+  for (const Out& o : outs_) {
+    if (o.journal != journal) continue;
+    if (tick + 1 <= o.written_tick) return "";
+    return "wait " + std::to_string(tick + 1 - o.written_tick) + "\n";
+  }
+  return "";
 }
 
 // The check of the score comes at the tick of the last input, after its
 // lines (a script's commands of one tick all see the same screen); the
 // final score is the last line, so a file that holds it is whole.
-void Recorder::finish(machine::Machine& m) {
+void Recorder::finish(machine::Machine& m, bool farewell) {
   if (finished_) return;
   finished_ = true;
-  std::string text;
-  int final_score = score ? score() : 0;
-  if (have_batch_) {
-    if (last_.tick > written_tick_) text += "wait " + std::to_string(last_.tick - written_tick_) + "\n";
-    written_tick_ = last_.tick;
-    if (!last_.expect.empty()) text += last_.expect + "\n";
-    if (!last_.state.empty()) text += "# state at the last input: " + last_.state + "\n";
-    final_score = last_.score;
+  for (Out& o : outs_) {
+    if (o.journal) {
+      if (farewell && (o.fd >= 0 || o.holds_game)) {
+        close_out(o);
+        unlink(o.path.c_str());
+        continue;
+      }
+      if (o.fd < 0) continue;  // never played: a game left there stays
+      // Resumed at the tick it was left, so the clock reads as it did.
+      const uint64_t end = have_batch_ && last_close_ ? last_.tick : m.elapsed_ticks();
+      if (end > o.written_tick) put(o, "wait " + std::to_string(end - o.written_tick) + "\n");
+      o.written_tick = end;
+      if (o.error.empty() && fsync(o.fd) != 0)
+        o.error = "cannot write the journal " + o.path + ": " + std::strerror(errno);
+      continue;
+    }
+    std::string text;
+    int final_score = score ? score() : 0;
+    if (have_batch_) {
+      if (last_.tick > o.written_tick) text += "wait " + std::to_string(last_.tick - o.written_tick) + "\n";
+      o.written_tick = last_.tick;
+      if (!last_.expect.empty()) text += last_.expect + "\n";
+      if (!last_.state.empty()) text += "# state at the last input: " + last_.state + "\n";
+      final_score = last_.score;
+    }
+    // The game ended on its own after the last input: the replay waits for
+    // it rather than closing it first (one tick more, since it ended within
+    // that tick).
+    if (!last_close_) text += "wait " + std::to_string(m.elapsed_ticks() - o.written_tick + 1) + "\n";
+    text += "# final score: " + std::to_string(final_score) + "\n";
+    put(o, text);
   }
-  // The game ended on its own after the last input: the replay waits for
-  // it rather than closing it first (one tick more, since it ended within
-  // that tick).
-  if (!last_close_) text += "wait " + std::to_string(m.elapsed_ticks() - written_tick_ + 1) + "\n";
-  text += "# final score: " + std::to_string(final_score) + "\n";
-  put(text);
 }
 
 // ---- replays

@@ -21,33 +21,56 @@ namespace frontend {
 
 // Writes the run as a script: seed, game arguments, then every change of
 // the held keys and every typed character, with the ticks between them.
+// Into a --record file, a journal, or both (each keeps its own waits).
 class Recorder : public machine::InputTap {
  public:
-  // Null with *error set when the file cannot be made. checks: the file
-  // is a journal, which checks the score where it has changed, at the next
-  // input, so that a journal played otherwise than it was kept fails.
-  static std::unique_ptr<Recorder> open(const std::string& path, std::string* error, bool checks = false);
-  // The same recording into one more file; false with *error set.
-  bool also(const std::string& path, bool checks, std::string* error);
+  // Null with *error set when the file cannot be made.
+  static std::unique_ptr<Recorder> open(const std::string& path, std::string* error);
+  // One that writes a journal alone (add_journal).
+  static std::unique_ptr<Recorder> make();
   ~Recorder() override;
+
+  // A journal too: the same lines, and after each confirmed turn the
+  // score's check and the stage, synced to the disk. Made at the first
+  // input, so that a game left there is replaced only once this one is
+  // played.
+  void add_journal(const std::string& path);
+  bool has_journal() const { return journal_ >= 0; }
+  // The journal's file holds this game already (it is being resumed): the
+  // game's own end removes it even before this recorder has written.
+  void journal_holds_game() {
+    if (journal_ >= 0) outs_[journal_].holds_game = true;
+  }
 
   // lang: the texts' language ("ja", "en"), which a replay needs too.
   void start(uint32_t seed, const std::vector<std::string>& game_args, const char* version,
              const std::string& lang = "ja");
+  // A resumed game: the files begin with the journal's whole lines (head
+  // included), which brought the game to tick; false with *error set when
+  // the journal cannot be written again.
+  bool resume(const std::string& kept, uint64_t tick, std::string* error);
   // The final score and state, asked for where the last input was taken.
   std::function<int()> score;
   std::function<const std::string&()> state_json;
-  // After each write that reached the file (a page keeps its journal so).
+  // After each write that reached the journal (the page keeps it so).
   std::function<void()> written;
+  // The stage as the player counts it (1..4), for the journal's notes.
+  std::function<int()> stage;
   // The run has ended: the score's check, the final score and the end.
-  void finish(machine::Machine& m);
-  // Empty when all of the recording is in its files (closes them); else
-  // the one line that says why not.
+  // By the game's own way out (farewell) the journal is removed; by any
+  // other it is left with the time up to now, to be resumed there.
+  void finish(machine::Machine& m, bool farewell = false);
+  // Empty when all of the recording is in the file (closes it); else the
+  // one line that says why not.
   std::string error();
+  // The same of the journal.
+  std::string journal_error();
   // What the file lacks while the run goes on, for a recording saved now
   // (tick: the game's time): the wait until now, so that a replay of the
   // file and these lines reaches the game as it stands.
   std::string so_far_tail(uint64_t tick) const;
+  // The same for the journal.
+  std::string journal_tail(uint64_t tick) const;
 
   bool wants_script_input() const override { return true; }
   bool key(machine::Machine& m, int code, bool down) override;
@@ -67,20 +90,26 @@ class Recorder : public machine::InputTap {
     int score = 0;
     std::string state;
   };
+  // A file written: the --record one or the journal.
   struct Out {
-    int fd;
+    int fd = -1;
     std::string path;
-    bool checks;
+    std::string head;  // a journal's, until the file is made
+    uint64_t written_tick = 0;
+    std::string error;
+    bool journal = false;
+    bool holds_game = false;  // a journal whose file is this game's
   };
   Recorder() = default;
   void take(machine::Machine& m, uint64_t tick);
-  void write_batch(const Batch& b);
-  // checked: the text for journals, where it differs.
-  void put(const std::string& text, const std::string* checked = nullptr);
+  // The lines of tick, and the journal's notes of a turn, one write a file.
+  void write_lines(uint64_t tick, const std::vector<std::string>& lines, const std::vector<std::string>& turn);
+  void put(Out& o, const std::string& text);
+  void close_out(Out& o);
+  std::string tail(bool journal, uint64_t tick) const;
 
   std::vector<Out> outs_;
-  std::string error_;
-  std::string last_check_;  // the score line the journals checked last
+  int journal_ = -1;  // its index in outs_, when kept
   std::vector<Event> pending_;
   bool have_tick_ = false;
   uint64_t tick_ = 0;
@@ -88,7 +117,7 @@ class Recorder : public machine::InputTap {
   bool have_batch_ = false;
   bool last_close_ = false;  // the last batch is a close request
   Batch last_;
-  uint64_t written_tick_ = 0;
+  int turn_score_ = 0;  // the score at the journal's last note
   bool finished_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "machine/compose.h"
 #include "machine/host_names.h"
@@ -26,8 +27,6 @@ constexpr size_t MAX_LINE_BYTES = 64u << 10;
 constexpr int64_t DEFAULT_PRESS_TICKS = 3;
 constexpr int64_t DEFAULT_UNTIL_TICKS = 10000;
 const std::string NO_STATE = "{}\n";  // a run with no game state
-// The head of a recording's first line, before its version.
-constexpr const char* RECORDED_BY = "# TORVA ";
 
 // Splits a line into words and quoted texts ("\"" and "\\" escape); a '#'
 // outside quotes starts a comment. quoted[i] tells which words were texts.
@@ -250,6 +249,12 @@ bool parse_script_line(const std::string& line, int number, ScriptCommand* out, 
 }
 
 bool ScriptRunner::load(const std::string& path, std::string* error) {
+  std::string text;
+  if (!read_script_file(path, &text, error)) return false;
+  return load_text(text, machine::shown_path(path), error);
+}
+
+bool read_script_file(const std::string& path, std::string* out, std::string* error) {
   const std::string shown = machine::shown_path(path);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
@@ -284,7 +289,8 @@ bool ScriptRunner::load(const std::string& path, std::string* error) {
     }
   }
   close(fd);
-  return load_text(text, shown, error);
+  *out = std::move(text);
+  return true;
 }
 
 namespace {
@@ -302,14 +308,7 @@ bool ScriptRunner::load_text(const std::string& text, const std::string& path, s
   while (std::getline(in, line)) {
     ++number;
     // A recording cut short ends in a part of a line: it is no command.
-    if (replay && in.eof() && !text.empty() && text.back() != '\n') {
-      cut = true;
-      break;
-    }
-    if (number == 1 && line.rfind(RECORDED_BY, 0) == 0) {
-      const std::string rest = line.substr(std::string(RECORDED_BY).size());
-      recorded_by = rest.substr(0, rest.find(','));
-    }
+    if (replay && in.eof() && !text.empty() && text.back() != '\n') break;
     if (line.rfind("# final score: ", 0) == 0) has_final_score = true;
     if (line.rfind("# replay: ", 0) == 0)
       old_lang = line.find(" --lang=en ") != std::string::npos ? "en" : "ja";
@@ -528,6 +527,7 @@ void ScriptRunner::run_due(machine::Machine& m) {
     }
     ScriptCommand cmd;
     if (!next_command(&cmd)) {
+      // The end of the script ends the program, as a closed window does.
       done_ = true;
       if (close_at_end) m.request_close();
       return;

@@ -34,13 +34,15 @@ struct ScriptCommand {
 // or a malformed argument. A blank or comment line gives END with line 0.
 bool parse_script_line(const std::string& line, int number, ScriptCommand* out, std::string* error);
 
+// The text of a script file, bounded (16 MiB); false with *error set.
+bool read_script_file(const std::string& path, std::string* text, std::string* error);
+
 class ScriptRunner : public ScriptFeed {
  public:
   // A recording from anyone, played back (set before loading): it writes
   // no files, and a cut last line is left out.
   bool replay = false;
-  // The end of the script ends the program, as a closed window does; a
-  // resumed game goes on live instead.
+  // The end of the script ends the run (a resumed game goes on instead).
   bool close_at_end = true;
 
   // From a file: all lines parsed at once, so a bad line stops the run
@@ -73,11 +75,6 @@ class ScriptRunner : public ScriptFeed {
   // A recording ends with its final score, written after its last check:
   // without it, the file was cut short.
   bool has_final_score = false;
-  // A replay's last line was cut (a crash mid-write) and left out.
-  bool cut = false;
-  // Where its first line says it was recorded ("# TORVA 1.2.0, recorded
-  // game"): that version, else empty.
-  std::string recorded_by;
 
  private:
   void run_due(machine::Machine& m);
