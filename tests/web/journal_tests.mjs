@@ -67,9 +67,12 @@ export function journal_tests(h) {
       same('no game left before any', await journal(page), null);
       await h.start_round(page);
       await play(page, PICKS);
-      // Hidden, the page keeps the game at once, to the tick it stands at.
+      // Hidden, the page keeps the game at once (no key since), to the
+      // tick it stands at.
+      await sleep(500);
+      const writes = await page.evaluate(() => window.torva.journal_writes);
       await set_hidden(page, true);
-      await L.wait_for('the journal kept as the page hid', async () => /\nwait \d+\n$/.test((await journal(page)).text));
+      await L.wait_for('the journal kept as the page hid', () => page.evaluate((w) => window.torva.journal_writes > w, writes), 2000);
       const before = await now(page);
       const kept = await journal(page);
       // The journal is a recording: headlessly it reaches the same game.
