@@ -1,5 +1,7 @@
 #include "host/journal.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +146,16 @@ std::string set_journal_aside(const std::string& path) {
     if (errno != EEXIST) break;
   }
   return {};
+}
+
+bool lock_journal(const std::string& path) {
+  const std::string lock = path + ".lock";
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return true;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;  // kept open: the lock lasts as long as the game
+  const bool busy = errno == EWOULDBLOCK;
+  ::close(fd);
+  return !busy;
 }
 
 std::string left_game_line(const std::string& path) {

@@ -44,6 +44,11 @@ inline constexpr uint64_t MAX_JOURNAL_TICKS = 100ull * 60 * 60 * 8;
 // another; the new name, or empty when it could not be moved.
 std::string set_journal_aside(const std::string& path);
 
+// Takes the lock of the journal at path (path.lock, held until the process
+// ends); false when another process holds it. A lock that cannot be made
+// (no such directory) is no reason to stop: true.
+bool lock_journal(const std::string& path);
+
 // The start-up line for a game left at path, or empty when none is there.
 std::string left_game_line(const std::string& path);
 

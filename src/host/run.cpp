@@ -168,16 +168,34 @@ int run_program(int argc, char** argv) {
     if (options.replay && *options.replay != "-" && !script.has_final_score)
       std::cerr << "torva: " << *options.replay << ": recording incomplete (cut short); playing what it holds\n";
   }
+  if (options.resume && options.replay) {
+    std::cerr << "torva: --resume and --replay cannot be used together (try --help)\n";
+    return 2;
+  }
+  // The journal this game keeps: the one named, else a live game's own
+  // (the person's keys only: a script or a replay plays nothing to lose),
+  // which is the one it resumes.
+  std::string journal_path;
+  if (options.journal) {
+    journal_path = *options.journal;
+  } else if (KEEPS_OWN_JOURNAL && options.frontend != "headless" && !options.script) {
+    journal_path = options.resume && !options.resume->empty() ? *options.resume : default_journal_path(&error);
+    if (journal_path.empty()) std::cerr << "torva: " << error << "; this game keeps no journal\n";
+  }
+  // One game a journal: a second torva started meanwhile keeps none.
+  std::string busy_path;
+  if (!journal_path.empty() && !lock_journal(journal_path)) {
+    std::cerr << "torva: another torva is playing the game in " << machine::shown_path(journal_path)
+              << "; this game keeps no journal\n";
+    busy_path = journal_path;
+    journal_path.clear();
+  }
+
   // --resume: the journal's game, if it is one this torva can go on with.
   frontend::ScriptRunner journal_script;
   Resume resume;
-  std::string resume_path;
   if (options.resume) {
-    if (options.replay) {
-      std::cerr << "torva: --resume and --replay cannot be used together (try --help)\n";
-      return 2;
-    }
-    resume_path = *options.resume;
+    std::string resume_path = *options.resume;
     if (resume_path.empty()) resume_path = default_journal_path(&error);
     if (resume_path.empty()) {
       std::cerr << "torva: " << error << "\n";
@@ -186,7 +204,9 @@ int run_program(int argc, char** argv) {
     const std::string shown = machine::shown_path(resume_path);
     std::string text;
     struct stat st;
-    if (lstat(resume_path.c_str(), &st) != 0 && errno == ENOENT) {
+    if (resume_path == busy_path) {
+      std::cerr << "torva: " << shown << " is being played; a new game starts\n";
+    } else if (lstat(resume_path.c_str(), &st) != 0 && errno == ENOENT) {
       std::cerr << "torva: no game left in " << shown << "; a new game starts\n";
     } else {
       JournalText journal;
@@ -219,15 +239,6 @@ int run_program(int argc, char** argv) {
         resume.kept = std::move(journal.kept);
       }
     }
-  }
-  // The journal this game keeps: the one named, else a live game's own
-  // (the person's keys only: a script or a replay plays nothing to lose).
-  std::string journal_path;
-  if (options.journal) {
-    journal_path = *options.journal;
-  } else if (KEEPS_OWN_JOURNAL && options.frontend != "headless" && !options.script) {
-    journal_path = resume.journal != nullptr ? resume_path : default_journal_path(&error);
-    if (journal_path.empty()) std::cerr << "torva: " << error << "; this game keeps no journal\n";
   }
   if (!journal_path.empty() && resume.journal == nullptr && options.frontend != "headless") {
     const std::string left = left_game_line(journal_path);

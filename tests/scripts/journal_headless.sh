@@ -145,6 +145,27 @@ touch -d '2026-03-04 05:06' "$XDG_STATE_HOME/torva/journal"
 check "a left game is named at start-up" \
   "torva: a game left on 2026-03-04 05:06 at stage 1: torva --resume continues it" "$(head -n 1 err.txt)"
 
+# One game a journal: while a run plays it (waiting here on its standard
+# input), a second keeps none and does not resume it.
+mkfifo held
+"$bin" --frontend=headless --seed=11 --journal=busy.txt --script=- < held > /dev/null 2>&1 &
+holder=$!
+exec 3> held
+printf 'until "game start."\npress X\n' >&3
+for _ in $(seq 100); do [ -s busy.txt ] && break; sleep 0.1; done
+cp busy.txt busy.before
+"$bin" --frontend=headless --seed=3 --journal=busy.txt --script=play.script > /dev/null 2> err.txt
+check "a second game on a journal in play: status" 0 $?
+check "a second game on a journal in play: said" \
+  "torva: another torva is playing the game in $tmp/busy.txt; this game keeps no journal" "$(cat err.txt)"
+"$bin" --frontend=headless --journal=busy.txt --resume=busy.txt --script=resume.script > /dev/null 2> err.txt
+check "resuming a journal in play: said" \
+  "torva: another torva is playing the game in $tmp/busy.txt; this game keeps no journal
+torva: $tmp/busy.txt is being played; a new game starts" "$(cat err.txt)"
+cmp -s busy.txt busy.before || { echo "FAIL: the journal in play was written by another game"; fail=1; }
+exec 3>&-
+procs_stop $holder
+
 { cat play.script; printf 'hold SHIFT\npress ESC\n'; } > quit.script
 "$bin" --frontend=headless --seed=11 --script=quit.script --journal=q.txt --record=q.rec > /dev/null 2>&1
 check "SHIFT+ESC: status" 0 $?
