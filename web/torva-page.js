@@ -629,8 +629,10 @@
   const left_when = (left) => new Date(left.saved).toLocaleString('en-GB', { dateStyle: 'medium', timeStyle: 'short' });
   function show_continued(r) {
     const on = !!(r && r.left && r.live && !r.ended);
-    $('resume-note').hidden = !on;
     if (on) $('resume-text').textContent = `continued: the game left on ${left_when(r.left)}`;
+    if ($('resume-note').hidden === !on) return;
+    $('resume-note').hidden = !on;
+    layout();  // the line takes height from the screen's
   }
   const continue_game = (left) => start_pack(left.pack || undefined, left);
 

@@ -127,6 +127,13 @@ export function journal_tests(h) {
       await play(page, PICKS);
       await page.reload();
       await continued(page);
+      // The line takes its height from the screen's, which is laid out again.
+      same('the screen, the line and the buttons apart, the page unscrolled', await page.evaluate(() => {
+        const box = (id) => document.getElementById(id).getBoundingClientRect();
+        const [c, n, b] = [box('canvas'), box('resume-note'), box('aspect')];
+        const e = document.scrollingElement;
+        return [c.bottom <= n.top, n.bottom <= b.top + 1, e.scrollHeight <= e.clientHeight];
+      }), [true, true, true]);
       same('axe-core with the note shown', await axe_violations(page), []);
       // Tab from the screen reaches it.
       await page.focus('#canvas');
