@@ -6,7 +6,9 @@
 // game's text changes are said in a live region; what the page refuses (a
 // drop that is no pack, a URL's word that is no game argument) is a line
 // on it. Small screens fold the buttons into a menu; the site's worker
-// keeps it playable offline.
+// keeps it playable offline. The running game's journal is kept in
+// IndexedDB as it is played, and the page takes a game left so (a closed
+// or killed tab) up again where it was.
 // Each start is a fresh instance of the program (same compiled module), so
 // a new game begins from nothing, as a new run of the program does.
 'use strict';
@@ -51,6 +53,8 @@
   const PAGE_OWN = ['args', 'pad', 'keys', 'help', 'h'];
   // Where the program writes its recording, and reads a replay, in its MEMFS.
   const RECORDING = '/torva-replay.txt', WATCHED = '/torva-watch.txt';
+  // The game's journal as the program writes it, and the one it resumes.
+  const JOURNAL = '/torva-journal.txt', LEFT = '/torva-left.txt';
   // ?marks=1, ?marks, ?marks=off...; null for a value that is none of these.
   const flag = (v) => (/^(1|true|yes|on|)$/i.test(v) ? true : /^(0|false|no|off)$/i.test(v) ? false : null);
   // Why ?name=value is none of what the option takes, as the program would
@@ -154,8 +158,11 @@
     if (settings.lang) args.push(`--lang=${settings.lang}`);
     if (with_pack) args.push('--data=/pack');
     if (settings.record) args.push(`--record=${RECORDING}`);
+    args.push(`--journal=${JOURNAL}`);
     return args.concat(game);
   }
+  // A game left: its journal names its deal, arguments and language.
+  const resume_arguments = (with_pack) => program_arguments(with_pack).concat(`--resume=${LEFT}`);
   // A replay names its own deal and game arguments; the language it was
   // played in is on its "# replay:" line. The URL's options are not its.
   function replay_arguments(text, with_pack) {
@@ -254,16 +261,20 @@
   window.addEventListener('error', (e) => exit_status({ reason: e.error, preventDefault: () => e.preventDefault() }));
 
   // ---- one run of the program
-  let compiled = null;  // the WebAssembly module, fetched once
+  let compiled = null;  // the WebAssembly module, as a promise
   let run = null;       // { module, config, exited, stopping, ended, fs, recording, replay, started }
-  async function wasm_module() {
+  // Fetched and compiled once, beginning while the page looks for a game left.
+  function wasm_module() {
     if (compiled) return compiled;
-    try {
-      // The site's page has begun it already (tools/mksite.py).
-      compiled = (await window.torva_compiling) || await WebAssembly.compileStreaming(fetch(WASM));
-    } catch (e) {  // a host that serves .wasm without its type
-      compiled = await WebAssembly.compile(await (await fetch(WASM)).arrayBuffer());
-    }
+    compiled = (async () => {
+      try {
+        // The site's page has begun it already (tools/mksite.py).
+        return (await window.torva_compiling) || await WebAssembly.compileStreaming(fetch(WASM));
+      } catch (e) {  // a host that serves .wasm without its type
+        return WebAssembly.compile(await (await fetch(WASM)).arrayBuffer());
+      }
+    })();
+    compiled.catch(() => { compiled = null; });  // tried again at the next start
     return compiled;
   }
 
@@ -405,8 +416,9 @@
     $('again').focus();
   }
 
-  // replay: the text of a recorded game to play back, or undefined.
-  async function start(pack, replay) {
+  // replay: the text of a recorded game to play back, or undefined; left:
+  // a game left (its journal as kept), to continue.
+  async function start(pack, replay, left) {
     if (run !== null && !run.ended) {
       run.stopping = true;
       if (run.module) run.module._torva_stop();
@@ -424,9 +436,12 @@
     let exit_now, frame_asked = false;
     const this_run = { module: null, stopping: false, ended: false, fs: null, text: null,
                        recording: replay === undefined && settings.record, replay, started: new Date(),
+                       journal: replay === undefined, left, live: left === undefined, pack,
                        exited: new Promise((r) => { exit_now = r; }) };
     run = this_run;
+    page.continued = false;
     show_recording();
+    show_continued(this_run);
     const module = await wasm_module();
     const ended = (status, why) => {
       if (this_run.ended) return;
@@ -435,7 +450,22 @@
       page.status = status;
       // What was recorded is kept past the program's end, to be saved.
       this_run.text = recorded(this_run);
-      exit_now(status);
+      show_continued(this_run);
+      // A game left that does not play to where it was is set aside, and a
+      // new one begins; one that ends by its own ways, or is left for
+      // another game on the page, takes its journal with it. What fails
+      // otherwise (a fatal message) keeps it, as a crash would.
+      const refused = this_run.left !== undefined && !this_run.live && status !== 0;
+      const gone = refused ? set_aside(left, err.join('\n'))
+                           : this_run.journal && status === 0 ? forget_journal() : Promise.resolve();
+      if (refused) {
+        const why = (err.find((l) => l !== '') || `status ${status}`).split(LEFT).join('the journal').slice(0, 200);
+        note(`the game left on ${left_when(left)} could not be continued (${why}); it is kept aside, and a new game begins`);
+        gone.then(() => exit_now(status));
+        start_pack(undefined);
+        return;
+      }
+      gone.then(() => exit_now(status));
       show_recording();
       if (this_run.stopping) return;
       if (status === 0 && why === undefined) {
@@ -451,8 +481,9 @@
     TorvaModule(this_run.config = {
       canvas,
       torvaKeys: settings.keys,
-      arguments: (this_run.args = replay === undefined ? program_arguments(pack !== undefined)
-                                                       : replay_arguments(replay, pack !== undefined)).slice(),
+      arguments: (this_run.args = replay !== undefined ? replay_arguments(replay, pack !== undefined)
+                                : left !== undefined ? resume_arguments(pack !== undefined)
+                                : program_arguments(pack !== undefined)).slice(),
       print: (line) => { out.push(line); },
       // The runtime's own "Aborted(...)" is no line of the program's: the
       // page says why it ended.
@@ -460,6 +491,7 @@
       preRun: [(m) => {
         this_run.fs = m.FS;
         if (replay !== undefined) m.FS.writeFile(WATCHED, replay);
+        if (left !== undefined) m.FS.writeFile(LEFT, left.text);
         if (pack === undefined) return;
         m.FS.mkdir('/pack');
         for (const f of pack) m.FS.writeFile(`/pack/${f.name}`, f.data);
@@ -492,6 +524,20 @@
       },
       ...records_config(this_run),
       torvaBell: bell,
+      torvaJournal: () => keep_journal(this_run, false),
+      // The journal was no game to go on with: a new one begins in its place.
+      torvaRefused: (why) => {
+        set_aside(left, why);
+        note(`the game left on ${left_when(left)} could not be continued (${why.slice(0, 200)}); it is kept aside, and a new game begins`);
+        this_run.left = undefined;
+        this_run.live = true;
+      },
+      // Caught up with the journal: from here on it is the game as played.
+      torvaLive: () => {
+        this_run.live = true;
+        page.continued = true;
+        show_continued(this_run);
+      },
       torvaSound: (mute, volume) => { sound.mute = mute; sound.volume = volume; show_sound(); },
     }).then((m) => {
       this_run.module = m;
@@ -519,11 +565,16 @@
   function recorded(r) {
     if (!r || !r.recording) return null;
     if (r.text !== null) return r.text;
+    return so_far(r, RECORDING);
+  }
+  // A file the recorder writes, with what the program holds back to its end
+  // while the game goes on; null when there is none.
+  function so_far(r, file) {
     try {
       if (!r.fs) return null;
-      // While the game goes on, with what the program holds back to its end.
-      const tail = r.module && r.module._torva_recording_tail ? r.module.UTF8ToString(r.module._torva_recording_tail()) : '';
-      return r.fs.readFile(RECORDING, { encoding: 'utf8' }) + tail;
+      const tail = r.module && !r.ended && r.module._torva_recording_tail
+        ? r.module.UTF8ToString(r.module._torva_recording_tail(file === JOURNAL ? 1 : 0)) : '';
+      return r.fs.readFile(file, { encoding: 'utf8' }) + tail;
     } catch (e) { return null; }
   }
   // Makes link a download of the run's recording.
@@ -544,6 +595,102 @@
   const is_replay = (f) => /\.txt$/i.test(f.name);
   const REPLAY_BYTES = 16 * 1024 * 1024;
   const watch = (text) => start(page.pack, text);
+
+  // ---- the journal: the running game's recording so far, kept in
+  // IndexedDB at each batch of input the program writes (one write in
+  // flight, the next after it) and at once when the page is hidden or left,
+  // so that a closed or killed tab loses nothing. A game that ends by its
+  // own ways, or that the player leaves for another on the page, takes it
+  // away; one that cannot be continued is kept aside under a key of its own.
+  // Each address keeps its own (its parameters may ask for another game):
+  // a reload, the tab opened again or the installed app finds it.
+  const DB_NAME = 'torva', DB_STORE = 'journal', CURRENT = `current${location.search}`, REFUSED_KEPT = 5;
+  let db = null;  // the database once open, so that a hidden page writes at once
+  const db_open = new Promise((resolve) => {
+    try {
+      const req = indexedDB.open(DB_NAME, 1);
+      req.onupgradeneeded = () => req.result.createObjectStore(DB_STORE);
+      req.onsuccess = () => resolve(db = req.result);
+      req.onerror = req.onblocked = () => resolve(null);
+    } catch (e) { resolve(null); }  // no storage here: games are not kept
+  });
+  // fn(store) in one transaction, begun now when the database is open;
+  // resolves with what fn's last request gave, or undefined.
+  function journal_do(fn, mode = 'readwrite') {
+    const on = (d) => new Promise((resolve) => {
+      if (!d) return resolve(undefined);
+      try {
+        const tx = d.transaction(DB_STORE, mode);
+        const req = fn(tx.objectStore(DB_STORE));
+        tx.oncomplete = () => resolve(req ? req.result : undefined);
+        tx.onerror = tx.onabort = () => resolve(undefined);
+      } catch (e) { resolve(undefined); }
+    });
+    return db ? on(db) : db_open.then(on);
+  }
+  // A game worth keeping has had a key.
+  const has_input = (text) => /^(hold|type|release|press) /m.test(text);
+  function keep_journal(r, at_once) {
+    if (!r || !r.journal || !r.live || r.ended) return;
+    if (r.keeping && !at_once) {
+      r.dirty = true;
+      return;
+    }
+    const text = so_far(r, JOURNAL);
+    if (text === null || !has_input(text)) return;
+    r.keeping = true;
+    r.dirty = false;
+    page.journal_writes++;
+    journal_do((s) => s.put({ text, pack: r.pack || null, saved: Date.now() }, CURRENT)).then(() => {
+      r.keeping = false;
+      if (r.dirty) keep_journal(r, false);
+    });
+  }
+  const keep_now = () => keep_journal(run, true);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) keep_now(); });
+  window.addEventListener('pagehide', keep_now);
+  const forget_journal = () => journal_do((s) => s.delete(CURRENT));
+  // The game left, as kept, or null; what is no journal of ours is set aside.
+  async function left_game() {
+    const left = await journal_do((s) => s.get(CURRENT), 'readonly');
+    if (left === undefined || left === null) return null;
+    const pack_ok = (p) => p === null || (Array.isArray(p) && p.length <= PACK.files &&
+      p.every((f) => f && typeof f.name === 'string' && SAFE_NAME.test(f.name) && f.data instanceof Uint8Array &&
+                     f.data.length <= (f.name === 'rgb.dat' ? PACK.list_bytes : PACK.picture_bytes)) &&
+      p.some((f) => f.name === 'rgb.dat') && pack_problem(p) === null);
+    if (typeof left !== 'object' || typeof left.text !== 'string' || left.text.length > REPLAY_BYTES ||
+        !pack_ok(left.pack === undefined ? null : left.pack)) {
+      await set_aside(left, 'not a journal of this page');
+      note('a game left could not be continued (not a journal of this page); it is kept aside, and a new game begins');
+      return null;
+    }
+    return left;
+  }
+  // Kept under a key of its own (the last few of them), never deleted at once.
+  function set_aside(left, why) {
+    const at = Date.now();
+    return journal_do((s) => {
+      s.put({ journal: left, why, at }, `refused-${at}`);
+      s.delete(CURRENT);
+      const keys = s.getAllKeys();
+      keys.onsuccess = () => {
+        const old = keys.result.filter((k) => /^refused-\d+$/.test(k) && k !== `refused-${at}`)
+          .sort((a, b) => Number(a.slice(8)) - Number(b.slice(8)));
+        for (const k of old.slice(0, Math.max(0, old.length - (REFUSED_KEPT - 1)))) s.delete(k);
+      };
+      return keys;
+    });
+  }
+  // A game left continues by itself; "new game" beside it gives it up.
+  const left_when = (left) => new Date(left.saved).toLocaleString('en-GB', { dateStyle: 'medium', timeStyle: 'short' });
+  function show_continued(r) {
+    const on = !!(r && r.left && r.live && !r.ended);
+    if (on) $('resume-text').textContent = `continued: the game left on ${left_when(r.left)}`;
+    if ($('resume-note').hidden === !on) return;
+    $('resume-note').hidden = !on;
+    layout();  // the line takes height from the screen's
+  }
+  const continue_game = (left) => start_pack(left.pack || undefined, left);
 
   // ---- the player's own pack: a folder or files, dropped or picked. It is
   // read and checked as the game would read it before the running game is
@@ -694,6 +841,10 @@
 
   // ---- buttons
   $('again').addEventListener('click', () => start(page.pack));
+  $('new-game').addEventListener('click', () => {
+    start(page.pack);
+    canvas.focus();
+  });
   $('record').addEventListener('click', () => {
     // The program's options are fixed at its start: from the next game on.
     remember('record', !settings.record);
@@ -852,7 +1003,17 @@
   // ---- for tests and the curious: the game's state and its frame
   const page = window.torva = {
     frames: [], said: [], notes: [], first_frame_ms: null, bells: 0, tones: 0, bell_at: [], bell_late: [], tone_at: [], key_problems: '', status: null, message: null, running: false, pack: undefined,
-    replaying: false, records: { ja: '', en: '' }, records_note: '',
+    replaying: false, records: { ja: '', en: '' }, records_note: '', continued: false, journal_writes: 0, journal_key: CURRENT,
+    // The journal as kept now (a game left), or null.
+    async journal() { return (await journal_do((s) => s.get(CURRENT), 'readonly')) || null; },
+    // Every journal set aside: [{ key, why }].
+    async set_aside() {
+      const keys = (await journal_do((s) => s.getAllKeys(), 'readonly')) || [];
+      const out = [];
+      for (const key of keys.filter((k) => /^refused-/.test(k)))
+        out.push({ key, why: (await journal_do((s) => s.get(key), 'readonly')).why });
+      return out;
+    },
     state() {
       if (!run || !run.module) return null;
       return JSON.parse(run.module.UTF8ToString(run.module._torva_state()));
@@ -884,7 +1045,7 @@
     replay_name() { return run ? replay_name(run.started) : null; },
     watch,
   };
-  const start_pack = (p) => { page.pack = p; return start(p); };
+  const start_pack = (p, left) => { page.pack = p; return start(p, undefined, left); };
   show_marks();
   show_sound();
   show_lang();
@@ -905,5 +1066,7 @@
     $('again').addEventListener('click', () => { $('again').textContent = 'play again'; }, { once: true });
     return;
   }
-  start_pack(undefined);
+  // The program is fetched meanwhile.
+  wasm_module().catch(() => {});
+  left_game().then((left) => (left ? continue_game(left) : start_pack(undefined)));
 })();

@@ -23,6 +23,15 @@ void PacedHost::rest(machine::Machine& m) {
   }
 }
 
+// Caught up with the real clock, the front-end may sleep until a key
+// first (a prompt reads no clock, and shows nothing that moves): the time
+// it slept is no time of the game's, so a page or window at a prompt does
+// not wake a hundred times a second.
+void PacedHost::wait_typed(machine::Machine& m) {
+  if (inner_->elapsed_ticks() <= origin_ + now_ && !m.close_requested()) inner_->wait_typed(m);
+  rest(m);
+}
+
 bool PacedHost::run_child(machine::Machine& m, const std::string& program) {
   bool ran = inner_->run_child(m, program);
   // The time the program ran is not the game's.

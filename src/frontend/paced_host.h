@@ -16,7 +16,7 @@ class PacedHost : public ForwardingHost {
   uint64_t elapsed_ticks() override { return now_; }
   void rest(machine::Machine& m) override;
   // A prompt's wait is one tick too, as in the headless run.
-  void wait_typed(machine::Machine& m) override { rest(m); }
+  void wait_typed(machine::Machine& m) override;
   bool run_child(machine::Machine& m, const std::string& program) override;
   // The real clock starts again from now (after a replay that took none
   // of the game's time).

@@ -115,6 +115,8 @@ bool replay_holds(const std::string& kept) {
 
 namespace host {
 
+RunHooks run_hooks;
+
 int run_program(int argc, char** argv) {
   // The settings file first; the command line overrides it.
   frontend::HostOptions settings;
@@ -233,6 +235,7 @@ int run_program(int argc, char** argv) {
         const std::string aside = set_journal_aside(resume_path);
         say(shown + " cannot be resumed (" + machine::escape_controls(why) + ")" +
             (aside.empty() ? "" : "; kept as " + machine::shown_path(aside)) + "; a new game starts");
+        if (run_hooks.refused) run_hooks.refused(why);
       } else {
         if (journal.cut)
           say(shown + " was cut short; the game goes on from its last whole line");
@@ -314,10 +317,12 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
         return;
       }
       if (paced) paced->restart_clock();
-      if (!recorder) return;
-      std::string why;
-      if (!recorder->resume(resume->kept, tick, &why)) say(why);
-      m.input_taps.push_back(recorder.get());
+      if (recorder) {
+        std::string why;
+        if (!recorder->resume(resume->kept, tick, &why)) say(why);
+        m.input_taps.push_back(recorder.get());
+      }
+      if (run_hooks.live) run_hooks.live();
     });
     game_host = resuming.get();
   }
@@ -344,6 +349,7 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
   if (recorder) {
     recorder->score = [] { return static_cast<int>(torva::game_state.score); };
     recorder->stage = [] { return torva::game_state.stage + 1; };
+    recorder->written = run_hooks.recorded;
     recorder->state_json = frontend::state_json;
     if (resume == nullptr) {
       machine.input_taps.push_back(recorder.get());

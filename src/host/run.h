@@ -3,6 +3,7 @@
 // any entry (a libretro core, say) calls once it has made its front-end.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,15 @@ struct Resume {
   std::string kept;
   bool check_only = false;  // the run ends where the journal does
 };
+
+// What an entry learns of a run as it goes (the page keeps its journal in
+// its own storage so).
+struct RunHooks {
+  std::function<void()> recorded;                  // the journal gained lines
+  std::function<void()> live;                      // a resumed game caught up and goes on live
+  std::function<void(const std::string&)> refused; // --resume's journal cannot be resumed: why
+};
+extern RunHooks run_hooks;
 
 // Installs the machine on the front-end, chains the input taps (a replay's
 // guard, then the recorder), plays the game and turns every way out (the

@@ -10,6 +10,12 @@
 #include "host/state_json.h"
 #include "machine/machine.h"
 
+// The page keeps the game's journal as the recorder writes it, and learns
+// when a resumed game has caught up, or why its journal was refused.
+EM_JS(void, js_recorded, (), { if (Module.torvaJournal) Module.torvaJournal(); });
+EM_JS(void, js_live, (), { if (Module.torvaLive) Module.torvaLive(); });
+EM_JS(void, js_refused, (const char* why), { if (Module.torvaRefused) Module.torvaRefused(UTF8ToString(why)); });
+
 namespace {
 
 // The records in the page's storage (Module.torvaRecords, read when the
@@ -82,15 +88,22 @@ class PageRecords : public host::RecordsStore {
   }
 };
 
+frontend::Recorder* the_recorder() {
+  for (machine::InputTap* tap : machine::the_machine().input_taps)
+    if (auto* recorder = dynamic_cast<frontend::Recorder*>(tap)) return recorder;
+  return nullptr;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   frontend::web::state_json = frontend::state_json;
-  frontend::web::recording_tail = [](uint64_t tick) {
-    for (machine::InputTap* tap : machine::the_machine().input_taps)
-      if (auto* recorder = dynamic_cast<frontend::Recorder*>(tap)) return recorder->so_far_tail(tick);
-    return std::string();
+  frontend::web::recording_tail = [](uint64_t tick, bool journal) {
+    frontend::Recorder* r = the_recorder();
+    return r == nullptr ? std::string() : journal ? r->journal_tail(tick) : r->so_far_tail(tick);
   };
+  host::run_hooks.recorded = [] { js_recorded(); };
+  host::run_hooks.live = [] { js_live(); };
+  host::run_hooks.refused = [](const std::string& why) { js_refused(why.c_str()); };
   host::make_records_store = []() -> std::unique_ptr<host::RecordsStore> { return std::make_unique<PageRecords>(); };
   PageRecords().show_tables();
   const int status = host::run_program(argc, argv);

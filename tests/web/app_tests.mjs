@@ -12,7 +12,7 @@ const AXE = fileURLToPath(new URL('./node_modules/axe-core/axe.min.js', import.m
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The page hidden or seen again, as a switch of tabs makes it.
-const set_hidden = (page, hidden) => page.evaluate((h) => {
+export const set_hidden = (page, hidden) => page.evaluate((h) => {
   Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
   Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
   document.dispatchEvent(new Event('visibilitychange'));
@@ -27,7 +27,7 @@ const drop = (page, files) => page.evaluate((files) => {
 const notes = (page) => page.evaluate(() => window.torva.notes.join('\n'));
 const said = (page) => page.evaluate(() => window.torva.said);
 
-async function axe_violations(page) {
+export async function axe_violations(page) {
   await page.addScriptTag({ path: AXE });
   return page.evaluate(async () => (await window.axe.run(document)).violations.map(
     (v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`));

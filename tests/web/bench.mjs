@@ -65,6 +65,37 @@ try {
   const yard_nav = stats(yard_first).median;
   line('navigation to first frame', first, 'ms', `<= 2 x the yardstick = ${(2 * yard_nav).toFixed(0)} ms`, yard_nav);
 
+  // ---- a game left after an hour at the prompt and half a round, continued:
+  // its journal played unseen before the first frame
+  const continued = [];
+  let head = null;
+  for (let i = 0; i < 5; i++) {
+    const ctx = await chrome.b.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.goto(`${server.url}?seed=7`);
+    await L.wait_for('the prompt', () => page.evaluate(() => (window.torva.screen() || '').includes('game start.')));
+    if (head === null) {  // the journal's first lines, as this build writes them
+      await page.keyboard.press('KeyX');
+      const j = await L.wait_for('a journal', () => page.evaluate(() => window.torva.journal()));
+      head = j.text.split('\n').slice(0, 2).join('\n');
+    }
+    const text = `${head}\nseed 7\nwait 360000\nhold X\nrelease X\nwait 3000\n`;
+    await page.evaluate((text) => new Promise((resolve) => {
+      const req = indexedDB.open('torva', 1);
+      req.onsuccess = () => {
+        const tx = req.result.transaction('journal', 'readwrite');
+        tx.objectStore('journal').put({ text, pack: null, saved: Date.now() }, window.torva.journal_key);
+        tx.oncomplete = () => { req.result.close(); resolve(); };
+      };
+    }), text);
+    await page.goto('about:blank');
+    await page.goto(`${server.url}?seed=7`);
+    continued.push(await L.wait_for('the continued game\'s first frame',
+                                    () => page.evaluate(() => window.torva.continued && window.torva.first_frame_ms), 60000, 10));
+    await ctx.close();
+  }
+  line('navigation to first frame, a game left after 363 000 ticks continued', continued, 'ms', null, stats(first).median);
+
   // ---- main-thread busy time per second, from the browser's own metrics
   const busy = async (page, seconds) => {
     const a = await page.metrics();

@@ -10,6 +10,7 @@ import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import * as L from './lib.mjs';
 import { app_tests } from './app_tests.mjs';
+import { journal_tests } from './journal_tests.mjs';
 
 const [torva, web_dir, site_arg] = process.argv.slice(2).map((p) => path.resolve(p));
 const site_dir = site_arg || web_dir;
@@ -39,13 +40,15 @@ function same(what, got, want) {
   if (g !== w) throw new Error(`${what} differs:\n  page:     ${g.slice(0, 400)}\n  headless: ${w.slice(0, 400)}`);
 }
 
-let server, chrome;
+// Each test has a browser context of its own: its storage (settings, a
+// game's journal) is the test's alone, and outlives its pages.
+let server, chrome, context;
 // The headless `until`: the text stands on the page's text screen.
 const until = (page, text, ms = 20000) =>
   L.wait_for(`"${text}" on the screen`, () => page.evaluate((t) => (window.torva.screen() || '').includes(t), text), ms);
 
 async function open(query = '', setup = async () => {}, first_frame = true) {
-  const page = await chrome.b.newPage();
+  const page = await context.newPage();
   page.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
   page.on('dialog', (d) => d.accept());
   await page.setViewport({ width: 1300, height: 900 });
@@ -654,6 +657,8 @@ Object.assign(tests, {
 
 Object.assign(tests, app_tests({ open, until, same, start_round, prompt_shot, wait_for_picture, make_pack, page_state,
                                  chrome: () => chrome, site_dir, server: () => server, torva }));
+Object.assign(tests, journal_tests({ open, until, same, start_round, prompt_shot, wait_for_picture, page_state,
+                                     server: () => server, torva }));
 
 let failed = 0;
 try {
@@ -662,12 +667,15 @@ try {
   // TORVA_WEB_ONLY=word runs only the tests whose names hold it.
   for (const [name, test] of Object.entries(tests)) {
     if (process.env.TORVA_WEB_ONLY && !name.includes(process.env.TORVA_WEB_ONLY)) continue;
+    context = await chrome.b.createBrowserContext();
     try {
       await test();
       console.log(`ok   ${name}`);
     } catch (e) {
       failed++;
       console.log(`FAIL ${name}\n  ${e.stack || e}`);
+    } finally {
+      await context.close();
     }
   }
 } finally {

@@ -55,12 +55,14 @@ async function end(proc, polite = async () => {}) {
   if (exited) await exited;
 }
 
-export async function browser() {
+// profile: a user-data-dir to keep (a browser started again on it finds
+// what the last one stored), else a fresh one.
+export async function browser(profile = null) {
   const args = ['--disable-gpu', '--no-first-run', '--no-default-browser-check', '--mute-audio',
                 '--autoplay-policy=no-user-gesture-required'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const b = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
-                                     userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'torva-chromium-')) });
+                                     userDataDir: profile || fs.mkdtempSync(path.join(os.tmpdir(), 'torva-chromium-')) });
   const proc = b.process();
   return { b, stop: () => end(proc, () => b.close()) };
 }

@@ -40,7 +40,7 @@ std::unique_ptr<machine::Host> make_window_host(const FrontendOptions& options, 
 namespace frontend::web {
 
 std::function<std::string()> state_json;
-std::function<std::string(uint64_t tick)> recording_tail;
+std::function<std::string(uint64_t tick, bool journal)> recording_tail;
 
 namespace {
 
@@ -552,14 +552,15 @@ EMSCRIPTEN_KEEPALIVE const char* torva_load_keys() {
   return problems.c_str();
 }
 
-// A recording saved while the game goes on: what its file still lacks
-// (the lines to append), or "" when nothing is recorded.
-EMSCRIPTEN_KEEPALIVE const char* torva_recording_tail() {
+// A recording (journal 0) or the journal (1) saved while the game goes
+// on: what its file still lacks (the lines to append), or "" when nothing
+// is recorded.
+EMSCRIPTEN_KEEPALIVE const char* torva_recording_tail(int journal) {
   static std::string tail;
   tail.clear();
   machine::Machine& m = machine::the_machine();
   if (frontend::web::the_host != nullptr && frontend::web::recording_tail)
-    tail = frontend::web::recording_tail(m.elapsed_ticks());
+    tail = frontend::web::recording_tail(m.elapsed_ticks(), journal != 0);
   return tail.c_str();
 }
 

@@ -41,9 +41,9 @@ namespace frontend::web {
 // tests (torva_state). The state belongs to the host, above this layer, so
 // the page's entry hands it down.
 extern std::function<std::string()> state_json;
-// What a recording saved now lacks (torva_recording_tail), or "" when
-// nothing is recorded; the recorder is the host's too.
-extern std::function<std::string(uint64_t tick)> recording_tail;
+// What a recording (or the journal) saved now lacks (torva_recording_tail),
+// or "" when nothing is recorded; the recorder is the host's too.
+extern std::function<std::string(uint64_t tick, bool journal)> recording_tail;
 
 // DOM KeyboardEvent.code to the USB usage (= SDL scancode) of that key, -1
 // for a code the table lacks.

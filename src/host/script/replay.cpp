@@ -151,7 +151,11 @@ void Recorder::put(Out& o, const std::string& text) {
     out = &all;
     if (o.journal) sync_directory_of(o.path);
   }
-  if (!machine::write_all(o.fd, out->data(), out->size())) o.error = what + o.path + ": " + std::strerror(errno);
+  if (!machine::write_all(o.fd, out->data(), out->size())) {
+    o.error = what + o.path + ": " + std::strerror(errno);
+    return;
+  }
+  if (o.journal && written) written();
 }
 
 void Recorder::close_out(Out& o) {
@@ -293,7 +297,8 @@ void Recorder::take(machine::Machine& m, uint64_t tick) {
     m.key_up(code);
     b.lines.push_back("release " + key_name(code));
   };
-  for (const Event& e : pending_) {
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    const Event& e = pending_[i];
     switch (e.kind) {
       case Event::DOWN: {
         std::string name = key_name(e.value);
@@ -302,11 +307,17 @@ void Recorder::take(machine::Machine& m, uint64_t tick) {
         flush_text();
         m.key_down(e.value);
         int c = machine::key::typed_char(e.value, held(m, machine::key::SHIFT), held(m, machine::key::CTRL));
-        if (c >= 0) {
+        // A hold types the key's character only where the host typed it
+        // too, before its next key: a layout's other character ("@" of
+        // Shift+2 on most keyboards) comes as it was typed.
+        bool typed_too = false;
+        for (size_t j = i + 1; c >= 0 && !typed_too && j < pending_.size() && pending_[j].kind != Event::DOWN; ++j)
+          typed_too = pending_[j].kind == Event::CHAR && pending_[j].value == c;
+        if (typed_too) {
           m.type_char(static_cast<uint8_t>(c));
           auto_chars.push_back(static_cast<uint8_t>(c));
         }
-        b.lines.push_back("hold " + name);
+        b.lines.push_back("hold " + name + (c >= 0 && !typed_too ? " silent" : ""));
         break;
       }
       case Event::UP:
@@ -358,10 +369,14 @@ void Recorder::write_lines(uint64_t tick, const std::vector<std::string>& lines,
 
 // Every batch is in the file as soon as it is taken; the replay looks at
 // the game's tick once more after the last wait.
-std::string Recorder::so_far_tail(uint64_t tick) const {
+std::string Recorder::so_far_tail(uint64_t tick) const { return tail(false, tick); }
+
+std::string Recorder::journal_tail(uint64_t tick) const { return tail(true, tick); }
+
+std::string Recorder::tail(bool journal, uint64_t tick) const {
   if (finished_) return "";
   for (const Out& o : outs_) {
-    if (o.journal) continue;
+    if (o.journal != journal) continue;
     if (tick + 1 <= o.written_tick) return "";
     return "wait " + std::to_string(tick + 1 - o.written_tick) + "\n";
   }

@@ -56,6 +56,8 @@ class Recorder : public machine::InputTap {
   // The final score and state, asked for where the last input was taken.
   std::function<int()> score;
   std::function<const std::string&()> state_json;
+  // After each write that reached the journal (the page keeps it so).
+  std::function<void()> written;
   // The stage as the player counts it (1..4), for the journal's notes.
   std::function<int()> stage;
   // The run has ended: the score's check, the final score and the end.
@@ -71,6 +73,8 @@ class Recorder : public machine::InputTap {
   // (tick: the game's time): the wait until now, so that a replay of the
   // file and these lines reaches the game as it stands.
   std::string so_far_tail(uint64_t tick) const;
+  // The same for the journal.
+  std::string journal_tail(uint64_t tick) const;
 
   bool wants_script_input() const override { return true; }
   bool key(machine::Machine& m, int code, bool down) override;
@@ -108,6 +112,7 @@ class Recorder : public machine::InputTap {
   void write_lines(uint64_t tick, const std::vector<std::string>& lines, const std::vector<std::string>& turn);
   void put(Out& o, const std::string& text);
   void close_out(Out& o);
+  std::string tail(bool journal, uint64_t tick) const;
 
   std::vector<Out> outs_;
   int journal_ = -1;  // its index in outs_, when kept

@@ -174,6 +174,12 @@ bool parse_script_line(const std::string& line, int number, ScriptCommand* out, 
   }
   if (name == "hold" || name == "release") {
     out->kind = name == "hold" ? K::HOLD : K::RELEASE;
+    // "hold KEY silent": down without its character (the keyboard's
+    // layout typed another, or none), as a recording notes it.
+    if (out->kind == K::HOLD && argc == 2 && !q[2] && w[2] == "silent") {
+      out->n = 1;
+      return need_key(1);
+    }
     return need_key(1) && at_most(1);
   }
   if (name == "type") {
@@ -416,7 +422,8 @@ bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
       busy_ = true;
       return poll_current(m);
     case K::HOLD:
-      down(cmd.key);
+      if (cmd.n == 1) m.key_down(cmd.key);
+      else down(cmd.key);
       return true;
     case K::RELEASE:
       m.key_up(cmd.key);
