@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/headless.h"
+#include "frontend/headless/headless.h"
 #include "host/script/replay.h"
 #include "host/script/script.h"
 #include "machine/keys.h"
