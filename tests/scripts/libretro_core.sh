@@ -70,7 +70,7 @@ python3 - <<'PY'
 data = open("state.bin", "rb").read().rstrip(b"\0").decode()
 head, body = data.split("\n", 1)
 tick = int(head.split()[2])
-waited = sum(int(l.split()[1]) for l in body.splitlines() if l.startswith("wait "))
+waited = sum(int(l.split()[1]) for l in body.split("\n") if l.startswith("wait "))
 open("replay.txt", "w").write(body + "wait %d\nshot r0.png\nwait 333\nshot r1.png\n" % (tick - waited))
 PY
 headless replay.txt r0.png r1.png
@@ -104,7 +104,7 @@ python3 - <<'PY' > bell_script.txt
 data = open("bells.bin", "rb").read().rstrip(b"\0").decode()
 head, body = data.split("\n", 1)
 end, t = int(head.split()[2]), 0
-for line in body.splitlines():
+for line in body.split("\n"):
     w = line.split()
     if w and w[0] == "wait":
         for _ in range(int(w[1])):

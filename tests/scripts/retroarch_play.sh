@@ -107,8 +107,9 @@ turn() {
   [ "$magic $version" = "TORVA-LIBRETRO-STATE 1" ] && [[ $tick =~ ^[0-9]+$ ]] ||
     fail "$mode: the state does not begin with the core's header: $(head -c 80 "$WORK/blob.txt")"
   tail -n +2 "$WORK/blob.txt" > "$WORK/recording.txt"
-  # The keys as the game got them, in order: the X keys by position.
-  taken=$(sed -n 's/^hold //p' "$WORK/recording.txt" | tr '\n' ' ')
+  # The keys as the game got them, in order: the X keys by position (a
+  # hold that typed no character is noted "silent"; its key is what counts).
+  taken=$(sed -n 's/^hold \([^ ]*\).*/\1/p' "$WORK/recording.txt" | tr '\n' ' ')
   [ "$taken" = "$want" ] ||
     fail "$mode: the game took the keys $taken"
   recorded=$(awk '$1 == "wait" { t += $2 } END { print t + 0 }' "$WORK/recording.txt")

@@ -76,7 +76,7 @@ def bell_ticks(torva, script, end):
             lines.append("state %s" % os.path.join(tmp, "t%d.json" % t))
             lines.append("wait 1")
 
-        for line in open(script).read().splitlines():
+        for line in open(script, newline="").read().split("\n"):
             w = line.split()
             if w and w[0] == "wait":
                 for _ in range(int(w[1])):
