@@ -3,6 +3,7 @@
 #include "pack/glass.h"
 
 #include <dlfcn.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -83,6 +84,15 @@ std::vector<std::string> make_names(const std::vector<std::string>& paths) {
     names.push_back(name);
   }
   return names;
+}
+
+size_t usable_cores() {
+  // The cores this process may run on (taskset, a container's CPU set), not
+  // all the machine has.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<size_t>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 namespace {
@@ -173,7 +183,7 @@ bool make_pictures(const std::vector<std::string>& paths, const Options& options
       p.ms = std::chrono::duration<double, std::milli>(now - start).count();
     }
   };
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t cores = usable_cores();
   const size_t workers = std::min(jobs, cores);
   if (workers <= 1) {
     for (size_t j = 0; j < jobs; ++j) job(j);

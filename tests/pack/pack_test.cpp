@@ -1,6 +1,7 @@
 // Picture packs: the names made from file names, the fitting, the colours,
 // the reveal as the game computes it, and check's report of broken packs.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -394,6 +395,26 @@ TEST(PackMake, FewerImagesRepeatInOrderEachAsIfMadeAlone) {
     }
   }
   fs::remove_all(dir);
+}
+
+TEST(PackMake, CountsTheCoresThisProcessMayUseNotTheMachines) {
+  // Under taskset or a container's CPU set the pictures' threads share what
+  // the process is given, not every core the machine has.
+  cpu_set_t given;
+  ASSERT_EQ(sched_getaffinity(0, sizeof given, &given), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &given)) cpus.push_back(c);
+  for (size_t n : {size_t{1}, size_t{2}}) {
+    if (cpus.size() < n) continue;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t k = 0; k < n; ++k) CPU_SET(cpus[k], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(usable_cores(), n);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof given, &given), 0);
+  EXPECT_EQ(usable_cores(), cpus.size());
 }
 
 TEST(SmokedGlass, OnlyWhereTheTextStandsAndOnlyAsDarkAsItNeeds) {
