@@ -43,16 +43,11 @@ namespace {
 // their dithering still bring a cell over it.
 // *calm gets the image under the glass, which the colour error is measured against.
 Quantised calm_and_quantise(const Image& fitted, const Options& options, Image* calm) {
-  std::vector<float> rgb(fitted.rgb.size());
-  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = fitted.rgb[i] / 255.0f;
   Quantised q;
   float target = TEXT_CELL_MAX_LUMA * 0.9f;
   for (int round = 0; round < 6; ++round, target *= 0.8f) {
-    std::vector<float> glassed = rgb;
-    smoked_glass(glassed, target);
     *calm = fitted;
-    for (size_t i = 0; i < glassed.size(); ++i)
-      calm->rgb[i] = static_cast<uint8_t>(std::lround(std::clamp(glassed[i], 0.0f, 1.0f) * 255));
+    smoked_glass(calm->rgb, target);
     q = quantise(*calm, options.dither, options.level);
     if (brightest_text_cell(q.index, q.pal) <= TEXT_CELL_MAX_LUMA) break;
   }

@@ -458,6 +458,45 @@ TEST(SmokedGlass, OneBrightPatchInADarkPictureIsCalmedOnlyWhereTextStands) {
   }
 }
 
+TEST(SmokedGlass, EightBitPixelsComeOutAsTheFloatGlassRounded) {
+  // A pack's 8-bit images take the quicker way through tables: each
+  // component as the glass over floats gives it, rounded, but for the rare
+  // one that falls on a rounding's edge.
+  const auto paint = [](auto shade) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(SCREEN_W) * SCREEN_H * 3);
+    for (int y = 0; y < SCREEN_H; ++y)
+      for (int x = 0; x < SCREEN_W; ++x)
+        for (int k = 0; k < 3; ++k) rgb[(static_cast<size_t>(y) * SCREEN_W + x) * 3 + k] = shade(x, y, k);
+    return rgb;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> rgb;
+  } cases[] = {
+      {"white", paint([](int, int, int) { return uint8_t{255}; })},
+      {"every code value, across", paint([](int x, int y, int k) { return static_cast<uint8_t>((x + y * 7 + k * 85) % 256); })},
+      {"noisy and bright", paint([](int x, int y, int k) {
+         return static_cast<uint8_t>(128 + 127 * fbm(x / 40.0f, y / 30.0f, 4, k) * hashf(x, y, k + 7));
+       })},
+      {"dark with a bright label", paint([](int x, int y, int) { return uint8_t(x < 60 && y < 40 ? 250 : 20); })},
+  };
+  for (const auto& c : cases) {
+    std::vector<float> f(c.rgb.size());
+    for (size_t i = 0; i < f.size(); ++i) f[i] = c.rgb[i] / 255.0f;
+    smoked_glass(f, TEXT_CELL_MAX_LUMA * 0.9f);
+    std::vector<uint8_t> bytes = c.rgb;
+    smoked_glass(bytes, TEXT_CELL_MAX_LUMA * 0.9f);
+    size_t off = 0;
+    for (size_t i = 0; i < f.size(); ++i) {
+      const long rounded = std::lround(std::clamp(f[i], 0.0f, 1.0f) * 255);
+      ASSERT_LE(std::abs(rounded - bytes[i]), 1) << c.what << ", component " << i;
+      off += rounded != bytes[i];
+    }
+    EXPECT_LE(off, f.size() / 10000) << c.what;
+    EXPECT_NE(bytes, c.rgb) << c.what << ": the glass was laid";
+  }
+}
+
 TEST(SmokedGlass, ThePacksSixteenColoursKeepTheTextCellsReadable) {
   // Measured on the colours chosen and dithered, as the game shows them;
   // --calm=none leaves a white photo white under the panel.
