@@ -45,14 +45,17 @@ float linear_of(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.0
 // Of a component k / 255, as a pack's 8-bit pixels give, from a table of
 // the same values; others computed.
 float linear(float v) {
-  static const auto table = [] {
-    std::array<float, 256> t{};
-    for (int k = 0; k < 256; ++k) t[k] = linear_of(k / 255.0f);
+  struct Table {
+    std::array<float, 256> of{}, code{};  // the linear light of k / 255, and k / 255
+  };
+  static const Table table = [] {
+    Table t;
+    for (int k = 0; k < 256; ++k) t.code[k] = k / 255.0f, t.of[k] = linear_of(t.code[k]);
     return t;
   }();
   const float k = v * 255.0f;
   const int i = static_cast<int>(k);
-  if (i >= 0 && i < 256 && static_cast<float>(i) == k && i / 255.0f == v) return table[i];
+  if (i >= 0 && i < 256 && static_cast<float>(i) == k && table.code[i] == v) return table.of[i];
   return linear_of(v);
 }
 float encoded(float v) { return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f; }
