@@ -402,6 +402,11 @@ TEST(PackMake, CountsTheCoresThisProcessMayUseNotTheMachines) {
   // the process is given, not every core the machine has.
   cpu_set_t given;
   ASSERT_EQ(sched_getaffinity(0, sizeof given, &given), 0);
+  // The tests after this one run on every core given, whatever fails here.
+  struct Restore {
+    const cpu_set_t& set;
+    ~Restore() { sched_setaffinity(0, sizeof set, &set); }
+  } restore{given};
   std::vector<int> cpus;
   for (int c = 0; c < CPU_SETSIZE; ++c)
     if (CPU_ISSET(c, &given)) cpus.push_back(c);
