@@ -16,7 +16,6 @@ namespace frontend {
 
 namespace {
 
-constexpr char MAGIC[] = "torva pack cache 1\n";
 // A pack holds rgb.dat, six pictures of 128 KB at most and the labels.
 constexpr size_t MAX_ENTRY = 2 * 1024 * 1024;
 constexpr size_t MAX_FILES = 16, MAX_NAME = 32;
@@ -78,13 +77,20 @@ std::string checksum(const std::string& text) {
   return h.hex();
 }
 
+}  // namespace
+
+std::string pack_cache_sealed(const std::string& text) { return text + checksum(text); }
+
+namespace {
+
 void put32(std::string* s, uint32_t v) {
   for (int k = 0; k < 4; ++k) s->push_back(static_cast<char>(v >> 8 * k & 0xFF));
 }
 
-// The entry's text: the magic, the key, the files, then the checksum of all before it.
-std::string entry_text(const std::string& key, const std::vector<CachedFile>& files) {
-  std::string t = MAGIC + key + "\n";
+}  // namespace
+
+std::string pack_cache_entry(const std::string& key, const std::vector<CachedFile>& files) {
+  std::string t = PACK_CACHE_MAGIC + key + "\n";
   put32(&t, static_cast<uint32_t>(files.size()));
   for (const CachedFile& f : files) {
     put32(&t, static_cast<uint32_t>(f.name.size()));
@@ -92,11 +98,11 @@ std::string entry_text(const std::string& key, const std::vector<CachedFile>& fi
     put32(&t, static_cast<uint32_t>(f.bytes.size()));
     t += f.bytes;
   }
-  return t + checksum(t);
+  return pack_cache_sealed(t);
 }
 
-bool parse_entry(const std::string& text, const std::string& key, std::vector<CachedFile>* files) {
-  const std::string head = MAGIC + key + "\n";
+bool parse_pack_cache_entry(const std::string& text, const std::string& key, std::vector<CachedFile>* files) {
+  const std::string head = PACK_CACHE_MAGIC + key + "\n";
   if (text.size() < head.size() + 4 + 32 || text.compare(0, head.size(), head) != 0) return false;
   const size_t body = text.size() - 32;
   if (text.compare(body, 32, checksum(text.substr(0, body))) != 0) return false;
@@ -124,8 +130,6 @@ bool parse_entry(const std::string& text, const std::string& key, std::vector<Ca
   return at == body;
 }
 
-}  // namespace
-
 std::string pack_cache_key(const std::vector<std::string>& images, const std::string& maker) {
   Hash h;
   // The maker by its file's identity: a new build makes its packs anew.
@@ -150,7 +154,7 @@ bool pack_cache_find(const std::string& key, std::vector<CachedFile>* files) {
   const std::string path = dir + "/" + key;
   std::string text, why;
   std::vector<CachedFile> found;
-  if (read_small_file(path, MAX_ENTRY, &text, &why) != ReadResult::READ || !parse_entry(text, key, &found)) return false;
+  if (read_small_file(path, MAX_ENTRY, &text, &why) != ReadResult::READ || !parse_pack_cache_entry(text, key, &found)) return false;
   *files = std::move(found);
   utimensat(AT_FDCWD, path.c_str(), nullptr, 0);  // recently used
   return true;
@@ -163,7 +167,7 @@ void pack_cache_keep(const std::string& key, const std::vector<CachedFile>& file
   for (size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1))
     if (mkdir(dir.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) return;
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;
-  const std::string text = entry_text(key, files);
+  const std::string text = pack_cache_entry(key, files);
   if (text.size() > MAX_ENTRY) return;
   // Written aside and renamed: a reader sees the whole entry or none.
   std::string temp = dir + "/." + key + ".XXXXXX";

@@ -31,4 +31,13 @@ void pack_cache_keep(const std::string& key, const std::vector<CachedFile>& file
 
 inline constexpr int PACK_CACHE_ENTRIES = 16;
 
+// An entry's text: its first line, the key, the files, then a checksum of
+// all before it, which sealed() appends.
+inline constexpr char PACK_CACHE_MAGIC[] = "torva pack cache 1\n";
+std::string pack_cache_sealed(const std::string& text);
+std::string pack_cache_entry(const std::string& key, const std::vector<CachedFile>& files);
+// The files of an entry's text for key; false for anything else (another
+// key, a damaged or cut entry, lengths past its end).
+bool parse_pack_cache_entry(const std::string& text, const std::string& key, std::vector<CachedFile>* files);
+
 }  // namespace frontend
