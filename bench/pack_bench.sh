@@ -1,6 +1,6 @@
 #!/bin/bash
 # Picture packs: the start-up cost of --pictures with four 12-megapixel
-# JPEGs on one core, beside the same start on the built-in pack (the
+# JPEGs on one core, made and then kept, beside the same start on the built-in pack (the
 # yardstick, measured in the same run) and the reading of the same JPEGs
 # alone, as --pictures reads them (the floor); and the colour quality of
 # torva-pack over real photographs and drawings from Debian's wallpaper
@@ -40,10 +40,12 @@ stats() {  # column $1 of the runs: min median max
 # The runs of the three interleaved, so that a change in the machine's load
 # weighs on each alike.
 photos="$WORK/photo1.jpg,$WORK/photo2.jpg,$WORK/photo3.jpg,$WORK/photo4.jpg"
-: > "$WORK/base.txt"; : > "$WORK/own.txt"; : > "$WORK/read.txt"
-for _ in $(seq 9); do
+: > "$WORK/base.txt"; : > "$WORK/own.txt"; : > "$WORK/read.txt"; : > "$WORK/kept.txt"
+for run in $(seq 9); do
   runs_of 1 >> "$WORK/base.txt"
-  runs_of 1 --pictures="$photos" >> "$WORK/own.txt"
+  # Made: each run with a cache of its own, empty; then started again from it.
+  XDG_CACHE_HOME=$WORK/cache$run runs_of 1 --pictures="$photos" >> "$WORK/own.txt"
+  XDG_CACHE_HOME=$WORK/cache$run runs_of 1 --pictures="$photos" >> "$WORK/kept.txt"
   [ -x "$QUALITY" ] && timed "$QUALITY" --read "$WORK"/photo[1-4].jpg >> "$WORK/read.txt"
 done
 size=$(du -cm "$WORK"/photo*.jpg | tail -1 | cut -f1)
@@ -56,6 +58,9 @@ for column in 1 2; do
     printf "  %s  built-in pack (yardstick)     %4d / %4d / %4d\n", w, x, y, z
     printf "  %s  --pictures, four JPEGs        %4d / %4d / %4d  (%.1f / %.1f / %.1f x the yardstick)\n", w, a, b, c, a / y, b / y, c / y
     printf "  %s  start-up cost of --pictures   %4d ms at the median (aim: under 300)\n", w, b - y }'
+  read -r kmin kmed kmax <<< "$(stats $column < "$WORK/kept.txt")"
+  awk -v w="$what" -v a="$kmin" -v b="$kmed" -v c="$kmax" -v y="$bmed" 'BEGIN {
+    printf "  %s  again, the pack kept           %4d / %4d / %4d  (%.1f / %.1f / %.1f x the yardstick)\n", w, a, b, c, a / y, b / y, c / y }'
   if [ -s "$WORK/read.txt" ]; then
     read -r rmin rmed rmax <<< "$(stats $column < "$WORK/read.txt")"
     awk -v w="$what" -v a="$rmin" -v b="$rmed" -v c="$rmax" -v o="$omed" -v y="$bmed" 'BEGIN {

@@ -29,6 +29,7 @@ struct OwnPack {
   void* pack = nullptr;
   torva_pictures_free_fn release = nullptr;
   std::vector<PackFile> table;
+  std::vector<frontend::CachedFile> cached;  // or the files from the cache
   ~OwnPack() {
     if (pack != nullptr) release(pack);
   }
@@ -53,7 +54,7 @@ bool open_module(torva_pictures_make_fn* make, torva_pictures_free_fn* release, 
 
 }  // namespace
 
-bool make_own_pack(const std::vector<std::string>& images, std::string* why) {
+bool make_own_pack(const std::vector<std::string>& images, PackKeeper* keeper, std::string* why) {
   torva_pictures_make_fn make = nullptr;
   torva_pictures_free_fn release = nullptr;
 #ifdef TORVA_PICTURES_LINKED
@@ -62,6 +63,16 @@ bool make_own_pack(const std::vector<std::string>& images, std::string* why) {
 #else
   if (!open_module(&make, &release, why)) return false;
 #endif
+  // The same images made by the same maker before: the kept pack, checked.
+  Dl_info maker{};
+  std::string key;
+  if (dladdr(reinterpret_cast<void*>(make), &maker) != 0 && maker.dli_fname != nullptr &&
+      keeper->find(images, maker.dli_fname, &key, &own_pack.cached)) {
+    for (const auto& f : own_pack.cached)
+      own_pack.table.push_back({f.name.c_str(), reinterpret_cast<const unsigned char*>(f.bytes.data()), f.bytes.size()});
+    use_picture_pack(own_pack.table.data(), own_pack.table.size());
+    return true;
+  }
   std::vector<const char*> paths;
   for (const std::string& image : images) paths.push_back(image.c_str());
   const torva_pack_file* files = nullptr;
@@ -74,7 +85,12 @@ bool make_own_pack(const std::vector<std::string>& images, std::string* why) {
   }
   own_pack.pack = pack;
   own_pack.release = release;
-  for (size_t i = 0; i < count; ++i) own_pack.table.push_back({files[i].name, files[i].bytes, files[i].size});
+  std::vector<frontend::CachedFile> keep;
+  for (size_t i = 0; i < count; ++i) {
+    own_pack.table.push_back({files[i].name, files[i].bytes, files[i].size});
+    keep.push_back({files[i].name, std::string(reinterpret_cast<const char*>(files[i].bytes), files[i].size)});
+  }
+  if (!key.empty()) keeper->keep(key, keep);
   use_picture_pack(own_pack.table.data(), own_pack.table.size());
   return true;
 }

@@ -60,8 +60,21 @@ void say(const std::string& line) { machine::put_text(stderr, "torva: " + line +
 
 // --pictures: the pack made in memory, served as the built-in one is.
 #ifdef TORVA_HAVE_PACK
+// Through the cache of made packs.
+class CachedPacks : public torva::PackKeeper {
+ public:
+  bool find(const std::vector<std::string>& images, const std::string& maker, std::string* key,
+            std::vector<frontend::CachedFile>* files) override {
+    *key = frontend::pack_cache_key(images, maker);
+    return frontend::pack_cache_find(*key, files);
+  }
+  void keep(const std::string& key, const std::vector<frontend::CachedFile>& files) override {
+    frontend::pack_cache_keep(key, files);
+  }
+};
 bool make_own_pack(const std::vector<std::string>& images, std::string* why) {
-  return torva::make_own_pack(images, why);
+  CachedPacks cache;
+  return torva::make_own_pack(images, &cache, why);
 }
 #else
 // The page takes a pack made by torva-pack, dropped on it, instead.

@@ -41,6 +41,10 @@ float relative_luminance(float r, float g, float b);  // sRGB components 0..1
 // proportion. rgb holds 640 x 400 pixels of three sRGB components 0..1.
 // The glass's edge is feathered over 80 pixels or more, never a straight cut.
 void smoked_glass(std::vector<float>& rgb, float max_luma);
+// The same over 8-bit components (a pack's images), sooner: the light's
+// curve from tables, so a component may come out one code value off the
+// above, rounded, where it falls within a few millionths of a step.
+void smoked_glass(std::vector<uint8_t>& rgb, float max_luma);
 
 // The brightest text cell's mean (relative luminance) over the places, of a
 // 640 x 400 picture in colour numbers through a palette of 4-bit components.

@@ -3,6 +3,7 @@
 #include "pack/glass.h"
 
 #include <dlfcn.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,16 +43,11 @@ namespace {
 // their dithering still bring a cell over it.
 // *calm gets the image under the glass, which the colour error is measured against.
 Quantised calm_and_quantise(const Image& fitted, const Options& options, Image* calm) {
-  std::vector<float> rgb(fitted.rgb.size());
-  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = fitted.rgb[i] / 255.0f;
   Quantised q;
   float target = TEXT_CELL_MAX_LUMA * 0.9f;
   for (int round = 0; round < 6; ++round, target *= 0.8f) {
-    std::vector<float> glassed = rgb;
-    smoked_glass(glassed, target);
     *calm = fitted;
-    for (size_t i = 0; i < glassed.size(); ++i)
-      calm->rgb[i] = static_cast<uint8_t>(std::lround(std::clamp(glassed[i], 0.0f, 1.0f) * 255));
+    smoked_glass(calm->rgb, target);
     q = quantise(*calm, options.dither, options.level);
     if (brightest_text_cell(q.index, q.pal) <= TEXT_CELL_MAX_LUMA) break;
   }
@@ -83,6 +79,15 @@ std::vector<std::string> make_names(const std::vector<std::string>& paths) {
     names.push_back(name);
   }
   return names;
+}
+
+size_t usable_cores() {
+  // The cores this process may run on (taskset, a container's CPU set), not
+  // all the machine has.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<size_t>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 namespace {
@@ -173,7 +178,7 @@ bool make_pictures(const std::vector<std::string>& paths, const Options& options
       p.ms = std::chrono::duration<double, std::milli>(now - start).count();
     }
   };
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t cores = usable_cores();
   const size_t workers = std::min(jobs, cores);
   if (workers <= 1) {
     for (size_t j = 0; j < jobs; ++j) job(j);

@@ -101,9 +101,12 @@ inline constexpr const char* LABELS_FILE = "labels.txt";
 // labels, one line per entry.
 std::vector<PackFile> pack_files(const std::vector<Picture>& pictures);
 
+// How many cores this process may use: its CPU affinity, at least 1.
+size_t usable_cores();
+
 // The entries of a pack from 1..6 images: fewer than four repeat in order so
 // every stage has one; the fourth goes into options.fourth. The images are
-// made side by side (a thread each, no more than the cores); each picture is
+// made side by side (a thread each, no more than the usable cores); each picture is
 // then reported to progress, in order. false with *why naming the first
 // image, in the order given, that could not be used.
 bool make_pictures(const std::vector<std::string>& paths, const Options& options, std::vector<Picture>* out,

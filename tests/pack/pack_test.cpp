@@ -1,6 +1,7 @@
 // Picture packs: the names made from file names, the fitting, the colours,
 // the reveal as the game computes it, and check's report of broken packs.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -396,6 +397,31 @@ TEST(PackMake, FewerImagesRepeatInOrderEachAsIfMadeAlone) {
   fs::remove_all(dir);
 }
 
+TEST(PackMake, CountsTheCoresThisProcessMayUseNotTheMachines) {
+  // Under taskset or a container's CPU set the pictures' threads share what
+  // the process is given, not every core the machine has.
+  cpu_set_t given;
+  ASSERT_EQ(sched_getaffinity(0, sizeof given, &given), 0);
+  // The tests after this one run on every core given, whatever fails here.
+  struct Restore {
+    const cpu_set_t& set;
+    ~Restore() { sched_setaffinity(0, sizeof set, &set); }
+  } restore{given};
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &given)) cpus.push_back(c);
+  for (size_t n : {size_t{1}, size_t{2}}) {
+    if (cpus.size() < n) continue;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t k = 0; k < n; ++k) CPU_SET(cpus[k], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(usable_cores(), n);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof given, &given), 0);
+  EXPECT_EQ(usable_cores(), cpus.size());
+}
+
 TEST(SmokedGlass, OnlyWhereTheTextStandsAndOnlyAsDarkAsItNeeds) {
   // A dark picture is left alone; a white one darkens under the panel,
   // while the middle of the board stays nearly white.
@@ -434,6 +460,45 @@ TEST(SmokedGlass, OneBrightPatchInADarkPictureIsCalmedOnlyWhereTextStands) {
     smoked_glass(rgb, TEXT_CELL_MAX_LUMA);
     EXPECT_EQ(rgb != before, c.calmed) << c.x << "," << c.y;
     EXPECT_LT(rgb[(static_cast<size_t>(c.y + 8) * SCREEN_W + c.x + 8) * 3], c.calmed ? 0.9f : 1.1f) << c.x << "," << c.y;
+  }
+}
+
+TEST(SmokedGlass, EightBitPixelsComeOutAsTheFloatGlassRounded) {
+  // A pack's 8-bit images take the quicker way through tables: each
+  // component as the glass over floats gives it, rounded, but for the rare
+  // one that falls on a rounding's edge.
+  const auto paint = [](auto shade) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(SCREEN_W) * SCREEN_H * 3);
+    for (int y = 0; y < SCREEN_H; ++y)
+      for (int x = 0; x < SCREEN_W; ++x)
+        for (int k = 0; k < 3; ++k) rgb[(static_cast<size_t>(y) * SCREEN_W + x) * 3 + k] = shade(x, y, k);
+    return rgb;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> rgb;
+  } cases[] = {
+      {"white", paint([](int, int, int) { return uint8_t{255}; })},
+      {"every code value, across", paint([](int x, int y, int k) { return static_cast<uint8_t>((x + y * 7 + k * 85) % 256); })},
+      {"noisy and bright", paint([](int x, int y, int k) {
+         return static_cast<uint8_t>(128 + 127 * fbm(x / 40.0f, y / 30.0f, 4, k) * hashf(x, y, k + 7));
+       })},
+      {"dark with a bright label", paint([](int x, int y, int) { return uint8_t(x < 60 && y < 40 ? 250 : 20); })},
+  };
+  for (const auto& c : cases) {
+    std::vector<float> f(c.rgb.size());
+    for (size_t i = 0; i < f.size(); ++i) f[i] = c.rgb[i] / 255.0f;
+    smoked_glass(f, TEXT_CELL_MAX_LUMA * 0.9f);
+    std::vector<uint8_t> bytes = c.rgb;
+    smoked_glass(bytes, TEXT_CELL_MAX_LUMA * 0.9f);
+    size_t off = 0;
+    for (size_t i = 0; i < f.size(); ++i) {
+      const long rounded = std::lround(std::clamp(f[i], 0.0f, 1.0f) * 255);
+      ASSERT_LE(std::abs(rounded - bytes[i]), 1) << c.what << ", component " << i;
+      off += rounded != bytes[i];
+    }
+    EXPECT_LE(off, f.size() / 10000) << c.what;
+    EXPECT_NE(bytes, c.rgb) << c.what << ": the glass was laid";
   }
 }
 
