@@ -17,6 +17,9 @@ need dpkg-query identify convert man col desktop-file-validate appstreamcli
 [ -z "$core_deb" ] || need dpkg-architecture
 tmp=$(mktemp -d)
 cd "$tmp"
+# The installed program's journal, records and packs' cache: here, never
+# in the home of whoever runs the test.
+export XDG_STATE_HOME="$tmp/state" XDG_CACHE_HOME="$tmp/cache"
 installed=0
 core_installed=0
 cleanup() {
