@@ -4,11 +4,14 @@
     mksite.py BUILD_DIR ICON_DIR SITE_DIR
 
 BUILD_DIR holds the page's build (index.html, torva-page.js, torva.js,
-torva.wasm); ICON_DIR the icons tools/mkicon draws. SITE_DIR is made anew:
-the script, the program and the icons under names that carry their content's
-hash (cached for good), index.html naming them, the web app manifest and the
-service worker (sw.js), whose cache is named by the build, so that an
-installed page never mixes one build's files with another's.
+torva.wasm, torva-font.bin); ICON_DIR the icons tools/mkicon draws. SITE_DIR
+is made anew: the script, the program, the font and the icons under names
+that carry their content's hash (cached for good), index.html naming them,
+the web app manifest and the service worker (sw.js), whose cache is named by
+the build, so that an installed page never mixes one build's files with
+another's. The worker keeps every file when it is installed but the whole
+font, which the page fetches only when a text needs it (the program holds
+the glyphs of the game's own texts); the worker keeps it once fetched.
 """
 import hashlib
 import json
@@ -19,7 +22,9 @@ import sys
 import tempfile
 
 HASH_CHARS = 12
-PAGE_FILES = ['torva-page.js', 'torva.js', 'torva.wasm']
+PAGE_FILES = ['torva-page.js', 'torva.js', 'torva.wasm', 'torva-font.bin']
+# Fetched by the page when it needs them, kept by the worker then.
+LATER_FILES = ['torva-font.bin']
 ICONS = [('torva-192.png', '192x192', 'any'), ('torva-512.png', '512x512', 'any'),
          ('torva-maskable-512.png', '512x512', 'maskable')]
 
@@ -59,7 +64,8 @@ def main(build, icons, site):
     html = read(os.path.join(build, 'index.html')).decode()
     html, n = re.subn(r'<script src="torva\.js"></script>', f'<script src="{names["torva.js"]}"></script>', html)
     html, m = re.subn(r'<script src="torva-page\.js"></script>',
-                      f'<script src="{names["torva-page.js"]}" data-wasm="{names["torva.wasm"]}"></script>', html)
+                      f'<script src="{names["torva-page.js"]}" data-wasm="{names["torva.wasm"]}" '
+                      f'data-font="{names["torva-font.bin"]}"></script>', html)
     if n != 1 or m != 1:
         sys.exit('mksite: index.html does not load torva.js and torva-page.js as expected')
     html = html.replace('<link rel="icon" href="data:,">',
@@ -76,9 +82,11 @@ def main(build, icons, site):
     # The build's name: every file the worker keeps, by content.
     build_hash = hashlib.sha256(b''.join(hashlib.sha256(out[k]).digest() + k.encode() for k in sorted(out)))
     cache = f'torva-{build_hash.hexdigest()[:HASH_CHARS]}'
-    keep = ['./'] + sorted(out)
+    later = sorted(names[n] for n in LATER_FILES)
+    keep = ['./'] + sorted(n for n in out if n not in later)
     worker = read(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'sw.js')).decode()
-    worker = worker.replace('@CACHE@', cache).replace('@FILES@', json.dumps(keep))
+    worker = (worker.replace('@CACHE@', cache).replace('@FILES@', json.dumps(keep))
+              .replace('@LATER@', json.dumps(later)))
     out['sw.js'] = worker.encode()
 
     # Written beside, then put in place whole.

@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   };
   host::make_records_store = []() -> std::unique_ptr<host::RecordsStore> { return std::make_unique<PageRecords>(); };
   PageRecords().show_tables();
+  torva_load_font();  // when the page has the whole font already
   const int status = host::run_program(argc, argv);
   emscripten_force_exit(status);
   return status;

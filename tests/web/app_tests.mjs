@@ -207,6 +207,26 @@ export function app_tests(h) {
       await page.close();
     },
 
+    async 'a text with characters the program leaves out fetches the whole font, then shows them'() {
+      // The game's own texts need none of it.
+      const plain = await open('?seed=7');
+      await h.wait_for_picture(plain, h.prompt_shot(['--seed=7']), 'the prompt');
+      same('the whole font, for the game\'s own texts', await plain.evaluate(() => window.torva.whole_font()), false);
+      await plain.close();
+      // The program's message names the option as given: 漢 is none of the game's characters.
+      const page = await open('?zz=%E6%BC%A2', async () => {}, false);
+      const msg = await L.wait_for('the message', () => page.evaluate(() => window.torva.message), 10000);
+      if (!msg.includes('漢')) throw new Error(`the message: ${msg}`);
+      await L.wait_for('the whole font', () => page.evaluate(() => window.torva.whole_font()), 10000);
+      // Drawn again with it: 漢 two cells wide, not one '?'.
+      const cells = Math.max(...msg.split('\n').map((l) => [...l].reduce((n, c) => n + (c.codePointAt(0) > 0x7f ? 2 : 1), 0)));
+      await L.wait_for('漢 drawn', () => page.evaluate((w) => {
+        const c = document.querySelector('#message-text canvas.glyphs');
+        return c !== null && c.width === w;
+      }, 8 * cells), 5000);
+      await page.close();
+    },
+
     async 'odd URLs: game arguments not taken are said; ?help shows the page\'s own; a fatal end logs no Aborted()'() {
       for (const [query, want] of [['?seed=7&args=/T9', '"/T9" is none of the game\'s arguments'],
                                    ['?seed=7&args=%3Cscript%3Ealert(1)%3C/script%3E', '"<script>alert(1)</script>" is none']]) {
@@ -335,15 +355,17 @@ export function app_tests(h) {
         }).on('error', reject);
       });
       const files = fs.readdirSync(h.site_dir).sort();
-      const HASHED = /^[a-z0-9-]+\.[0-9a-f]{12}\.(js|wasm|png)$/;
+      const HASHED = /^[a-z0-9-]+\.[0-9a-f]{12}\.(js|wasm|png|bin)$/;
       same('the site\'s files', files.filter((f) => !HASHED.test(f)), ['index.html', 'manifest.webmanifest', 'sw.js']);
-      for (const [ext, n] of [['js', 2], ['wasm', 1], ['png', 3]])
+      for (const [ext, n] of [['js', 2], ['wasm', 1], ['png', 3], ['bin', 1]])
         same(`hashed .${ext} files`, files.filter((f) => HASHED.test(f) && f.endsWith(`.${ext}`)).length, n);
       const wasm = files.find((f) => f.endsWith('.wasm')), script = files.find((f) => /^torva\.[0-9a-f]+\.js$/.test(f));
+      const font = files.find((f) => f.endsWith('.bin'));
       for (const [p, type, cache, gz] of [['', 'text/html; charset=utf-8', 'no-cache', true],
                                           ['index.html?seed=7', 'text/html; charset=utf-8', 'no-cache', true],
                                           [wasm, 'application/wasm', 'public, max-age=31536000, immutable', true],
                                           [script, 'text/javascript; charset=utf-8', 'public, max-age=31536000, immutable', true],
+                                          [font, 'application/octet-stream', 'public, max-age=31536000, immutable', true],
                                           ['manifest.webmanifest', 'application/manifest+json', 'no-cache', true],
                                           ['sw.js', 'text/javascript; charset=utf-8', 'no-cache', true]]) {
         const r = await get(p);
