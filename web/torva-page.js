@@ -209,6 +209,8 @@
     for (const c of glyph_canvases) glyph_scale(c, c.dataset.screenScale === '1');
   }
   window.addEventListener('resize', layout);
+  // Lines shown or hidden below it change the stage's size, not the window's.
+  if (window.ResizeObserver) new ResizeObserver(() => layout()).observe(stage);
   window.addEventListener('orientationchange', layout);
   document.addEventListener('fullscreenchange', layout);
 

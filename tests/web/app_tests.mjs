@@ -328,6 +328,21 @@ export function app_tests(h) {
         if (m.use < 0.8 || m.scrolls[0] || m.scrolls[1]) throw new Error(`at ${vw} x ${vh}: ${JSON.stringify(m)}`);
         await page.close();
       }
+      // Lines below the canvas (two words ?args= does not take) stand
+      // below it, wholly on screen, and none behind it.
+      for (const [vw, vh] of [[1100, 800], [1280, 800], [1366, 768], [800, 600]]) {
+        const page = await open('?seed=7&args=one%20two', (p) => p.setViewport({ width: vw, height: vh }));
+        await h.wait_for_picture(page, h.prompt_shot(['--seed=7']), `the prompt with two notes at ${vw} x ${vh}`);
+        const m = await page.evaluate(() => {
+          const c = document.getElementById('canvas').getBoundingClientRect();
+          const n = document.getElementById('page-note').getBoundingClientRect();
+          return { notes: window.torva.notes.length, below: n.top >= c.bottom - 0.5, on_screen: n.bottom <= innerHeight + 0.5,
+                   scrolls: document.documentElement.scrollHeight > innerHeight, canvas: [c.top, c.bottom], note: [n.top, n.bottom] };
+        });
+        same(`${vw} x ${vh} with two notes (their count, below the canvas, on screen, no scrolling): ${JSON.stringify(m)}`,
+             [m.notes, m.below, m.on_screen, m.scrolls], [2, true, true, false]);
+        await page.close();
+      }
       // Turned mid-round: laid out again at once, the round goes on.
       const page = await open('?seed=7', (p) => p.setViewport(phone(390, 844)));
       await h.start_round(page);
