@@ -404,14 +404,30 @@ export function app_tests(h) {
         const keys = await caches.keys();
         return keys.length === 1 ? { name: keys[0], files: (await (await caches.open(keys[0])).keys()).map((r) => new URL(r.url).pathname) } : null;
       }), 15000, 200);
-      const listed = JSON.parse(/const FILES = (.*);/.exec(fs.readFileSync(path.join(h.site_dir, 'sw.js'), 'utf8'))[1]);
-      same('the cache: named by the build, holding the site', [/^torva-[0-9a-f]{12}$/.test(cache.name), cache.files.sort()],
+      const worker = fs.readFileSync(path.join(h.site_dir, 'sw.js'), 'utf8');
+      const listed = JSON.parse(/const FILES = (.*);/.exec(worker)[1]);
+      // The whole font too once a page has fetched it (an earlier test's may have).
+      const later = JSON.parse(/const LATER = (.*);/.exec(worker)[1]).map((f) => `/${f}`);
+      same('the files the worker keeps only once fetched', later, [`/${font}`]);
+      same('the cache: named by the build, holding the site', [/^torva-[0-9a-f]{12}$/.test(cache.name),
+                                                               cache.files.filter((f) => !later.includes(f)).sort()],
            [true, listed.map((f) => `/${f.replace('./', '')}`).sort()]);
       const manifest_link = await page.evaluate(() => document.querySelector('link[rel=manifest]').href);
       same('the page names its manifest', manifest_link.endsWith('/manifest.webmanifest'), true);
       await page.setOfflineMode(true);
       await page.reload();
       await h.wait_for_picture(page, h.prompt_shot(['--seed=7']), 'the prompt, offline');
+      await page.setOfflineMode(false);
+      // The whole font, once fetched through the worker, is there offline too.
+      const font_bytes = fs.statSync(path.join(h.site_dir, font)).size;
+      const fetched = () => page.evaluate(async (f) => {
+        try { return (await (await fetch(f)).arrayBuffer()).byteLength; } catch (e) { return String(e); }
+      }, font);
+      same('the whole font, fetched', await fetched(), font_bytes);
+      same('the whole font, kept by the worker once fetched', await page.evaluate(async (f) =>
+        Boolean(await (await caches.open((await caches.keys())[0])).match(f)), font), true);
+      await page.setOfflineMode(true);
+      same('the whole font, offline once fetched', await fetched(), font_bytes);
       await page.setOfflineMode(false);
       await page.close();
     },
