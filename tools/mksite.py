@@ -18,8 +18,10 @@ import json
 import os
 import re
 import shutil
+import struct
 import sys
 import tempfile
+import zlib
 
 HASH_CHARS = 12
 PAGE_FILES = ['torva-page.js', 'torva.js', 'torva.wasm', 'torva-font.bin']
@@ -32,6 +34,32 @@ ICONS = [('torva-192.png', '192x192', 'any'), ('torva-512.png', '512x512', 'any'
 def hashed(name, data):
     stem, ext = os.path.splitext(name)
     return f'{stem}.{hashlib.sha256(data).hexdigest()[:HASH_CHARS]}{ext}'
+
+
+def packed_png(data):
+    """The same PNG with its image data compressed at zlib's best; the
+    bytes as they were when that is no smaller or they are no PNG."""
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        return data
+    chunks, at = [], 8
+    while at + 12 <= len(data):
+        (n,) = struct.unpack('>I', data[at:at + 4])
+        chunks.append((data[at + 4:at + 8], data[at + 8:at + 8 + n]))
+        at += 12 + n
+    image = b''.join(body for kind, body in chunks if kind == b'IDAT')
+    try:
+        image = zlib.compress(zlib.decompress(image), 9)
+    except zlib.error:
+        return data
+    out, written = [data[:8]], False
+    for kind, body in chunks:
+        if kind == b'IDAT':
+            if written:
+                continue
+            body, written = image, True
+        out.append(struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body)))
+    out = b''.join(out)
+    return out if len(out) < len(data) else data
 
 
 def read(path):
@@ -48,7 +76,7 @@ def main(build, icons, site):
         out[names[name]] = data
     icon_entries = []
     for name, sizes, purpose in ICONS:
-        data = read(os.path.join(icons, name))
+        data = packed_png(read(os.path.join(icons, name)))
         names[name] = hashed(name, data)
         out[names[name]] = data
         icon_entries.append({'src': names[name], 'sizes': sizes, 'type': 'image/png', 'purpose': purpose})

@@ -412,6 +412,10 @@ export function app_tests(h) {
       same('the cache: named by the build, holding the site', [/^torva-[0-9a-f]{12}$/.test(cache.name),
                                                                cache.files.filter((f) => !later.includes(f)).sort()],
            [true, listed.map((f) => `/${f.replace('./', '')}`).sort()]);
+      same('the icons, as the browser reads them', await page.evaluate((icons) => Promise.all(icons.map(async (i) => {
+        const b = await createImageBitmap(await (await fetch(i.src)).blob());
+        return `${b.width}x${b.height}`;
+      })), manifest.icons), manifest.icons.map((i) => i.sizes));
       const manifest_link = await page.evaluate(() => document.querySelector('link[rel=manifest]').href);
       same('the page names its manifest', manifest_link.endsWith('/manifest.webmanifest'), true);
       await page.setOfflineMode(true);
