@@ -62,6 +62,14 @@ def packed_png(data):
     return out if len(out) < len(data) else data
 
 
+def lean_script(text):
+    """The page's script without its whole-line comments and indentation:
+    a fifth smaller in gzip. It has no string or template literal that
+    spans lines, so no line's start is anything but code or a comment."""
+    lines = (line.strip() for line in text.split('\n'))
+    return '\n'.join(line for line in lines if line and not line.startswith('//')) + '\n'
+
+
 def read(path):
     with open(path, 'rb') as f:
         return f.read()
@@ -72,6 +80,8 @@ def main(build, icons, site):
     names = {}
     for name in PAGE_FILES:
         data = read(os.path.join(build, name))
+        if name == 'torva-page.js':
+            data = lean_script(data.decode()).encode()
         names[name] = hashed(name, data)
         out[names[name]] = data
     icon_entries = []
