@@ -6,12 +6,14 @@ set(TORVA_WINDOW OFF)
 set(TORVA_BENCH OFF)
 set(TORVA_FUZZ OFF)
 
-# -O2 as the page was always built, and no -g: the debug sections would
-# ship in torva.wasm. The game throws ProgramExit, so exceptions are on.
+# -Oz, and no -g: the debug sections would ship in torva.wasm. -Oz makes
+# the program 24 KB smaller in gzip than -O2, and the game asks little of
+# the machine. The game throws ProgramExit, so exceptions are on.
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release)
 endif()
-set(CMAKE_CXX_FLAGS_RELEASE -O2)
+set(CMAKE_CXX_FLAGS_RELEASE -Oz)
+add_link_options(-Oz)
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 

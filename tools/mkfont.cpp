@@ -1,12 +1,18 @@
 // mkfont: makes the character generator of our PC-98 from xfonts-shinonome.
 //
 //   mkfont <shnmk16.pcf.gz> <shnm8x16r.pcf.gz> <out font_data.cpp>
+//          [--rest <out font.bin> TEXT_FILE...]
 //
 // Writes the 16 x 16 JIS X 0208 glyphs (with the NEC box drawing of row 12,
 // which the font lacks, drawn from its shapes), the 8 x 16 half-width glyphs,
 // the JIS -> Unicode table and the East Asian wide flag of every code, so the
 // program needs no font file, iconv or locale when it runs. The output
 // depends on nothing but the inputs.
+//
+// With --rest, font_data.cpp holds only the full-width characters the
+// TEXT_FILEs use (their UTF-8 characters, and Shift-JIS written as \x
+// escapes), and font.bin the whole font, for a program that fetches it
+// when a text needs more (machine::font::install reads both).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -169,13 +175,105 @@ void write_bytes(FILE* out, const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i) std::fprintf(out, "0x%02x,", p[i]);
 }
 
+bool read_file(const char* path, std::string& out) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void mark_sjis(uint8_t lead, uint8_t trail, std::vector<uint8_t>& used) {
+  if (!((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF))) return;
+  int j1 = (lead <= 0x9F ? lead - 0x81 : lead - 0xC1) * 2 + JIS_FIRST, j2;
+  if (trail >= 0x9F) {
+    ++j1;
+    j2 = trail - 0x7E;
+  } else {
+    j2 = trail - (trail >= 0x80 ? 0x20 : 0x1F);
+  }
+  if (j2 >= JIS_FIRST && j2 <= JIS_LAST) used[(j1 - JIS_FIRST) * JIS_SPAN + (j2 - JIS_FIRST)] = 1;
+}
+
+// Marks in used[] the JIS index of every full-width character of a text
+// file: its UTF-8 characters as Shift-JIS (CP932, as tools/mksjis makes
+// the game's texts), and Shift-JIS pairs written as runs of \xHH escapes.
+void mark_used(iconv_t to_sjis, const std::string& text, std::vector<uint8_t>& used) {
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t b = static_cast<uint8_t>(text[i]);
+    if (b == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+      std::vector<uint8_t> run;
+      while (i + 3 < text.size() && text[i] == '\\' && text[i + 1] == 'x' && hex_digit(text[i + 2]) >= 0 &&
+             hex_digit(text[i + 3]) >= 0) {
+        run.push_back(static_cast<uint8_t>(hex_digit(text[i + 2]) << 4 | hex_digit(text[i + 3])));
+        i += 4;
+      }
+      for (size_t k = 0; k + 1 < run.size(); ++k)
+        if (run[k] >= 0x81) mark_sjis(run[k], run[k + 1], used), ++k;
+      if (run.empty()) ++i;
+      continue;
+    }
+    const size_t extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+    if (extra == 0 || i + extra >= text.size()) {
+      ++i;  // ASCII, or a byte that starts no character
+      continue;
+    }
+    char in[4], out[4];
+    std::memcpy(in, text.data() + i, extra + 1);
+    i += extra + 1;
+    char* ip = in;
+    char* op = out;
+    size_t il = extra + 1, ol = sizeof out;
+    iconv(to_sjis, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(to_sjis, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && sizeof out - ol == 2)
+      mark_sjis(static_cast<uint8_t>(out[0]), static_cast<uint8_t>(out[1]), used);
+  }
+}
+
+// The font as machine::font::install reads it: "TORVAFNT", 1 when it is
+// the whole font, the count of characters (high byte, low byte), then for
+// them all their JIS indexes, left glyph halves, right glyph halves,
+// Unicode values (each array of two bytes as its high bytes, then its low
+// ones: so laid out gzip packs them best) and wide flags.
+std::string font_blob(const std::vector<Cell16>& glyphs, const std::vector<uint16_t>& unicode,
+                      const std::vector<uint8_t>& wide, const std::vector<uint8_t>& keep, bool whole) {
+  std::vector<int> codes;
+  for (size_t i = 0; i < keep.size(); ++i)
+    if (keep[i]) codes.push_back(static_cast<int>(i));
+  std::string b = "TORVAFNT";
+  b += static_cast<char>(whole ? 1 : 0);
+  b += static_cast<char>(codes.size() >> 8);
+  b += static_cast<char>(codes.size() & 0xFF);
+  for (int shift : {8, 0})
+    for (int i : codes) b += static_cast<char>((i >> shift) & 0xFF);
+  for (int half = 0; half < 2; ++half)
+    for (int i : codes)
+      for (int r = 0; r < 16; ++r) b += static_cast<char>(glyphs[i][2 * r + half]);
+  for (int shift : {8, 0})
+    for (int i : codes) b += static_cast<char>((unicode[i] >> shift) & 0xFF);
+  for (int i : codes) b += static_cast<char>(wide[i]);
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: mkfont <shnmk16.pcf.gz> <shnm8x16r.pcf.gz> <out font_data.cpp>\n");
+  if (argc < 4 || (argc > 4 && (argc < 6 || std::strcmp(argv[4], "--rest") != 0))) {
+    std::fprintf(stderr,
+                 "usage: mkfont <shnmk16.pcf.gz> <shnm8x16r.pcf.gz> <out font_data.cpp> [--rest <out font.bin> TEXT_FILE...]\n");
     return 2;
   }
+  const char* rest_path = argc > 4 ? argv[5] : nullptr;
   FT_Library lib;
   if (FT_Init_FreeType(&lib) != 0) {
     std::fprintf(stderr, "mkfont: cannot start FreeType\n");
@@ -229,50 +327,65 @@ int main(int argc, char** argv) {
   }
   FT_Done_FreeType(lib);
 
-  std::string tmp = std::string(argv[3]) + ".tmp";
-  FILE* out = std::fopen(tmp.c_str(), "w");
-  if (!out) {
-    std::fprintf(stderr, "mkfont: cannot write %s\n", tmp.c_str());
-    return 1;
+  // The characters compiled in: all of them, or those the texts use.
+  std::vector<uint8_t> keep(glyphs.size(), rest_path == nullptr);
+  if (rest_path != nullptr) {
+    iconv_t to_sjis = iconv_open("CP932", "UTF-8");
+    if (to_sjis == reinterpret_cast<iconv_t>(-1)) {
+      std::fprintf(stderr, "mkfont: iconv has no CP932\n");
+      return 1;
+    }
+    for (int a = 6; a < argc; ++a) {
+      std::string text;
+      if (!read_file(argv[a], text)) {
+        std::fprintf(stderr, "mkfont: cannot read %s\n", argv[a]);
+        return 1;
+      }
+      mark_used(to_sjis, text, keep);
+    }
+    iconv_close(to_sjis);
   }
-  std::fprintf(out,
-               "// Made by tools/mkfont from xfonts-shinonome (shnmk16, shnm8x16r); do not edit.\n"
-               "#include \"machine/font_tables.h\"\n\n"
-               "namespace machine::font_data {\n\n");
-  // The glyphs' left halves, then their right halves: so kept, gzip packs
-  // them a sixth smaller than whole glyphs one after another.
-  std::fprintf(out, "const uint8_t FULLWIDTH_HALVES[2][JIS_CODES][16] = {\n");
-  for (int half = 0; half < 2; ++half) {
-    std::fprintf(out, "{\n");
-    for (const Cell16& g : glyphs) {
-      uint8_t rows[16];
-      for (int r = 0; r < 16; ++r) rows[r] = g[2 * r + half];
+  const std::string built_in = font_blob(glyphs, unicode, wide, keep, rest_path == nullptr);
+
+  auto write_whole = [](const std::string& path, auto write) {
+    const std::string tmp = path + ".tmp";
+    FILE* out = std::fopen(tmp.c_str(), "wb");
+    if (!out) {
+      std::fprintf(stderr, "mkfont: cannot write %s\n", tmp.c_str());
+      return false;
+    }
+    write(out);
+    if (std::fclose(out) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0) {
+      std::fprintf(stderr, "mkfont: cannot write %s\n", path.c_str());
+      std::remove(tmp.c_str());
+      return false;
+    }
+    return true;
+  };
+  const bool source_written = write_whole(argv[3], [&](FILE* out) {
+    std::fprintf(out,
+                 "// Made by tools/mkfont from xfonts-shinonome (shnmk16, shnm8x16r); do not edit.\n"
+                 "#include \"machine/font_tables.h\"\n\n"
+                 "namespace machine::font_data {\n\n"
+                 "const uint8_t HALFWIDTH[256][16] = {\n");
+    for (const Cell8& g : halfwidth) {
       std::fprintf(out, "{");
-      write_bytes(out, rows, sizeof rows);
+      write_bytes(out, g.data(), g.size());
       std::fprintf(out, "},\n");
     }
-    std::fprintf(out, "},\n");
-  }
-  std::fprintf(out, "};\n\nconst uint8_t HALFWIDTH[256][16] = {\n");
-  for (const Cell8& g : halfwidth) {
-    std::fprintf(out, "{");
-    write_bytes(out, g.data(), g.size());
-    std::fprintf(out, "},\n");
-  }
-  // High bytes, then low bytes: a quarter smaller in gzip than whole values.
-  std::fprintf(out, "};\n\nconst uint8_t JIS_UNICODE_BYTES[2][JIS_CODES] = {");
-  for (int shift : {8, 0}) {
-    std::fprintf(out, "\n{");
-    for (size_t i = 0; i < unicode.size(); ++i) std::fprintf(out, "%s0x%02x,", i % 16 ? "" : "\n", (unicode[i] >> shift) & 0xFF);
-    std::fprintf(out, "\n},");
-  }
-  std::fprintf(out, "\n};\n\nconst uint8_t JIS_WIDE[JIS_CODES] = {");
-  for (size_t i = 0; i < wide.size(); ++i) std::fprintf(out, "%s%d,", i % 32 ? "" : "\n", wide[i]);
-  std::fprintf(out, "\n};\n\n}  // namespace machine::font_data\n");
-  if (std::fclose(out) != 0 || std::rename(tmp.c_str(), argv[3]) != 0) {
-    std::fprintf(stderr, "mkfont: cannot write %s\n", argv[3]);
-    std::remove(tmp.c_str());
-    return 1;
+    std::fprintf(out, "};\n\nconst size_t BUILT_IN_SIZE = %zu;\nconst uint8_t BUILT_IN[] = {", built_in.size());
+    for (size_t i = 0; i < built_in.size(); ++i)
+      std::fprintf(out, "%s0x%02x,", i % 32 ? "" : "\n", static_cast<uint8_t>(built_in[i]));
+    std::fprintf(out, "\n};\n\n}  // namespace machine::font_data\n");
+  });
+  if (!source_written) return 1;
+  if (rest_path != nullptr) {
+    std::vector<uint8_t> all(glyphs.size(), 1);
+    const std::string whole = font_blob(glyphs, unicode, wide, all, true);
+    if (!write_whole(rest_path, [&](FILE* out) { std::fwrite(whole.data(), 1, whole.size(), out); })) return 1;
+    int kept = 0;
+    for (uint8_t k : keep) kept += k;
+    std::printf("mkfont: %d full-width characters built in, the whole font in %s\n", kept, rest_path);
   }
   std::printf("mkfont: %d full-width characters\n", drawn);
   return 0;

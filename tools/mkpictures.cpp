@@ -764,20 +764,36 @@ void put_bytes(std::string& src, const std::vector<uint8_t>& bytes) {
   src += "\"";
 }
 
-std::string pack_source(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
+// rgb.dat as it is; each picture as its header and its pixels, two a byte,
+// made into its file when the program starts (picture_of_pixels).
+std::string pack_source(const std::vector<uint8_t>& list, const std::vector<Picture>& pics) {
   std::string src =
       "// Made by tools/mkpictures: the built-in picture pack. Do not edit.\n"
       "#include \"picture/picture_pack.h\"\n\nnamespace torva {\nnamespace {\n";
-  for (size_t i = 0; i < files.size(); ++i) {
-    src += "const char FILE_" + std::to_string(i) + "[] =\n";
-    put_bytes(src, files[i].second);
+  src += "const char LIST[] =\n";
+  put_bytes(src, list);
+  src += ";\n";
+  std::vector<std::string> headers;
+  for (size_t i = 0; i < pics.size(); ++i) {
+    const Picture& p = pics[i];
+    char header[32];
+    std::snprintf(header, sizeof header, "%03d,%03d,%03d,%03d", p.left, p.top, p.left + p.w - 1, p.top + p.h - 1);
+    headers.push_back(header);
+    std::vector<uint8_t> pixels;
+    for (size_t k = 0; k + 1 < p.index.size(); k += 2) pixels.push_back(static_cast<uint8_t>(p.index[k] << 4 | p.index[k + 1]));
+    src += "const char PIXELS_" + std::to_string(i) + "[] =\n";
+    put_bytes(src, pixels);
     src += ";\n";
   }
   src += "}  // namespace\n\nconst PackFile PICTURE_PACK[] = {\n";
-  for (size_t i = 0; i < files.size(); ++i)
-    src += "    {\"" + files[i].first + "\", reinterpret_cast<const unsigned char*>(FILE_" + std::to_string(i) +
-           "), " + std::to_string(files[i].second.size()) + "},\n";
-  src += "};\nconst std::size_t PICTURE_PACK_COUNT = " + std::to_string(files.size()) + ";\n\n}  // namespace torva\n";
+  src += "    {\"rgb.dat\", reinterpret_cast<const unsigned char*>(LIST), " + std::to_string(list.size()) + "},\n";
+  for (size_t i = 0; i < pics.size(); ++i) {
+    const std::string w = std::to_string(pics[i].w), h = std::to_string(pics[i].h);
+    src += "    {\"" + pics[i].name + "\", picture_of_pixels(\"" + headers[i] + "\", reinterpret_cast<const unsigned char*>(PIXELS_" +
+           std::to_string(i) + "), " + w + ", " + h + "), picture_file_size(" + std::to_string(headers[i].size()) + ", " + w +
+           ", " + h + ")},\n";
+  }
+  src += "};\nconst std::size_t PICTURE_PACK_COUNT = " + std::to_string(pics.size() + 1) + ";\n\n}  // namespace torva\n";
   return src;
 }
 
@@ -795,7 +811,7 @@ int main(int argc, char** argv) {
   for (const auto& p : pics) files.emplace_back(p.name, picture_file(p));
 
   if (mode == "--source") {
-    std::string src = pack_source(files);
+    std::string src = pack_source(files[0].second, pics);
     if (!write_file(target, std::vector<uint8_t>(src.begin(), src.end()))) {
       std::fprintf(stderr, "mkpictures: cannot write %s\n", target.c_str());
       return 1;

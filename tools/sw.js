@@ -7,6 +7,9 @@
 'use strict';
 const CACHE = '@CACHE@';
 const FILES = @FILES@;
+// The build's files the page fetches only when it needs them (the whole
+// font): kept once fetched.
+const LATER = @LATER@;
 
 self.addEventListener('install', (e) => {
   e.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })))));
@@ -25,6 +28,9 @@ self.addEventListener('fetch', (e) => {
   e.respondWith(caches.open(CACHE).then(async (c) => {
     const page = e.request.mode === 'navigate';
     const hit = await c.match(page ? './' : e.request, { ignoreSearch: page });
-    return hit || fetch(e.request);
+    if (hit) return hit;
+    const got = await fetch(e.request);
+    if (got.ok && LATER.includes(url.pathname.slice(url.pathname.lastIndexOf('/') + 1))) await c.put(e.request, got.clone());
+    return got;
   }));
 });

@@ -21,6 +21,9 @@
 
   // The program's file: in the site, named by its content (tools/mksite.py).
   const WASM = (document.currentScript && document.currentScript.dataset.wasm) || 'torva.wasm';
+  // The program holds the glyphs of the game's texts and the page's own;
+  // the whole font is this file, fetched once when a text needs more.
+  const FONT = (document.currentScript && document.currentScript.dataset.font) || 'torva-font.bin';
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas'), stage = $('stage'), message = $('message');
   // The game's frame as it is, 640 x 400; the canvas shows it scaled.
@@ -213,6 +216,8 @@
     for (const c of glyph_canvases) glyph_scale(c, c.dataset.screenScale === '1');
   }
   window.addEventListener('resize', layout);
+  // Lines shown or hidden below it change the stage's size, not the window's.
+  if (window.ResizeObserver) new ResizeObserver(() => layout()).observe(stage);
   window.addEventListener('orientationchange', layout);
   document.addEventListener('fullscreenchange', layout);
 
@@ -278,6 +283,37 @@
     return compiled;
   }
 
+  // ---- the whole font, for a text with characters the program leaves
+  // out (a pack's labels, a file's name in a message): fetched once, and
+  // given to every program from then on (web_host.cpp reads FONT_FILE).
+  const FONT_FILE = '/torva-font.bin';
+  let font = null, font_fetch = null;
+  function whole_font() {
+    if (font_fetch === null) {
+      const failed = () => { font_fetch = null; return null; };  // asked again next time
+      font_fetch = fetch(FONT).then((r) => (r.ok ? r.arrayBuffer() : failed()), failed)
+        .then((b) => (b ? (font = new Uint8Array(b)) : failed()), failed);
+    }
+    return font_fetch;
+  }
+  // The program m shows every character of text (its non-ASCII ones, each
+  // once) as the whole font would.
+  function font_shows(m, text) {
+    const odd = [...new Set(String(text).match(/[^\0-\x7f]/gu) || [])].join('');
+    if (odd === '' || font !== null) return true;
+    if (!m || odd.length > 1000) return false;
+    try {
+      m.stringToUTF8(odd, m._torva_text_buffer(), 4096);
+      return m._torva_text_shown() === 1;
+    } catch (e) { return false; }
+  }
+  function give_font(m) {
+    try {
+      m.FS.writeFile(FONT_FILE, font);
+      return m._torva_load_font() === 1;
+    } catch (e) { return false; }
+  }
+
   // ---- the game's texts on the page in the game's own glyphs, so that
   // they read where no system font has Japanese; the text itself stays in a
   // visually hidden span, for assistive technology and tests.
@@ -334,6 +370,9 @@
     glyph_scale(c, screen_scale);
     glyph_canvases.add(c);
     el.append(words, c);
+    // Drawn again with the whole font, unless the text has changed since.
+    if (!font_shows(module, text))
+      whole_font().then((f) => { if (f && el.contains(words) && give_font(module)) show_glyphs(el, text, ink, screen_scale); });
   }
   const INK = { plain: [255, 255, 255], fatal: [255, 136, 136], button: [221, 221, 221] };
 
@@ -419,6 +458,12 @@
   // replay: the text of a recorded game to play back, or undefined; left:
   // a game left (its journal as kept), to continue.
   async function start(pack, replay, left) {
+    // A pack's labels and a replay's or a journal's lines are the game's to
+    // show: the whole font first, when they need it.
+    const before = run && (run.module || run.config);
+    const labels = pack && pack.find((f) => f.name === 'labels.txt');
+    if (![replay, left && left.text, labels && new TextDecoder().decode(labels.data)].every((t) => !t || font_shows(before, t)))
+      await whole_font();
     if (run !== null && !run.ended) {
       run.stopping = true;
       if (run.module) run.module._torva_stop();
@@ -490,6 +535,7 @@
       printErr: (line) => { if (!/^Aborted\(/.test(line)) { err.push(line); console.warn(line); } },
       preRun: [(m) => {
         this_run.fs = m.FS;
+        if (font !== null) m.FS.writeFile(FONT_FILE, font);
         if (replay !== undefined) m.FS.writeFile(WATCHED, replay);
         if (left !== undefined) m.FS.writeFile(LEFT, left.text);
         if (pack === undefined) return;
@@ -1044,6 +1090,8 @@
     replay() { return recorded(run); },
     replay_name() { return run ? replay_name(run.started) : null; },
     watch,
+    // The whole font has been fetched.
+    whole_font() { return font !== null; },
   };
   const start_pack = (p, left) => { page.pack = p; return start(p, undefined, left); };
   show_marks();

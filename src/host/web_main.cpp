@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
   host::run_hooks.refused = [](const std::string& why) { js_refused(why.c_str()); };
   host::make_records_store = []() -> std::unique_ptr<host::RecordsStore> { return std::make_unique<PageRecords>(); };
   PageRecords().show_tables();
+  torva_load_font();  // when the page has the whole font already
   const int status = host::run_program(argc, argv);
   emscripten_force_exit(status);
   return status;

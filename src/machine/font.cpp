@@ -1,27 +1,70 @@
 #include "machine/font.h"
 
+#include <cstring>
+
 #include "machine/font_tables.h"
 
 namespace machine::font {
 
 namespace {
+using font_data::JIS_CODES;
 constexpr uint8_t BLANK[32] = {};
+constexpr char MAGIC[] = "TORVAFNT";
+constexpr size_t MAGIC_BYTES = sizeof MAGIC - 1;
+constexpr size_t HEAD_BYTES = MAGIC_BYTES + 3;
+// A character's bytes: its index, its glyph, its Unicode, its width.
+constexpr size_t CHARACTER_BYTES = 2 + 32 + 2 + 1;
 
-// The glyphs whole, two bytes a row: put together from their halves once,
-// when the first is asked for.
-using Glyph = uint8_t[32];
-const Glyph* whole_glyphs() {
-  static Glyph glyphs[font_data::JIS_CODES];
-  static const bool made = [] {
-    for (int i = 0; i < font_data::JIS_CODES; ++i)
-      for (int r = 0; r < 16; ++r) {
-        glyphs[i][2 * r] = font_data::FULLWIDTH_HALVES[0][i][r];
-        glyphs[i][2 * r + 1] = font_data::FULLWIDTH_HALVES[1][i][r];
-      }
-    return true;
+// The glyphs whole, two bytes a row, and each code's character.
+struct Loaded {
+  uint8_t glyphs[JIS_CODES][32];
+  uint16_t unicode[JIS_CODES];
+  uint8_t wide[JIS_CODES];
+  bool whole;
+  int generation;
+};
+
+// false, with t as it was, when data is no font.
+bool fill(Loaded& t, const uint8_t* data, size_t size) {
+  if (size < HEAD_BYTES || std::memcmp(data, MAGIC, MAGIC_BYTES) != 0 || data[MAGIC_BYTES] > 1) return false;
+  const size_t n = static_cast<size_t>(data[MAGIC_BYTES + 1]) << 8 | data[MAGIC_BYTES + 2];
+  if (n > static_cast<size_t>(JIS_CODES) || size != HEAD_BYTES + n * CHARACTER_BYTES) return false;
+  const uint8_t* index_hi = data + HEAD_BYTES;
+  const uint8_t* index_lo = index_hi + n;
+  const uint8_t* left = index_lo + n;
+  const uint8_t* right = left + 16 * n;
+  const uint8_t* unicode_hi = right + 16 * n;
+  const uint8_t* unicode_lo = unicode_hi + n;
+  const uint8_t* wide = unicode_lo + n;
+  // Each code once, in order: nothing written where no code is.
+  for (size_t k = 0, last = 0; k < n; ++k) {
+    const size_t i = static_cast<size_t>(index_hi[k]) << 8 | index_lo[k];
+    if (i >= static_cast<size_t>(JIS_CODES) || (k > 0 && i <= last)) return false;
+    last = i;
+  }
+  std::memset(&t, 0, sizeof t);
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = static_cast<size_t>(index_hi[k]) << 8 | index_lo[k];
+    for (int r = 0; r < 16; ++r) {
+      t.glyphs[i][2 * r] = left[16 * k + r];
+      t.glyphs[i][2 * r + 1] = right[16 * k + r];
+    }
+    t.unicode[i] = static_cast<uint16_t>(unicode_hi[k] << 8 | unicode_lo[k]);
+    t.wide[i] = wide[k] != 0;
+  }
+  t.whole = data[MAGIC_BYTES] == 1;
+  return true;
+}
+
+// The font in use: the built-in one, put together when it is first asked
+// for (8836 glyphs, well under a millisecond), until another is installed.
+Loaded& loaded() {
+  static Loaded* t = [] {
+    static Loaded built_in;
+    fill(built_in, font_data::BUILT_IN, font_data::BUILT_IN_SIZE);
+    return &built_in;
   }();
-  (void)made;
-  return glyphs;
+  return *t;
 }
 }  // namespace
 
@@ -29,7 +72,23 @@ const uint8_t* halfwidth(uint8_t code) { return font_data::HALFWIDTH[code]; }
 
 const uint8_t* fullwidth(uint8_t j1, uint8_t j2) {
   if (j1 < 0x21 || j1 > 0x7E || j2 < 0x21 || j2 > 0x7E) return BLANK;
-  return whole_glyphs()[font_data::jis_index(j1, j2)];
+  return loaded().glyphs[font_data::jis_index(j1, j2)];
 }
 
+bool install(const uint8_t* data, size_t size) {
+  Loaded& now = loaded();
+  const int generation = now.generation;
+  if (!fill(now, data, size)) return false;  // checked whole before it writes
+  now.generation = generation + 1;
+  return true;
+}
+
+bool whole() { return loaded().whole; }
+
 }  // namespace machine::font
+
+namespace machine::font_data {
+char32_t jis_unicode(int index) { return font::loaded().unicode[index]; }
+bool jis_wide(int index) { return font::loaded().wide[index] != 0; }
+int generation() { return font::loaded().generation; }
+}  // namespace machine::font_data

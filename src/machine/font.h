@@ -1,5 +1,6 @@
 // The character generator: 16-dot glyphs embedded at build time.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace machine::font {
@@ -13,5 +14,13 @@ const uint8_t* halfwidth(uint8_t code);
 // (left half first), most significant bit leftmost. Row 12 (j1 = 2Ch) holds
 // the NEC box drawing, drawn from its shapes. Never null; blank when none.
 const uint8_t* fullwidth(uint8_t j1, uint8_t j2);
+
+// Puts a font written by tools/mkfont (its font.bin) in place of the one in
+// use; false, and nothing changed, when data is none. The page starts with
+// the characters of the game's texts only and installs the whole font when
+// a text needs more.
+bool install(const uint8_t* data, size_t size);
+// The font in use is the whole font, not only the game's characters.
+bool whole();
 
 }  // namespace machine::font

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "machine/font.h"
 #include "machine/font_tables.h"
 #include "machine/machine.h"
 
@@ -15,19 +16,20 @@ using font_data::jis_index;
 
 bool jis_valid(int j1, int j2) { return j1 >= 0x21 && j1 <= 0x7E && j2 >= 0x21 && j2 <= 0x7E; }
 
-// Unicode -> JIS, sorted by Unicode; the first JIS code wins a tie.
+// Unicode -> JIS of the font in use, sorted by Unicode; the first JIS code
+// wins a tie.
 const std::vector<std::pair<char32_t, uint16_t>>& unicode_index() {
-  static const auto table = [] {
-    std::vector<std::pair<char32_t, uint16_t>> t;
-    t.reserve(94 * 94);
+  static std::vector<std::pair<char32_t, uint16_t>> t;
+  static int made_for = -1;
+  if (made_for != font_data::generation()) {
+    t.clear();
     for (int j1 = 0x21; j1 <= 0x7E; ++j1)
       for (int j2 = 0x21; j2 <= 0x7E; ++j2)
         if (char32_t u = font_data::jis_unicode(jis_index(j1, j2))) t.emplace_back(u, static_cast<uint16_t>(j1 << 8 | j2));
-    // By Unicode, then JIS code: the lower (first) code leads a tie.
-    std::sort(t.begin(), t.end());
-    return t;
-  }();
-  return table;
+    std::stable_sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    made_for = font_data::generation();
+  }
+  return t;
 }
 
 // The JIS code of a character as the table has it; 0 if none.
@@ -105,7 +107,7 @@ char32_t jis_to_unicode(uint8_t j1, uint8_t j2) {
 
 bool unicode_is_wide(char32_t c) {
   uint16_t jis = table_jis(c);
-  return jis != 0 && font_data::JIS_WIDE[jis_index(jis >> 8, jis & 0xFF)];
+  return jis != 0 && font_data::jis_wide(jis_index(jis >> 8, jis & 0xFF));
 }
 
 namespace {
@@ -153,7 +155,27 @@ bool utf8_to_cells(const std::string& utf8, std::vector<uint16_t>& out) {
   return true;
 }
 
-bool jis_wide(uint8_t j1, uint8_t j2) { return jis_valid(j1, j2) && font_data::JIS_WIDE[jis_index(j1, j2)]; }
+bool jis_wide(uint8_t j1, uint8_t j2) { return jis_valid(j1, j2) && font_data::jis_wide(jis_index(j1, j2)); }
+
+bool font_shows(const std::string& utf8) {
+  if (font::whole()) return true;
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t c;
+    if (!next_utf8(utf8, i, c)) {
+      ++i;  // shown as what it is not, whatever the font
+      continue;
+    }
+    const std::vector<uint16_t> cells = unicode_to_cells(c);
+    if (cells.size() == 2) {
+      // A code the aliases give is shown only when the font has it.
+      const uint8_t j1 = static_cast<uint8_t>((cells[0] & 0x7F) + 0x20), j2 = static_cast<uint8_t>(cells[0] >> 8);
+      if (jis_to_unicode(j1, j2) == 0) return false;
+    } else if (cells.empty() && c >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string sjis_to_utf8(const std::string& sjis) {
   std::string out;

@@ -51,6 +51,9 @@ void append_utf8(std::string& out, char32_t c);
 
 // The font draws JIS code (j1, j2) full width.
 bool jis_wide(uint8_t j1, uint8_t j2);
+// The font in use shows every character of a UTF-8 text as the whole font
+// would: false when one may be among those the page's font leaves out.
+bool font_shows(const std::string& utf8);
 // Shift-JIS text as UTF-8 (for the host's own streams).
 std::string sjis_to_utf8(const std::string& sjis);
 }  // namespace machine

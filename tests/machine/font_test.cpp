@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "machine/font_tables.h"
+#include "machine/textcodes.h"
+
 namespace machine {
 namespace {
 
@@ -105,6 +112,91 @@ TEST(Font, FullSquareFillsItsCell) {
   const uint8_t* g = font::fullwidth(0x22, 0x23);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) EXPECT_EQ(dot(g, x, y), x >= 1 && x <= 14 && y >= 1 && y <= 14) << x << "," << y;
+}
+
+// A font of the characters given, as tools/mkfont writes one: each glyph
+// all ink, for (JIS index, Unicode) pairs in order.
+std::vector<uint8_t> font_of(const std::vector<std::pair<int, char32_t>>& chars, bool whole = false) {
+  std::string b = "TORVAFNT";
+  b += static_cast<char>(whole);
+  b += static_cast<char>(chars.size() >> 8);
+  b += static_cast<char>(chars.size());
+  for (int shift : {8, 0})
+    for (auto& [i, u] : chars) b += static_cast<char>(i >> shift);
+  b.append(chars.size() * 32, '\xFF');
+  for (int shift : {8, 0})
+    for (auto& [i, u] : chars) b += static_cast<char>(u >> shift);
+  b.append(chars.size(), '\x01');
+  return std::vector<uint8_t>(b.begin(), b.end());
+}
+
+// The page starts with some characters and installs the whole font later;
+// put back whatever a test installed.
+class FontInstall : public ::testing::Test {
+ protected:
+  void TearDown() override { ASSERT_TRUE(font::install(font_data::BUILT_IN, font_data::BUILT_IN_SIZE)); }
+};
+
+constexpr int A_INDEX = font_data::jis_index(0x24, 0x22);  // あ
+
+TEST_F(FontInstall, AFontOfSomeCharactersShowsThoseAndSaysSoOfTheRest) {
+  ASSERT_TRUE(font::whole());  // every build but the page's starts with all
+  ASSERT_TRUE(font::install(font_of({{A_INDEX, U'あ'}}).data(), font_of({{A_INDEX, U'あ'}}).size()));
+  EXPECT_FALSE(font::whole());
+  EXPECT_EQ(font::fullwidth(0x24, 0x22)[0], 0xFF);
+  EXPECT_EQ(dots(font::fullwidth(0x24, 0x24), 32), 0) << "う, not in it";
+  EXPECT_EQ(jis_to_unicode(0x24, 0x24), 0u);
+  struct {
+    const char* text;
+    bool shown;
+  } cases[] = {
+      {"", true},
+      {"Push SPACE key!", true},
+      {"\xEF\xBD\xB1 \xC2\xA5 \xE2\x80\xBE", true},  // ｱ ¥ ‾: one-byte codes
+      {"\xE3\x81\x82", true},                      // あ
+      {"a\xE3\x81\x82" "b\xE3\x81\x84", false},       // い, not in it
+      {"\xE2\x80\x94", false},                      // — by its alias, whose glyph is not in it
+      {"\xFF\xE3\x81\x82", true},                  // a stray byte shows as itself
+  };
+  for (auto& c : cases) EXPECT_EQ(font_shows(c.text), c.shown) << c.text;
+  std::vector<uint16_t> cells;
+  EXPECT_FALSE(utf8_to_cells("\xE3\x81\x84", cells)) << "no code for い in this font";
+
+  // The whole font again: what was made from the small one is made anew.
+  ASSERT_TRUE(font::install(font_data::BUILT_IN, font_data::BUILT_IN_SIZE));
+  EXPECT_TRUE(font::whole());
+  EXPECT_TRUE(font_shows("a\xE3\x81\x82" "b\xE3\x81\x84"));
+  ASSERT_TRUE(utf8_to_cells("\xE3\x81\x84", cells));
+  EXPECT_EQ(cells, (std::vector<uint16_t>{jis_left_cell(0x24, 0x24), jis_right_cell(0x24, 0x24)}));
+  EXPECT_TRUE(unicode_is_wide(U'い'));
+  EXPECT_GT(dots(font::fullwidth(0x24, 0x24), 32), 0);
+}
+
+// Whatever a file says, a font that is none leaves the one in use as it was.
+TEST_F(FontInstall, WhatIsNoFontChangesNothing) {
+  const std::vector<uint8_t> good = font_of({{A_INDEX, U'あ'}, {A_INDEX + 2, U'う'}});
+  ASSERT_TRUE(font::install(good.data(), good.size()));
+  struct {
+    const char* what;
+    std::vector<uint8_t> data;
+  } cases[] = {
+      {"nothing", {}},
+      {"its head only, cut", std::vector<uint8_t>(good.begin(), good.begin() + 10)},
+      {"a byte short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+      {"a byte over", [&] { auto d = good; d.push_back(0); return d; }()},
+      {"another magic", [&] { auto d = good; d[0] = 'X'; return d; }()},
+      {"a whole flag of 2", [&] { auto d = good; d[8] = 2; return d; }()},
+      {"more characters than codes", font_of(std::vector<std::pair<int, char32_t>>(font_data::JIS_CODES + 1, {0, 0}))},
+      {"a code past the last", font_of({{font_data::JIS_CODES, U'x'}})},
+      {"codes out of order", font_of({{A_INDEX + 2, U'う'}, {A_INDEX, U'あ'}})},
+      {"a code twice", font_of({{A_INDEX, U'あ'}, {A_INDEX, U'あ'}})},
+  };
+  for (auto& c : cases) {
+    EXPECT_FALSE(font::install(c.data.data(), c.data.size())) << c.what;
+    EXPECT_EQ(jis_to_unicode(0x24, 0x24), U'う') << c.what;
+    EXPECT_EQ(jis_to_unicode(0x24, 0x26), 0u) << c.what;
+    EXPECT_FALSE(font::whole()) << c.what;
+  }
 }
 
 }  // namespace

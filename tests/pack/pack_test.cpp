@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -15,7 +16,9 @@
 #include "state/game_state.h"
 #include "pack/glass.h"
 #include "pack/pack.h"
+#include "pack/pack_core.h"
 #include "pack/pack_dir.h"
+#include "picture/picture_pack.h"
 #include "picture/picture.h"
 #include "state/game_state.h"
 #include "test_support.h"
@@ -552,5 +555,27 @@ TEST(ContactSheet, EachPictureCaptionedWithItsLabelOrNameAndTheStep) {
     EXPECT_EQ(seen[11], at(SHEET_GAP + 5 * column, SHEET_GAP + 1 + row) + c.second + "  step 8");
     // The picture itself (black) starts under the caption.
     EXPECT_EQ(sheet.rgb[(static_cast<size_t>(SHEET_GAP + SHEET_CAPTION) * sheet.w + SHEET_GAP) * 3], 0);
+  }
+}
+
+// The built-in pack keeps its pictures as pixels two a byte and makes their
+// files when the program starts: the same bytes as a picture file written
+// from those pixels, every colour in every place of a group of eight.
+TEST(BuiltInPack, PicturesKeptAsPixelsMakeTheirFiles) {
+  struct {
+    int left, top, w, h;
+  } cases[] = {{0, 0, 8, 1}, {0, 0, 16, 3}, {64, 40, 24, 2}, {0, 0, 640, 4}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> index(static_cast<size_t>(c.w) * c.h);
+    for (size_t i = 0; i < index.size(); ++i) index[i] = static_cast<uint8_t>((i * 7 + i / 16) % 16);
+    std::vector<uint8_t> pixels;
+    for (size_t i = 0; i < index.size(); i += 2) pixels.push_back(static_cast<uint8_t>(index[i] << 4 | index[i + 1]));
+    const std::vector<uint8_t> want = torva::pack::picture_file_bytes(c.left, c.top, c.w, c.h, index);
+    char header[32];
+    std::snprintf(header, sizeof header, "%03d,%03d,%03d,%03d", c.left, c.top, c.left + c.w - 1, c.top + c.h - 1);
+    ASSERT_EQ(torva::picture_file_size(std::strlen(header), c.w, c.h), want.size()) << c.w << " x " << c.h;
+    const unsigned char* made = torva::picture_of_pixels(header, pixels.data(), c.w, c.h);
+    EXPECT_EQ(std::vector<uint8_t>(made, made + want.size()), want) << c.w << " x " << c.h;
+    delete[] made;
   }
 }

@@ -207,6 +207,26 @@ export function app_tests(h) {
       await page.close();
     },
 
+    async 'a text with characters the program leaves out fetches the whole font, then shows them'() {
+      // The game's own texts need none of it.
+      const plain = await open('?seed=7');
+      await h.wait_for_picture(plain, h.prompt_shot(['--seed=7']), 'the prompt');
+      same('the whole font, for the game\'s own texts', await plain.evaluate(() => window.torva.whole_font()), false);
+      await plain.close();
+      // The program's message names the option as given: 漢 is none of the game's characters.
+      const page = await open('?zz=%E6%BC%A2', async () => {}, false);
+      const msg = await L.wait_for('the message', () => page.evaluate(() => window.torva.message), 10000);
+      if (!msg.includes('漢')) throw new Error(`the message: ${msg}`);
+      await L.wait_for('the whole font', () => page.evaluate(() => window.torva.whole_font()), 10000);
+      // Drawn again with it: 漢 two cells wide, not one '?'.
+      const cells = Math.max(...msg.split('\n').map((l) => [...l].reduce((n, c) => n + (c.codePointAt(0) > 0x7f ? 2 : 1), 0)));
+      await L.wait_for('漢 drawn', () => page.evaluate((w) => {
+        const c = document.querySelector('#message-text canvas.glyphs');
+        return c !== null && c.width === w;
+      }, 8 * cells), 5000);
+      await page.close();
+    },
+
     async 'odd URLs: game arguments not taken are said; ?help shows the page\'s own; a fatal end logs no Aborted()'() {
       for (const [query, want] of [['?seed=7&args=/T9', '"/T9" is none of the game\'s arguments'],
                                    ['?seed=7&args=%3Cscript%3Ealert(1)%3C/script%3E', '"<script>alert(1)</script>" is none']]) {
@@ -308,6 +328,21 @@ export function app_tests(h) {
         if (m.use < 0.8 || m.scrolls[0] || m.scrolls[1]) throw new Error(`at ${vw} x ${vh}: ${JSON.stringify(m)}`);
         await page.close();
       }
+      // Lines below the canvas (two words ?args= does not take) stand
+      // below it, wholly on screen, and none behind it.
+      for (const [vw, vh] of [[1100, 800], [1280, 800], [1366, 768], [800, 600]]) {
+        const page = await open('?seed=7&args=one%20two', (p) => p.setViewport({ width: vw, height: vh }));
+        await h.wait_for_picture(page, h.prompt_shot(['--seed=7']), `the prompt with two notes at ${vw} x ${vh}`);
+        const m = await page.evaluate(() => {
+          const c = document.getElementById('canvas').getBoundingClientRect();
+          const n = document.getElementById('page-note').getBoundingClientRect();
+          return { notes: window.torva.notes.length, below: n.top >= c.bottom - 0.5, on_screen: n.bottom <= innerHeight + 0.5,
+                   scrolls: document.documentElement.scrollHeight > innerHeight, canvas: [c.top, c.bottom], note: [n.top, n.bottom] };
+        });
+        same(`${vw} x ${vh} with two notes (their count, below the canvas, on screen, no scrolling): ${JSON.stringify(m)}`,
+             [m.notes, m.below, m.on_screen, m.scrolls], [2, true, true, false]);
+        await page.close();
+      }
       // Turned mid-round: laid out again at once, the round goes on.
       const page = await open('?seed=7', (p) => p.setViewport(phone(390, 844)));
       await h.start_round(page);
@@ -335,15 +370,17 @@ export function app_tests(h) {
         }).on('error', reject);
       });
       const files = fs.readdirSync(h.site_dir).sort();
-      const HASHED = /^[a-z0-9-]+\.[0-9a-f]{12}\.(js|wasm|png)$/;
+      const HASHED = /^[a-z0-9-]+\.[0-9a-f]{12}\.(js|wasm|png|bin)$/;
       same('the site\'s files', files.filter((f) => !HASHED.test(f)), ['index.html', 'manifest.webmanifest', 'sw.js']);
-      for (const [ext, n] of [['js', 2], ['wasm', 1], ['png', 3]])
+      for (const [ext, n] of [['js', 2], ['wasm', 1], ['png', 3], ['bin', 1]])
         same(`hashed .${ext} files`, files.filter((f) => HASHED.test(f) && f.endsWith(`.${ext}`)).length, n);
       const wasm = files.find((f) => f.endsWith('.wasm')), script = files.find((f) => /^torva\.[0-9a-f]+\.js$/.test(f));
+      const font = files.find((f) => f.endsWith('.bin'));
       for (const [p, type, cache, gz] of [['', 'text/html; charset=utf-8', 'no-cache', true],
                                           ['index.html?seed=7', 'text/html; charset=utf-8', 'no-cache', true],
                                           [wasm, 'application/wasm', 'public, max-age=31536000, immutable', true],
                                           [script, 'text/javascript; charset=utf-8', 'public, max-age=31536000, immutable', true],
+                                          [font, 'application/octet-stream', 'public, max-age=31536000, immutable', true],
                                           ['manifest.webmanifest', 'application/manifest+json', 'no-cache', true],
                                           ['sw.js', 'text/javascript; charset=utf-8', 'no-cache', true]]) {
         const r = await get(p);
@@ -367,14 +404,34 @@ export function app_tests(h) {
         const keys = await caches.keys();
         return keys.length === 1 ? { name: keys[0], files: (await (await caches.open(keys[0])).keys()).map((r) => new URL(r.url).pathname) } : null;
       }), 15000, 200);
-      const listed = JSON.parse(/const FILES = (.*);/.exec(fs.readFileSync(path.join(h.site_dir, 'sw.js'), 'utf8'))[1]);
-      same('the cache: named by the build, holding the site', [/^torva-[0-9a-f]{12}$/.test(cache.name), cache.files.sort()],
+      const worker = fs.readFileSync(path.join(h.site_dir, 'sw.js'), 'utf8');
+      const listed = JSON.parse(/const FILES = (.*);/.exec(worker)[1]);
+      // The whole font too once a page has fetched it (an earlier test's may have).
+      const later = JSON.parse(/const LATER = (.*);/.exec(worker)[1]).map((f) => `/${f}`);
+      same('the files the worker keeps only once fetched', later, [`/${font}`]);
+      same('the cache: named by the build, holding the site', [/^torva-[0-9a-f]{12}$/.test(cache.name),
+                                                               cache.files.filter((f) => !later.includes(f)).sort()],
            [true, listed.map((f) => `/${f.replace('./', '')}`).sort()]);
+      same('the icons, as the browser reads them', await page.evaluate((icons) => Promise.all(icons.map(async (i) => {
+        const b = await createImageBitmap(await (await fetch(i.src)).blob());
+        return `${b.width}x${b.height}`;
+      })), manifest.icons), manifest.icons.map((i) => i.sizes));
       const manifest_link = await page.evaluate(() => document.querySelector('link[rel=manifest]').href);
       same('the page names its manifest', manifest_link.endsWith('/manifest.webmanifest'), true);
       await page.setOfflineMode(true);
       await page.reload();
       await h.wait_for_picture(page, h.prompt_shot(['--seed=7']), 'the prompt, offline');
+      await page.setOfflineMode(false);
+      // The whole font, once fetched through the worker, is there offline too.
+      const font_bytes = fs.statSync(path.join(h.site_dir, font)).size;
+      const fetched = () => page.evaluate(async (f) => {
+        try { return (await (await fetch(f)).arrayBuffer()).byteLength; } catch (e) { return String(e); }
+      }, font);
+      same('the whole font, fetched', await fetched(), font_bytes);
+      same('the whole font, kept by the worker once fetched', await page.evaluate(async (f) =>
+        Boolean(await (await caches.open((await caches.keys())[0])).match(f)), font), true);
+      await page.setOfflineMode(true);
+      same('the whole font, offline once fetched', await fetched(), font_bytes);
       await page.setOfflineMode(false);
       await page.close();
     },

@@ -30,16 +30,24 @@ function line(name, xs, unit, aim, yard) {
   console.log(out);
 }
 
-// ---- transfer size: every file of the site, gzip -9 as its server sends them
-let total = 0;
-const parts = [];
+// ---- transfer size: every file of the site, gzip -9 as its server sends
+// them; those the worker keeps only once the page has asked for them (its
+// LATER list: the whole font) apart.
+const worker = fs.readFileSync(path.join(web_dir, 'sw.js'), 'utf8');
+const later_list = /const LATER = (\[.*\]);/.exec(worker);
+const later = new Set(later_list ? JSON.parse(later_list[1]) : []);
+let total = 0, later_total = 0;
+const parts = [], later_parts = [];
 for (const f of fs.readdirSync(web_dir).sort()) {
   const data = fs.readFileSync(path.join(web_dir, f));
   const n = f.endsWith('.png') ? data.length : zlib.gzipSync(data, { level: 9 }).length;
-  total += n;
-  parts.push(`${f} ${(n / 1024).toFixed(1)} KiB`);
+  if (later.has(f)) later_total += n;
+  else total += n;
+  (later.has(f) ? later_parts : parts).push(`${f} ${(n / 1024).toFixed(1)} KiB`);
 }
 console.log(`site transfer size (gzip): ${(total / 1024).toFixed(0)} KiB (aim <= 300 KiB): ${parts.join(', ')}`);
+if (later.size)
+  console.log(`  fetched only when a text needs it: ${(later_total / 1024).toFixed(0)} KiB: ${later_parts.join(', ')}`);
 
 const yard_dir = fs.mkdtempSync(path.join(os.tmpdir(), 'torva-yardstick-'));
 fs.writeFileSync(path.join(yard_dir, 'index.html'),

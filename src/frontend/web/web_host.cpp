@@ -17,6 +17,7 @@
 #include "frontend/frontend_options.h"
 #include "frontend/machine_keys.h"
 #include "machine/compose.h"
+#include "machine/font.h"
 #include "machine/marks.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
@@ -605,6 +606,26 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* torva_text_mask() {
   }
   out.insert(out.end(), t.pixels.begin(), t.pixels.end());
   return out.data();
+}
+
+// 1 when the font in use shows the text in torva_text_buffer() as the whole
+// font would; 0 when the page should fetch the whole font first.
+EMSCRIPTEN_KEEPALIVE int torva_text_shown() {
+  const char* text = torva_text_buffer();
+  return machine::font_shows(std::string(text, strnlen(text, 4096))) ? 1 : 0;
+}
+
+// Installs the whole font the page has written to FONT_FILE; 1 when it is
+// in use (also when it was already). The program's start calls it too.
+EMSCRIPTEN_KEEPALIVE int torva_load_font() {
+  if (machine::font::whole()) return 1;
+  FILE* f = std::fopen(frontend::web::FONT_FILE, "rb");
+  if (f == nullptr) return 0;
+  // Never more than a font holds, whatever the file.
+  std::vector<uint8_t> data(frontend::web::FONT_FILE_MOST + 1);
+  const size_t n = std::fread(data.data(), 1, data.size(), f);
+  std::fclose(f);
+  return n <= frontend::web::FONT_FILE_MOST && machine::font::install(data.data(), n) ? 1 : 0;
 }
 
 // The composed frame as it stands, RGBA, 640 x 400.

@@ -37,6 +37,11 @@ HostFactoryFunction make_window_host;
 
 namespace frontend::web {
 
+// Where the page puts the whole font (tools/mkfont's torva-font.bin) in the
+// program's files, and the most bytes such a file has.
+inline constexpr const char* FONT_FILE = "/torva-font.bin";
+inline constexpr size_t FONT_FILE_MOST = 400 * 1024;
+
 // The game's state as the headless `state` gives it, for the page and its
 // tests (torva_state). The state belongs to the host, above this layer, so
 // the page's entry hands it down.
@@ -131,3 +136,6 @@ class WebHost : public machine::Host {
 };
 
 }  // namespace frontend::web
+
+// The page's call, also made at the program's start (web_host.cpp).
+extern "C" int torva_load_font();
