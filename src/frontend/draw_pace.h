@@ -52,13 +52,18 @@ class DrawPace {
 // tick a rest, never ahead of the wall clock, and ticks slept through given
 // on waking one a rest without sleeping or input, so that the game sees
 // every tick as a headless run does and no deadline of its own moves. The
-// sleep is long only while the game's own drawing keeps a pace.
+// sleep is long only while the game's own drawing keeps a pace, or in a
+// wait for a typed key that is ticks too (a run on the headless run's
+// time); a draw or a beep off the pace ends it.
 class PacedTicks {
  public:
   static constexpr uint64_t MAX_SLEEP_TICKS = 200;
   // What a key does shows within a few ticks (the cursor moves on the
   // game's 5-tick step).
   static constexpr uint64_t INPUT_DRAW_TICKS = 10;
+  // A tick of a wait for a typed key may sleep this long: nothing is drawn
+  // meanwhile, and a look a second keeps a stopped clock's checks going.
+  static constexpr uint64_t TYPED_WAIT_TICKS = 100;
 
   uint64_t tick() const { return tick_; }
   // Behind the wall clock: this rest gives the next tick at once, and takes
@@ -69,18 +74,33 @@ class PacedTicks {
     input_seen_ = true;
     input_tick_ = tick_;
   }
-  // At each rest, before it sleeps: the screen's generation now, and
-  // whether keys are held (their drawing is input's).
+  // At each rest, first: what the game drew in this tick is noted, and
+  // when behind the wall clock the next tick is given at once (true: the
+  // rest is over). A draw in a tick caught up is so seen in its own tick,
+  // and a sleep that ended late (a loaded machine) keeps the pace.
+  bool catch_up(uint64_t wall_tick, uint64_t generation, bool held) {
+    note(generation, held);
+    if (!behind(wall_tick)) return false;
+    rested();
+    return true;
+  }
+  // The screen's generation now, and whether keys are held (their drawing
+  // is input's).
   void note(uint64_t generation, bool held) {
     if (generation == generation_) return;
     generation_ = generation;
-    pace_.drew(tick_, held || (input_seen_ && tick_ <= input_tick_ + INPUT_DRAW_TICKS));
+    pace_.drew(tick_, held || by_input());
   }
+  // The bell rang in this tick: heard as a draw is seen, so that one off
+  // the pace ends it.
+  void heard() { pace_.drew(tick_, by_input()); }
   // The wall tick the rest may sleep until (woken early by input): the
-  // next tick, or while the pace holds and nothing else is due (may_wait),
-  // the tick of the next draw.
-  uint64_t wake_tick(bool may_wait) {
-    const uint64_t due = may_wait ? pace_.next(tick_) : 0;
+  // next tick, or while nothing else is due (may_wait), the tick of the
+  // next draw on the pace; in a wait for a typed key (typed), which draws
+  // nothing, a second on.
+  uint64_t wake_tick(bool may_wait, bool typed = false) {
+    uint64_t due = may_wait ? pace_.next(tick_) : 0;
+    if (may_wait && typed) due = std::max(due, tick_ + TYPED_WAIT_TICKS);
     if (due > tick_ + 1) return std::min(due, tick_ + MAX_SLEEP_TICKS);
     return tick_ + 1;
   }
@@ -92,6 +112,8 @@ class PacedTicks {
 
  private:
   DrawPace pace_;
+  bool by_input() const { return input_seen_ && tick_ <= input_tick_ + INPUT_DRAW_TICKS; }
+
   uint64_t tick_ = 0;
   uint64_t generation_ = 0;
   uint64_t input_tick_ = 0;

@@ -10,7 +10,7 @@ namespace {
 constexpr uint64_t MAX_CATCH_UP_TICKS = 5;
 }  // namespace
 
-void PacedHost::rest(machine::Machine& m) {
+void PacedHost::step(machine::Machine& m, bool typed) {
   ++now_;
   uint64_t real = inner_->elapsed_ticks();
   if (real > origin_ + now_ + MAX_CATCH_UP_TICKS) origin_ = real - now_ - MAX_CATCH_UP_TICKS;
@@ -18,7 +18,8 @@ void PacedHost::rest(machine::Machine& m) {
   // still taken meanwhile, so a resize, a break or a hang-up is seen, and a
   // close ends the wait.
   while (inner_->elapsed_ticks() < origin_ + now_ && !m.close_requested()) {
-    inner_->rest(m);
+    if (typed) inner_->rest_for_typed(m);
+    else inner_->rest(m);
     if (inner_->elapsed_ticks() < origin_ + now_) inner_->pump(m);
   }
 }

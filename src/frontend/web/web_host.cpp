@@ -410,7 +410,10 @@ void WebHost::show_wipe_step(machine::Machine& m) {
   pump(m);
 }
 
-void WebHost::bell() { js_bell(); }
+void WebHost::bell() {
+  js_bell();
+  ticks_.heard();
+}
 
 void WebHost::queue(KeyChange k) {
   k.at_us = now_us();

@@ -299,26 +299,22 @@ int WindowHost::pump() {
   return TORVA_WINDOW_GO_ON;
 }
 
-void WindowHost::rest() {
+void WindowHost::rest(bool typed) {
   GamePort& m = game_;
-  if (ticks_.behind(wall_tick())) {
-    ticks_.rested();
-    return;
-  }
+  if (ticks_.catch_up(wall_tick(), m.generation(), m.keys_held())) return;
   // Input first, unless the last look was just now (one look a tick).
   if (now_us() - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
   present_if_due(m, false);
-  bell_.settle(now_us(), false);
   const bool held = m.keys_held();
-  ticks_.note(m.generation(), held);
   // Sleep until the next tick, or the next due frame, or the next event;
-  // while the game's drawing keeps a pace and nothing else is due, until
-  // its next draw.
+  // while the game's drawing keeps a pace (or it waits for a typed key)
+  // and nothing else is due, until its next draw (or a second on).
   uint64_t now = now_us();
   bool frame_waiting = m.generation() != shown_generation_ || needs_redraw_;
   const bool may_wait = !script_ && !frame_waiting && !held && held_.next_due() == UINT64_MAX &&
                         notice_until_us_ == 0 && !m.close_requested();
-  uint64_t wake = ticks_.wake_tick(may_wait) * US_PER_TICK;
+  bell_.settle(now, typed && may_wait);
+  uint64_t wake = ticks_.wake_tick(may_wait, typed) * US_PER_TICK;
   const bool long_sleep = wake > (ticks_.tick() + 1) * US_PER_TICK;
   if (frame_waiting) wake = std::min(wake, last_present_us_ + refresh_us_);
   wake = std::min(wake, held_.next_due());

@@ -41,10 +41,14 @@ class WindowHost {
 
   uint64_t elapsed_ticks();
   int pump();
-  void rest();
+  // typed: a tick of a wait for a typed key (rest_for_typed).
+  void rest(bool typed = false);
   void wait_typed();
   void show_wipe_step();
-  void bell() { bell_.ring(); }
+  void bell() {
+    bell_.ring();
+    ticks_.heard();
+  }
   // *ran false: no terminal to run it on.
   int run_child(const std::string& program, bool* ran);
   // Until a key or the close button, with "press any key to close" below
