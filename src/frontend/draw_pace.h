@@ -80,10 +80,18 @@ class PacedTicks {
   // and a sleep that ended late (a loaded machine) keeps the pace.
   bool catch_up(uint64_t wall_tick, uint64_t generation, bool held) {
     note(generation, held);
-    if (!behind(wall_tick)) return false;
+    if (!behind(wall_tick)) {
+      before_rest_ = false;
+      return false;
+    }
     rested();
     return true;
   }
+  // Input may be taken now: not while ticks slept through are owed, nor in
+  // a tick before its first rest, so that a key that ended a long sleep is
+  // taken where it would have been had the host woken every tick (in the
+  // rest of the tick it came in), and a recording of the game is the same.
+  bool takes_input(uint64_t wall_tick) const { return !behind(wall_tick) && !before_rest_; }
   // The screen's generation now, and whether keys are held (their drawing
   // is input's).
   void note(uint64_t generation, bool held) {
@@ -105,10 +113,16 @@ class PacedTicks {
     return tick_ + 1;
   }
   // The rest is over: the next tick.
-  void rested() { ++tick_; }
+  void rested() {
+    ++tick_;
+    before_rest_ = true;
+  }
   // A wait that takes no ticks of its own (for a typed key): the ticks it
-  // slept through pass at once.
-  void skip_to(uint64_t wall_tick) { tick_ = std::max(tick_, wall_tick); }
+  // slept through pass at once. It is a rest: input is taken after it.
+  void skip_to(uint64_t wall_tick) {
+    tick_ = std::max(tick_, wall_tick);
+    before_rest_ = false;
+  }
 
  private:
   DrawPace pace_;
@@ -118,6 +132,7 @@ class PacedTicks {
   uint64_t generation_ = 0;
   uint64_t input_tick_ = 0;
   bool input_seen_ = false;
+  bool before_rest_ = false;
 };
 
 }  // namespace frontend

@@ -225,8 +225,12 @@ TEST(PacedTicks, ADrawOffThePaceWakesEveryTickAgain) {
   // else is due.
   EXPECT_EQ(ticks.wake_tick(true, true), 970u);
   EXPECT_EQ(ticks.wake_tick(false, true), 871u);
-  // A wait for a typed key passes the ticks it slept through.
+  // A wait for a typed key passes the ticks it slept through, and is a
+  // rest: input is taken after it (the terminal's prompt hung without).
+  ticks.rested();
+  EXPECT_FALSE(ticks.takes_input(ticks.tick())) << "a tick before its rest";
   ticks.skip_to(900);
+  EXPECT_TRUE(ticks.takes_input(900));
   EXPECT_EQ(ticks.tick(), 900u);
   ticks.skip_to(10);
   EXPECT_EQ(ticks.tick(), 900u) << "never back";

@@ -524,8 +524,9 @@ void TerminalHost::pump(machine::Machine& m) {
   const int64_t now = now_ms();
   // The game reads keys and clock many times a tick: look at the terminal
   // when a wait saw bytes come, and otherwise every few ms.
-  // Ticks slept through pass before the input that woke the sleep is taken.
-  if (ticks_.behind(wall_tick())) {
+  // Ticks slept through pass before the input that woke the sleep is
+  // taken, in the rest of its own tick (PacedTicks::takes_input).
+  if (!ticks_.takes_input(wall_tick())) {
   } else if (input_ready_ || now - last_read_ms_ >= READ_EVERY_MS) {
     input_ready_ = false;
     last_read_ms_ = now;

@@ -287,10 +287,12 @@ uint64_t WindowHost::elapsed_ticks() { return ticks_.tick(); }
 int WindowHost::pump() {
   GamePort& m = game_;
   if (m.take_break()) m.request_close();
-  // Ticks slept through pass without input or frames.
-  const bool behind = ticks_.behind(wall_tick());
+  // Ticks slept through pass without input or frames; a tick's input is
+  // taken from its rest on (PacedTicks::takes_input).
+  const uint64_t wall = wall_tick();
+  const bool behind = ticks_.behind(wall);
   uint64_t now = now_us();
-  if (!behind && now - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
+  if (ticks_.takes_input(wall) && now - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
   if (script_) {
     const int status = m.script_step();
     if (status != TORVA_WINDOW_GO_ON) return status;
