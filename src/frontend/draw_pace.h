@@ -61,8 +61,8 @@ class PacedTicks {
   // What a key does shows within a few ticks (the cursor moves on the
   // game's 5-tick step).
   static constexpr uint64_t INPUT_DRAW_TICKS = 10;
-  // A tick of a wait for a typed key may sleep this long: nothing is drawn
-  // meanwhile, and a look a second keeps a stopped clock's checks going.
+  // A tick of a wait for a typed key may sleep this long (nothing is drawn
+  // meanwhile): a look a second at most, as a prompt's wait of its own.
   static constexpr uint64_t TYPED_WAIT_TICKS = 100;
 
   uint64_t tick() const { return tick_; }
