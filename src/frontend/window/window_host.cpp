@@ -337,8 +337,11 @@ void WindowHost::rest(bool typed) {
 bool WindowHost::input_waiting(int wait_ms) {
   if (x_display_ == nullptr) return SDL_WaitEventTimeout(nullptr, wait_ms) == 1;
   if (QLength(x_display_) > 0) return true;
-  struct pollfd p = {ConnectionNumber(x_display_), POLLIN, 0};
-  return ::poll(&p, 1, wait_ms) > 0;
+  // A break ends the sleep as input does, and is never slept through.
+  bool broke = false;
+  const short r = sleep_on(ConnectionNumber(x_display_), wait_ms, [&] { return broke = game_.take_break(); });
+  if (broke) game_.request_close();
+  return broke || r != 0;
 }
 
 void WindowHost::wait_typed() {

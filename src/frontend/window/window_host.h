@@ -63,7 +63,8 @@ class WindowHost {
   bool create(std::string* error);
   uint64_t now_us() const;
   uint64_t wall_tick() const;
-  // Waits up to wait_ms for input without taking it. True when some came.
+  // Waits up to wait_ms for input without taking it. True when some came
+  // (or a break, which asks to close).
   bool input_waiting(int wait_ms);
   // Handles every waiting event; with wait_ms > 0 first waits that long
   // for one. True when there was any.
