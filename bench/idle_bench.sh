@@ -3,7 +3,9 @@
 # same run: a bare loop that wakes 100 times a second (poll with 10 ms).
 # The window (under Xvfb) at the prompt and in an idle round, the terminal
 # (in tmux) likewise. CPU time comes from the scheduler's own count
-# (/proc/PID/task/*/schedstat, nanoseconds), over every thread.
+# (/proc/PID/task/*/schedstat, nanoseconds), over every thread. Each game
+# keeps its journal, as every live game does, in a state directory of the
+# bench's own (never the person's, nor one that another run of the bench holds).
 # Usage: idle_bench.sh TORVA_BINARY [RUNS] [SECONDS]
 set -u
 TORVA=$(realpath "$1")
@@ -13,6 +15,7 @@ for tool in xvfb-run xdotool tmux cc; do
   command -v "$tool" > /dev/null || { echo "idle bench: $tool is missing, skipped"; exit 0; }
 done
 WORK=$(mktemp -d)
+mkdir "$WORK/state"
 trap 'tmux -S "$WORK/tmux.sock" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 printf '#include <poll.h>\nint main(void) { for (;;) poll(0, 0, 10); }\n' > "$WORK/yard.c"
 cc -O2 -o "$WORK/yard" "$WORK/yard.c" || exit 1
@@ -45,7 +48,7 @@ cat > "$WORK/window.sh" <<'EOS'
 set -u
 source "$1/lib.sh"
 export SDL_AUDIODRIVER=dummy
-TORVA_DEBUG_FRAMES=1 "$2" --frontend=window --seed=1 > /dev/null 2> "$1/frames.log" &
+XDG_STATE_HOME="$1/state" TORVA_DEBUG_FRAMES=1 "$2" --frontend=window --seed=1 > /dev/null 2> "$1/frames.log" &
 pid=$!
 settle "$1/frames.log" 1.5
 echo "prompt $(cpu_percent $pid "$3")"
@@ -68,7 +71,7 @@ shows() {
 }
 terminal_run() {
   source "$WORK/lib.sh"
-  tm new-session -d -s t -x 80 -y 25 "'$TORVA' --frontend=terminal --seed=1 2>/dev/null; exec sleep 600"
+  tm new-session -d -s t -x 80 -y 25 "XDG_STATE_HOME='$WORK/state' '$TORVA' --frontend=terminal --seed=1 2>/dev/null; exec sleep 600"
   tm pipe-pane -o -t t "cat >> '$WORK/pane.log'"
   local sh_pid pid
   sh_pid=$(tm display -p -t t '#{pane_pid}')
@@ -92,6 +95,8 @@ for ((r = 0; r < RUNS; r++)); do
   xvfb-run -a -s "-screen 0 1280x1024x24" bash "$WORK/window.sh" "$WORK" "$TORVA" "$SECS" | sed 's/^/window_/' >> "$WORK/figures"
   terminal_run | sed 's/^/terminal_/' >> "$WORK/figures"
 done
+# Each game was left (killed), so its journal is there.
+[ -s "$WORK/state/torva/journal" ] || echo "idle bench: the games kept no journal"
 
 stats() {  # name, column (2: % of a core, 3: wake-ups a second)
   grep "^$1 " "$WORK/figures" | awk -v c="${2:-2}" '{ print $c }' | sort -g |

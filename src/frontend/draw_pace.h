@@ -52,13 +52,18 @@ class DrawPace {
 // tick a rest, never ahead of the wall clock, and ticks slept through given
 // on waking one a rest without sleeping or input, so that the game sees
 // every tick as a headless run does and no deadline of its own moves. The
-// sleep is long only while the game's own drawing keeps a pace.
+// sleep is long only while the game's own drawing keeps a pace, or in a
+// wait for a typed key that is ticks too (a run on the headless run's
+// time); a draw or a beep off the pace ends it.
 class PacedTicks {
  public:
   static constexpr uint64_t MAX_SLEEP_TICKS = 200;
   // What a key does shows within a few ticks (the cursor moves on the
   // game's 5-tick step).
   static constexpr uint64_t INPUT_DRAW_TICKS = 10;
+  // A tick of a wait for a typed key may sleep this long (nothing is drawn
+  // meanwhile): a look a second at most, as a prompt's wait of its own.
+  static constexpr uint64_t TYPED_WAIT_TICKS = 100;
 
   uint64_t tick() const { return tick_; }
   // Behind the wall clock: this rest gives the next tick at once, and takes
@@ -69,33 +74,65 @@ class PacedTicks {
     input_seen_ = true;
     input_tick_ = tick_;
   }
-  // At each rest, before it sleeps: the screen's generation now, and
-  // whether keys are held (their drawing is input's).
+  // At each rest, first: what the game drew in this tick is noted, and
+  // when behind the wall clock the next tick is given at once (true: the
+  // rest is over). A draw in a tick caught up is so seen in its own tick,
+  // and a sleep that ended late (a loaded machine) keeps the pace.
+  bool catch_up(uint64_t wall_tick, uint64_t generation, bool held) {
+    note(generation, held);
+    if (!behind(wall_tick)) {
+      before_rest_ = false;
+      return false;
+    }
+    rested();
+    return true;
+  }
+  // Input may be taken now: not while ticks slept through are owed, nor in
+  // a tick before its first rest, so that a key that ended a long sleep is
+  // taken where it would have been had the host woken every tick (in the
+  // rest of the tick it came in), and a recording of the game is the same.
+  bool takes_input(uint64_t wall_tick) const { return !behind(wall_tick) && !before_rest_; }
+  // The screen's generation now, and whether keys are held (their drawing
+  // is input's).
   void note(uint64_t generation, bool held) {
     if (generation == generation_) return;
     generation_ = generation;
-    pace_.drew(tick_, held || (input_seen_ && tick_ <= input_tick_ + INPUT_DRAW_TICKS));
+    pace_.drew(tick_, held || by_input());
   }
+  // The bell rang in this tick: heard as a draw is seen, so that one off
+  // the pace ends it.
+  void heard() { pace_.drew(tick_, by_input()); }
   // The wall tick the rest may sleep until (woken early by input): the
-  // next tick, or while the pace holds and nothing else is due (may_wait),
-  // the tick of the next draw.
-  uint64_t wake_tick(bool may_wait) {
-    const uint64_t due = may_wait ? pace_.next(tick_) : 0;
+  // next tick, or while nothing else is due (may_wait), the tick of the
+  // next draw on the pace; in a wait for a typed key (typed), which draws
+  // nothing, a second on.
+  uint64_t wake_tick(bool may_wait, bool typed = false) {
+    uint64_t due = may_wait ? pace_.next(tick_) : 0;
+    if (may_wait && typed) due = std::max(due, tick_ + TYPED_WAIT_TICKS);
     if (due > tick_ + 1) return std::min(due, tick_ + MAX_SLEEP_TICKS);
     return tick_ + 1;
   }
   // The rest is over: the next tick.
-  void rested() { ++tick_; }
+  void rested() {
+    ++tick_;
+    before_rest_ = true;
+  }
   // A wait that takes no ticks of its own (for a typed key): the ticks it
-  // slept through pass at once.
-  void skip_to(uint64_t wall_tick) { tick_ = std::max(tick_, wall_tick); }
+  // slept through pass at once. It is a rest: input is taken after it.
+  void skip_to(uint64_t wall_tick) {
+    tick_ = std::max(tick_, wall_tick);
+    before_rest_ = false;
+  }
 
  private:
   DrawPace pace_;
+  bool by_input() const { return input_seen_ && tick_ <= input_tick_ + INPUT_DRAW_TICKS; }
+
   uint64_t tick_ = 0;
   uint64_t generation_ = 0;
   uint64_t input_tick_ = 0;
   bool input_seen_ = false;
+  bool before_rest_ = false;
 };
 
 }  // namespace frontend

@@ -16,6 +16,7 @@ class ForwardingHost : public machine::Host {
   void pump(machine::Machine& m) override { inner_->pump(m); }
   void rest(machine::Machine& m) override { inner_->rest(m); }
   void wait_typed(machine::Machine& m) override { inner_->wait_typed(m); }
+  void rest_for_typed(machine::Machine& m) override { inner_->rest_for_typed(m); }
   void show_wipe_step(machine::Machine& m) override { inner_->show_wipe_step(m); }
   void bell() override { inner_->bell(); }
   bool run_child(machine::Machine& m, const std::string& program) override { return inner_->run_child(m, program); }

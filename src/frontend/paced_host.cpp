@@ -10,7 +10,7 @@ namespace {
 constexpr uint64_t MAX_CATCH_UP_TICKS = 5;
 }  // namespace
 
-void PacedHost::rest(machine::Machine& m) {
+void PacedHost::step(machine::Machine& m, bool typed) {
   ++now_;
   uint64_t real = inner_->elapsed_ticks();
   if (real > origin_ + now_ + MAX_CATCH_UP_TICKS) origin_ = real - now_ - MAX_CATCH_UP_TICKS;
@@ -18,18 +18,10 @@ void PacedHost::rest(machine::Machine& m) {
   // still taken meanwhile, so a resize, a break or a hang-up is seen, and a
   // close ends the wait.
   while (inner_->elapsed_ticks() < origin_ + now_ && !m.close_requested()) {
-    inner_->rest(m);
+    if (typed) inner_->rest_for_typed(m);
+    else inner_->rest(m);
     if (inner_->elapsed_ticks() < origin_ + now_) inner_->pump(m);
   }
-}
-
-// Caught up with the real clock, the front-end may sleep until a key
-// first (a prompt reads no clock, and shows nothing that moves): the time
-// it slept is no time of the game's, so a page or window at a prompt does
-// not wake a hundred times a second.
-void PacedHost::wait_typed(machine::Machine& m) {
-  if (inner_->elapsed_ticks() <= origin_ + now_ && !m.close_requested()) inner_->wait_typed(m);
-  rest(m);
 }
 
 bool PacedHost::run_child(machine::Machine& m, const std::string& program) {

@@ -80,6 +80,7 @@ struct torva_window_door {
   int (*hold_fatal_message)(void* window);
   // Frames shown so far (tests, figures).
   uint64_t (*presents)(void* window);
+  int (*rest_for_typed)(void* window);
 };
 
 // The module's one entry.

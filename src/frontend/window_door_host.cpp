@@ -133,6 +133,8 @@ void WindowDoorHost::rest(machine::Machine& m) { call(m, door_.rest); }
 
 void WindowDoorHost::wait_typed(machine::Machine& m) { call(m, door_.wait_typed); }
 
+void WindowDoorHost::rest_for_typed(machine::Machine& m) { call(m, door_.rest_for_typed); }
+
 void WindowDoorHost::show_wipe_step(machine::Machine& m) { call(m, door_.show_wipe_step); }
 
 void WindowDoorHost::bell() { door_.bell(window_); }

@@ -29,6 +29,7 @@ class WindowDoorHost final : public machine::Host {
   void pump(machine::Machine& m) override;
   void rest(machine::Machine& m) override;
   void wait_typed(machine::Machine& m) override;
+  void rest_for_typed(machine::Machine& m) override;
   void show_wipe_step(machine::Machine& m) override;
   void bell() override;
   bool run_child(machine::Machine& m, const std::string& program) override;

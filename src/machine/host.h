@@ -39,6 +39,11 @@ class Host {
   // meanwhile (its prompts): a host may sleep until input or a close
   // request instead of waking every tick (headless: rest, one tick).
   virtual void wait_typed(Machine& m) { rest(m); }
+  // A wait for a typed character that is one tick, as rest is (a run on
+  // the headless run's time): nothing the game shows can change, so a host
+  // may sleep until input or a second, and give the ticks it slept
+  // through on the calls that follow, before that input.
+  virtual void rest_for_typed(Machine& m) { rest(m); }
   // One step of a downward wipe was drawn: let the person see it (show the
   // frame now, and pause if the front-end paces wipes).
   virtual void show_wipe_step(Machine& m) { (void)m; }

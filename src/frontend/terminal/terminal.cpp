@@ -217,11 +217,13 @@ class TerminalHost : public machine::Host {
   // The game's ticks: one a rest, caught up at once after a sleep.
   uint64_t elapsed_ticks() override { return ticks_.tick(); }
   void pump(machine::Machine& m) override;
-  void rest(machine::Machine& m) override;
+  void rest(machine::Machine& m) override { rest_ticking(m, false); }
   void wait_typed(machine::Machine& m) override;
+  void rest_for_typed(machine::Machine& m) override { rest_ticking(m, true); }
   void show_wipe_step(machine::Machine& m) override;
   void bell() override {
     if (!too_small_ && !mute_) write_all(term_out, "\a", 1);
+    ticks_.heard();
   }
   bool run_child(machine::Machine& m, const std::string& program) override;
 
@@ -235,6 +237,8 @@ class TerminalHost : public machine::Host {
   void deliver(machine::Machine& m, int key, int ch, bool shift, int64_t now);
   void check_size();
   void maybe_frame(machine::Machine& m, bool force);
+  // A rest: one tick; typed, one of a wait for a typed key.
+  void rest_ticking(machine::Machine& m, bool typed);
   // Sleeps until bytes come, a signal, or the timeout.
   void wait_input(int timeout_ms);
   void pause_clock(bool paused);
@@ -520,8 +524,9 @@ void TerminalHost::pump(machine::Machine& m) {
   const int64_t now = now_ms();
   // The game reads keys and clock many times a tick: look at the terminal
   // when a wait saw bytes come, and otherwise every few ms.
-  // Ticks slept through pass before the input that woke the sleep is taken.
-  if (ticks_.behind(wall_tick())) {
+  // Ticks slept through pass before the input that woke the sleep is
+  // taken, in the rest of its own tick (PacedTicks::takes_input).
+  if (!ticks_.takes_input(wall_tick())) {
   } else if (input_ready_ || now - last_read_ms_ >= READ_EVERY_MS) {
     input_ready_ = false;
     last_read_ms_ = now;
@@ -555,23 +560,20 @@ void TerminalHost::pump(machine::Machine& m) {
   maybe_frame(m, false);
 }
 
-void TerminalHost::rest(machine::Machine& m) {
-  if (ticks_.behind(wall_tick())) {
-    ticks_.rested();
-    return;
-  }
+void TerminalHost::rest_ticking(machine::Machine& m, bool typed) {
+  const bool held = holds_.any_down();
+  if (ticks_.catch_up(wall_tick(), m.generation, held)) return;
   maybe_frame(m, false);
   const int64_t now = now_ms();
-  const bool held = holds_.any_down();
-  ticks_.note(m.generation, held);
   // Until the next tick, a frame that is due, or bytes that wait to be
-  // told from a lone ESC; while the game's drawing keeps a pace and
-  // nothing else is due, until its next draw. Bytes end the sleep, and
-  // are read once the ticks slept through have passed.
+  // told from a lone ESC; while the game's drawing keeps a pace (or it
+  // waits for a typed key) and nothing else is due, until its next draw
+  // (or a second on). Bytes end the sleep, and are read once the ticks
+  // slept through have passed.
   const bool frame_due = !too_small_ && (redraw_ || m.generation != sent_generation_);
   const bool may_wait = script_ == nullptr && !frame_due && !held && decoder_.wait_deadline() < 0 &&
                         esc_pending_since_ < 0 && !m.close_requested() && !input_ready_;
-  int64_t wake = start_ms_ + paused_ms_ + static_cast<int64_t>(ticks_.wake_tick(may_wait)) * 10;
+  int64_t wake = start_ms_ + paused_ms_ + static_cast<int64_t>(ticks_.wake_tick(may_wait, typed)) * 10;
   if (frame_due) wake = std::min(wake, last_frame_ms_ + REFRESH_MS);
   if (decoder_.wait_deadline() >= 0) wake = std::min(wake, decoder_.wait_deadline());
   wait_input(static_cast<int>(std::max<int64_t>(0, wake - now)));

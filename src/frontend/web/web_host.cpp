@@ -331,13 +331,13 @@ void WebHost::pump(machine::Machine& m) {
   if (m.generation != shown_generation_) ask_for_frame();
 }
 
-void WebHost::rest(machine::Machine& m) {
+void WebHost::rest_ticking(machine::Machine& m, bool typed) {
   stand_while_hidden();
   pump(m);
   note_drawing(m);
   // Input that ends a sleep early is seen in the tick it came in: the game
   // never runs ahead of the wall clock (but on when nothing let it sleep).
-  if (ticks_.behind(wall_tick()) || !sleep_for_tick() || ticks_.behind(wall_tick())) ticks_.rested();
+  if (ticks_.behind(wall_tick()) || !sleep_for_tick(typed) || ticks_.behind(wall_tick())) ticks_.rested();
   pump(m);
 }
 
@@ -347,12 +347,12 @@ void WebHost::note_drawing(machine::Machine& m) {
   ticks_.note(m.generation, held);
 }
 
-bool WebHost::sleep_for_tick() {
+bool WebHost::sleep_for_tick(bool typed) {
   const uint64_t now = now_us();
   if (!pending_.empty() || stop_requested) return false;
   // Until the next tick; while the game's screen keeps a pace of its own
   // (the round's clock once a second), until its next change or input.
-  const uint64_t due = ticks_.wake_tick(script_ == nullptr);
+  const uint64_t due = ticks_.wake_tick(script_ == nullptr, typed);
   if (due > ticks_.tick() + 1) {
     // A timer may fire a little early: a millisecond into the due tick.
     const uint64_t wake = std::min(due * US_PER_TICK + 1000, held_.next_due());
@@ -418,6 +418,7 @@ void WebHost::show_wipe_step(machine::Machine& m) {
 void WebHost::bell() {
   const uint64_t tick_us = ticks_.tick() * US_PER_TICK, now = now_us();
   js_bell(static_cast<int>(std::min<uint64_t>(now > tick_us ? (now - tick_us) / 1000 : 0, INT32_MAX)));
+  ticks_.heard();
 }
 
 void WebHost::queue(KeyChange k) {

@@ -69,7 +69,8 @@ class WebHost : public machine::Host {
   ~WebHost() override;
   uint64_t elapsed_ticks() override;
   void pump(machine::Machine& m) override;
-  void rest(machine::Machine& m) override;
+  void rest(machine::Machine& m) override { rest_ticking(m, false); }
+  void rest_for_typed(machine::Machine& m) override { rest_ticking(m, true); }
   void wait_typed(machine::Machine& m) override;
   void show_wipe_step(machine::Machine& m) override;
   void bell() override;
@@ -101,9 +102,12 @@ class WebHost : public machine::Host {
   void settle_keys(machine::Machine& m);
   void take_keys(machine::Machine& m);
   void note_drawing(machine::Machine& m);
-  // The game has seen every tick until now: sleeps until the next is due,
-  // or input comes; false when it could not sleep.
-  bool sleep_for_tick();
+  // A rest: one tick; typed, one of a wait for a typed key.
+  void rest_ticking(machine::Machine& m, bool typed);
+  // The game has seen every tick until now: sleeps until the next is due
+  // (in a wait for a typed key, up to a second on), or input comes; false
+  // when it could not sleep.
+  bool sleep_for_tick(bool typed);
   // Sleeps while the page is hidden; the time it was hidden is no time of the game's.
   void stand_while_hidden();
 

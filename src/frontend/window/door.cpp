@@ -72,6 +72,12 @@ int rest(void* w) {
     return TORVA_WINDOW_GO_ON;
   });
 }
+int rest_for_typed(void* w) {
+  return guarded([&] {
+    window(w)->rest(true);
+    return TORVA_WINDOW_GO_ON;
+  });
+}
 int wait_typed(void* w) {
   return guarded([&] {
     window(w)->wait_typed();
@@ -102,7 +108,8 @@ int hold_fatal_message(void* w) {
 uint64_t presents(void* w) { return window(w)->presents(); }
 
 constexpr torva_window_door DOOR = {door_open, door_close,    elapsed_ticks,      pump,    rest, wait_typed,
-                                    show_wipe_step, bell, run_child, hold_fatal_message, presents};
+                                    show_wipe_step, bell, run_child, hold_fatal_message, presents,
+                                    rest_for_typed};
 
 }  // namespace
 

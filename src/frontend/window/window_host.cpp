@@ -289,10 +289,12 @@ uint64_t WindowHost::elapsed_ticks() { return ticks_.tick(); }
 int WindowHost::pump() {
   GamePort& m = game_;
   if (m.take_break()) m.request_close();
-  // Ticks slept through pass without input or frames.
-  const bool behind = ticks_.behind(wall_tick());
+  // Ticks slept through pass without input or frames; a tick's input is
+  // taken from its rest on (PacedTicks::takes_input).
+  const uint64_t wall = wall_tick();
+  const bool behind = ticks_.behind(wall);
   uint64_t now = now_us();
-  if (!behind && now - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
+  if (ticks_.takes_input(wall) && now - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
   if (script_) {
     const int status = m.script_step();
     if (status != TORVA_WINDOW_GO_ON) return status;
@@ -301,26 +303,22 @@ int WindowHost::pump() {
   return TORVA_WINDOW_GO_ON;
 }
 
-void WindowHost::rest() {
+void WindowHost::rest(bool typed) {
   GamePort& m = game_;
-  if (ticks_.behind(wall_tick())) {
-    ticks_.rested();
-    return;
-  }
+  if (ticks_.catch_up(wall_tick(), m.generation(), m.keys_held())) return;
   // Input first, unless the last look was just now (one look a tick).
   if (now_us() - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
   present_if_due(m, false);
-  bell_.settle(now_us(), false);
   const bool held = m.keys_held();
-  ticks_.note(m.generation(), held);
   // Sleep until the next tick, or the next due frame, or the next event;
-  // while the game's drawing keeps a pace and nothing else is due, until
-  // its next draw.
+  // while the game's drawing keeps a pace (or it waits for a typed key)
+  // and nothing else is due, until its next draw (or a second on).
   uint64_t now = now_us();
   bool frame_waiting = m.generation() != shown_generation_ || needs_redraw_;
   const bool may_wait = !script_ && !frame_waiting && !held && held_.next_due() == UINT64_MAX &&
                         notice_until_us_ == 0 && !m.close_requested();
-  uint64_t wake = ticks_.wake_tick(may_wait) * US_PER_TICK;
+  bell_.settle(now, typed && may_wait);
+  uint64_t wake = ticks_.wake_tick(may_wait, typed) * US_PER_TICK;
   const bool long_sleep = wake > (ticks_.tick() + 1) * US_PER_TICK;
   if (frame_waiting) wake = std::min(wake, last_present_us_ + refresh_us_);
   wake = std::min(wake, held_.next_due());
@@ -341,8 +339,11 @@ void WindowHost::rest() {
 bool WindowHost::input_waiting(int wait_ms) {
   if (x_display_ == nullptr) return SDL_WaitEventTimeout(nullptr, wait_ms) == 1;
   if (QLength(x_display_) > 0) return true;
-  struct pollfd p = {ConnectionNumber(x_display_), POLLIN, 0};
-  return ::poll(&p, 1, wait_ms) > 0;
+  // A break ends the sleep as input does, and is never slept through.
+  bool broke = false;
+  const short r = sleep_on(ConnectionNumber(x_display_), wait_ms, [&] { return broke = game_.take_break(); });
+  if (broke) game_.request_close();
+  return broke || r != 0;
 }
 
 void WindowHost::wait_typed() {
@@ -401,6 +402,8 @@ void WindowHost::show_wipe_step() {
 // was rung, so a test can tell a bell rung on its tick from one held in a sleep.
 void WindowHost::bell() {
   bell_.ring();
+  // A beep off the pace ends a long sleep's pace at once.
+  ticks_.heard();
   if (debug_frames_)
     std::fprintf(stderr, "bell tick=%llu t=%llu\n", static_cast<unsigned long long>(ticks_.tick()),
                  static_cast<unsigned long long>(now_us() / 1000));

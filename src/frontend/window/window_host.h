@@ -41,7 +41,8 @@ class WindowHost {
 
   uint64_t elapsed_ticks();
   int pump();
-  void rest();
+  // typed: a tick of a wait for a typed key (rest_for_typed).
+  void rest(bool typed = false);
   void wait_typed();
   void show_wipe_step();
   void bell();
@@ -59,7 +60,8 @@ class WindowHost {
   bool create(std::string* error);
   uint64_t now_us() const;
   uint64_t wall_tick() const;
-  // Waits up to wait_ms for input without taking it. True when some came.
+  // Waits up to wait_ms for input without taking it. True when some came
+  // (or a break, which asks to close).
   bool input_waiting(int wait_ms);
   // Handles every waiting event; with wait_ms > 0 first waits that long
   // for one. True when there was any.
