@@ -70,6 +70,13 @@ class WindowComfortsTest : public ::testing::Test {
   void settle() {
     for (int i = 0; i < 5; ++i) host->rest(*m);
   }
+  // The window takes its events at its first tick once it has caught up
+  // with the clock (a slow start on a busy machine leaves it behind):
+  // rests until done, a second at most.
+  template <class Done>
+  void rest_until(Done done) {
+    for (int i = 0; i < 100 && !done(); ++i) host->rest(*m);
+  }
   bool held(int code) const { return (m->key_state[code >> 3] >> (code & 7)) & 1; }
   std::string typed() {
     std::string s(m->typed.begin(), m->typed.end());
@@ -111,6 +118,7 @@ TEST_F(WindowComfortsTest, ControllerButtonsAreTheGameKeys) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     button(c.button, true);
+    rest_until([&] { return held(c.code); });
     EXPECT_TRUE(held(c.code));
     EXPECT_EQ(typed(), c.typed);
     button(c.button, false);
@@ -122,6 +130,7 @@ TEST_F(WindowComfortsTest, StartWithBackIsShiftEscape) {
   open({});
   plug_in();
   button(SDL_CONTROLLER_BUTTON_BACK, true);
+  rest_until([&] { return held(key::HELP); });
   EXPECT_TRUE(held(key::HELP));
   button(SDL_CONTROLLER_BUTTON_START, true);
   EXPECT_TRUE(held(key::SHIFT));
@@ -141,6 +150,7 @@ TEST_F(WindowComfortsTest, StickMovesPastItsDeadZoneAndUnpluggingLetsGo) {
   axis(SDL_CONTROLLER_AXIS_LEFTX, frontend::window::STICK_DEAD_ZONE / 2);
   EXPECT_FALSE(held(key::RIGHT));
   axis(SDL_CONTROLLER_AXIS_LEFTX, 30000);
+  rest_until([&] { return held(key::RIGHT); });
   EXPECT_TRUE(held(key::RIGHT));
   axis(SDL_CONTROLLER_AXIS_LEFTX, -30000);
   EXPECT_FALSE(held(key::RIGHT));
