@@ -57,6 +57,11 @@ class WindowComfortsTest : public ::testing::Test {
     pad = SDL_JoystickOpen(pad_index);
     ASSERT_NE(pad, nullptr);
     settle();
+    // A button goes unseen until the window has opened the controller (at
+    // its first tick once caught up with the clock).
+    const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+    rest_until([&] { return SDL_GameControllerFromInstanceID(id) != nullptr; });
+    ASSERT_NE(SDL_GameControllerFromInstanceID(id), nullptr) << "the window never opened the controller";
   }
   void button(SDL_GameControllerButton b, bool down) {
     ASSERT_EQ(SDL_JoystickSetVirtualButton(pad, b, down ? 1 : 0), 0) << SDL_GetError();

@@ -36,7 +36,8 @@ wm=$!
 sleep 0.5
 SDL_AUDIODRIVER=dummy "$TORVA" --scale=1 --seed=7 --script="$WORK/session.txt" > "$WORK/out.txt" 2> "$WORK/err.txt" &
 pid=$!
-for _ in $(seq 150); do [ -s "$WORK/prompt.txt" ] && break; sleep 0.1; done
+# A minute at most: make test's phases load the machine while it starts.
+for _ in $(seq 600); do [ -s "$WORK/prompt.txt" ] && break; kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
 [ -s "$WORK/prompt.txt" ] || fail "the window never reached the prompt"
 win=$(xdotool search --pid "$pid" --name '^TORVA$' | head -1)
 [ -n "$win" ] || fail "no TORVA window"
