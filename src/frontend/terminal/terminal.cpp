@@ -577,6 +577,9 @@ void TerminalHost::rest_ticking(machine::Machine& m, bool typed) {
   if (frame_due) wake = std::min(wake, last_frame_ms_ + REFRESH_MS);
   if (decoder_.wait_deadline() >= 0) wake = std::min(wake, decoder_.wait_deadline());
   wait_input(static_cast<int>(std::max<int64_t>(0, wake - now)));
+  // A terminal gone ends the game at once, whether or not a pump follows
+  // this rest (paced time may have reached its tick).
+  if (hung_up_) m.request_close();
   // Never ahead of the clock: bytes that ended the sleep early are read in
   // the tick they came in.
   if (ticks_.behind(wall_tick())) ticks_.rested();
