@@ -421,8 +421,8 @@ void WebHost::bell() {
   ticks_.heard();
 }
 
-void WebHost::queue(KeyChange k) {
-  k.at_us = now_us();
+void WebHost::queue(KeyChange k, uint64_t at_us) {
+  k.at_us = at_us;
   pending_.push_back(k);
 }
 
@@ -479,17 +479,18 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
   const bool bound = sc >= 0 && sc < static_cast<int>(bound_.size()) && bound_[sc] >= 0;
   const int pc98 = bound ? bound_[sc] : sc >= 0 ? window::pc98_key(sc) : -1;
   bool typed = false;
+  const uint64_t at = now_us();
   if (!down) {
-    queue({KeyChange::UP, sc, pc98});
+    queue({KeyChange::UP, sc, pc98}, at);
   } else {
-    if (pc98 >= 0) queue({KeyChange::DOWN, sc, pc98});
+    if (pc98 >= 0) queue({KeyChange::DOWN, sc, pc98}, at);
     int c = window::control_char(keycode_of(key), pc98, shift, ctrl);
     if (c >= 0) {
-      queue({KeyChange::TYPE, sc, c});
+      queue({KeyChange::TYPE, sc, c}, at);
       typed = true;
     } else if (!ctrl && !alt && !meta && one_character(key)) {
       for (uint8_t b : window::console_bytes(key)) {
-        queue({KeyChange::TYPE, sc, b});
+        queue({KeyChange::TYPE, sc, b}, at);
         typed = true;
       }
     }
@@ -507,16 +508,17 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
 void WebHost::pad_event(int pc98_code, bool down) {
   if (machine_ == nullptr || pc98_code < 0 || pc98_code > 0x7F) return;
   const int sc = PAD_SCANCODE_BASE + pc98_code;
-  queue({down ? KeyChange::DOWN : KeyChange::UP, sc, pc98_code});
+  const uint64_t at = now_us();
+  queue({down ? KeyChange::DOWN : KeyChange::UP, sc, pc98_code}, at);
   js_wake();
   if (!down) return;
   // The pad's keys type what the keyboard's do (RETURN, ESC, the arrows).
   int c = machine::key::typed_char(pc98_code, false, false);
-  if (c >= 0) queue({KeyChange::TYPE, sc, c});
+  if (c >= 0) queue({KeyChange::TYPE, sc, c}, at);
 }
 
 void WebHost::release_all() {
-  queue({KeyChange::ALL_UP, -1, -1});
+  queue({KeyChange::ALL_UP, -1, -1}, now_us());
   js_wake();
 }
 

@@ -120,7 +120,9 @@ class WebHost : public machine::Host {
     int scancode, code;  // TYPE: code is the character
     uint64_t at_us = 0;  // when it came
   };
-  void queue(KeyChange k);
+  // One event's changes share one time, so no tick falls between a key
+  // and what it types.
+  void queue(KeyChange k, uint64_t at_us);
   std::vector<KeyChange> pending_;
 
   ScriptFeed* script_;  // a replay's, or null
