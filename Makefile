@@ -146,8 +146,12 @@ tests/web/node_modules: tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund
 	@touch $@
 
+# The browser tests share out among WEB_WORKERS browsers (a third of the
+# jobs, at most 5), beside the other phases: most of their time is the
+# game's own clock, not work.
+WEB_WORKERS ?= $(shell j=$(JOBS); w=$$((j / 3)); [ $$w -gt 5 ] && w=5; [ $$w -lt 1 ] && w=1; echo $$w)
 test-web: web-site tests/web/node_modules
-	node tests/web/browser_test.mjs $(BUILD)/torva $(WEB_BUILD) $(WEB_SITE)
+	TORVA_WEB_WORKERS=$(WEB_WORKERS) node tests/web/browser_test.mjs $(BUILD)/torva $(WEB_BUILD) $(WEB_SITE)
 
 bench-web: web-site tests/web/node_modules
 	node tests/web/bench.mjs $(WEB_SITE)

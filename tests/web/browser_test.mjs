@@ -7,7 +7,8 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { spawnSync } from 'node:child_process';
+import { fork, spawnSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import * as L from './lib.mjs';
 import { app_tests } from './app_tests.mjs';
 import { journal_tests } from './journal_tests.mjs';
@@ -660,27 +661,90 @@ Object.assign(tests, app_tests({ open, until, same, start_round, prompt_shot, wa
 Object.assign(tests, journal_tests({ open, until, same, start_round, prompt_shot, wait_for_picture, page_state,
                                      server: () => server, torva }));
 
-let failed = 0;
-try {
-  server = await L.serve(site_dir);
-  chrome = await L.browser();
-  // TORVA_WEB_ONLY=word runs only the tests whose names hold it.
-  for (const [name, test] of Object.entries(tests)) {
-    if (process.env.TORVA_WEB_ONLY && !name.includes(process.env.TORVA_WEB_ONLY)) continue;
-    context = await chrome.b.createBrowserContext();
-    try {
-      await test();
-      console.log(`ok   ${name}`);
-    } catch (e) {
-      failed++;
-      console.log(`FAIL ${name}\n  ${e.stack || e}`);
-    } finally {
-      await context.close();
-    }
+// Tests run in TORVA_WEB_WORKERS processes (1 unless set), each with a
+// server and a browser of its own; each asks this one for its next test, so
+// the long ones spread out. A worker's lines come whole, as each test ends.
+// TORVA_WEB_ONLY=word runs only the tests whose names hold it.
+// The longest (a minute or so each, most of it the game's own time) go
+// first, so that the workers end together.
+const LONG = [/^records:/, /^phones and tablets/, /round clock's bells/, /^a recorded game replays/, /tampered with/,
+              /^the sound button/, /^the settings stay/];
+const rank = (n) => { const i = LONG.findIndex((re) => re.test(n)); return i < 0 ? LONG.length : i; };
+const names = Object.keys(tests).filter((n) => !process.env.TORVA_WEB_ONLY || n.includes(process.env.TORVA_WEB_ONLY))
+  .map((n, i) => [rank(n), i, n]).sort((a, b) => a[0] - b[0] || a[1] - b[1]).map((e) => e[2]);
+const workers = Math.max(1, Math.min(names.length, Number(process.env.TORVA_WEB_WORKERS) || 1));
+
+async function run_one(name) {
+  context = await chrome.b.createBrowserContext();
+  const t0 = Date.now();
+  try {
+    await tests[name]();
+    return { ok: true, text: `ok   ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)` };
+  } catch (e) {
+    return { ok: false, text: `FAIL ${name}\n  ${e.stack || e}` };
+  } finally {
+    await context.close();
   }
-} finally {
-  if (chrome) await chrome.stop();
-  if (server) await server.stop();
+}
+async function with_browser(work) {
+  try {
+    server = await L.serve(site_dir);
+    chrome = await L.browser();
+    await work();
+  } finally {
+    if (chrome) await chrome.stop();
+    if (server) await server.stop();
+  }
+}
+
+let failed = 0;
+if (process.env.TORVA_WEB_WORKER) {
+  // A worker: a test at a time, as the parent hands them out.
+  await with_browser(async () => {
+    for (;;) {
+      const name = await new Promise((r) => { process.once('message', r); process.send({ next: true }); });
+      if (name === null) break;
+      process.send(await run_one(name));
+    }
+  });
+  process.disconnect();
+  process.exit(0);
+} else if (workers === 1) {
+  await with_browser(async () => {
+    for (const name of names) {
+      const r = await run_one(name);
+      if (!r.ok) failed++;
+      console.log(r.text);
+    }
+  });
+} else {
+  const queue = [...names];
+  await Promise.all(Array.from({ length: workers }, () => new Promise((resolve) => {
+    const kid = fork(fileURLToPath(import.meta.url), process.argv.slice(2),
+                     { env: { ...process.env, TORVA_WEB_WORKER: '1' }, stdio: ['ignore', 'inherit', 'inherit', 'ipc'] });
+    let current = null;
+    kid.on('message', (m) => {
+      if (m.next) {
+        current = queue.length ? queue.shift() : null;
+        kid.send(current);
+        return;
+      }
+      if (!m.ok) failed++;
+      console.log(m.text);
+      current = null;
+    });
+    kid.on('exit', (code, signal) => {
+      if (current !== null || code !== 0) {
+        failed++;
+        console.log(`FAIL ${current || 'a browser worker'}\n  the worker ended (${code === null ? signal : code})`);
+      }
+      resolve();
+    });
+  })));
+  if (queue.length) {
+    failed++;
+    console.log(`FAIL ${queue.length} test(s) never ran: no worker was left`);
+  }
 }
 console.log(failed ? `${failed} browser test(s) failed` : 'all browser tests passed');
 process.exit(failed ? 1 : 0);
