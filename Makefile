@@ -11,7 +11,7 @@ BUILD_PKGS := cmake g++ make pkg-config libgtest-dev libbenchmark-dev \
               libimagequant-dev libjpeg62-turbo-dev
 # Every command a test runs that Debian does not always have
 # (tests/install/tools_audit.py checks that this list covers them).
-TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox clang libclang-rt-14-dev \
+TEST_PKGS  := xvfb xauth xdotool tmux python3 imagemagick openbox clang libclang-rt-14-dev ccache \
               libx11-dev x11-utils procps bsdextrautils desktop-file-utils appstream man-db bash-completion \
               retroarch dbus-daemon
 PACKAGE_PKGS := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream \

@@ -51,21 +51,27 @@ torva_frontend(absent BUILT OFF
   MISSING "this torva was built without the absent front-end (libabsent-dev)")
 EOF
 
-# Configured as the tree under test is, so that ccache has its compiles.
+# Configured as the tree under test is, and built in the copy's build/ as
+# the tree under test is in its own, so that ccache (paths taken relative to
+# each tree) has its compiles: in the cache the build used, not the test's
+# own XDG_CACHE_HOME.
+rel=$(realpath --relative-to="$src" "$build")
+case $rel in ..*|/*) rel=build ;; esac
+copy_build=$tree/$rel
 flags=()
 for v in CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS CMAKE_MODULE_LINKER_FLAGS \
     CMAKE_SHARED_LINKER_FLAGS; do
   flags+=("-D$v=$(setting "$v")")
 done
-cmake -S "$tree" -B copy "${flags[@]}" -DTORVA_BENCH=OFF > configure.log 2>&1
+cmake -S "$tree" -B "$copy_build" "${flags[@]}" -DTORVA_BENCH=OFF > configure.log 2>&1
 status=$?
 check "the copy configures" 0 $status
 [ $status = 0 ] || { tail -20 configure.log; exit 1; }
-cmake --build copy -j2 --target torva > build.log 2>&1
+env -u XDG_CACHE_HOME cmake --build "$copy_build" -j2 --target torva > build.log 2>&1
 status=$?
 check "the copy builds" 0 $status
 [ $status = 0 ] || { grep -m5 -B2 -A5 'error' build.log; exit 1; }
-copy=copy/torva
+copy=$copy_build/torva
 
 # --help, the option's check and the settings file follow the table.
 "$copy" --help > help.txt
@@ -102,7 +108,7 @@ a name of no row|--frontend=teletype|torva: --frontend takes window, terminal, a
 CASES
 
 # Its folder is of the front-ends' layer, its library too.
-python3 "$tree/tools/layers.py" "$tree" copy > layers.txt
+python3 "$tree/tools/layers.py" "$tree" "$copy_build" > layers.txt
 status=$?
 check "the layers hold with the new folder" 0 $status
 [ $status = 0 ] || cat layers.txt
