@@ -29,7 +29,9 @@ rm -rf "$work/yard"
 start=$(now)
 if ! CCACHE_DIR="$work/ccache" make -C "$work/clone" test JOBS="$jobs" >"$work/test.log" 2>&1; then
   tail -60 "$work/test.log"
-  echo "make test failed"
+  kept=${TMPDIR:-/tmp}/torva-test-time.log
+  cp "$work/test.log" "$kept"
+  echo "make test failed; its whole output is in $kept"
   exit 1
 fi
 test=$(since "$start")
