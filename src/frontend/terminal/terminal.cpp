@@ -206,27 +206,24 @@ int64_t now_ms() {
   return duration_cast<milliseconds>(steady_clock::now() - start).count();
 }
 
-class TerminalHost : public machine::Host {
+class TerminalHost : public OnPacedTicks<machine::Host> {
  public:
   TerminalHost(ScriptFeed* script, bool marks, bool mute) : script_(script), marks_(marks), mute_(mute) {}
   ~TerminalHost() override { leave(); }
 
   bool start(std::string* error);
 
-  // The game's ticks: one a rest, caught up at once after a sleep.
-  uint64_t elapsed_ticks() override { return ticks_.tick(); }
   void pump(machine::Machine& m) override;
   void rest(machine::Machine& m) override { rest_ticking(m, false); }
   void wait_typed(machine::Machine& m) override;
   void rest_for_typed(machine::Machine& m) override { rest_ticking(m, true); }
   void show_wipe_step(machine::Machine& m) override;
-  void bell() override {
-    if (!too_small_ && !mute_) write_all(term_out, "\a", 1);
-    ticks_.heard();
-  }
   bool run_child(machine::Machine& m, const std::string& program) override;
 
  private:
+  void sound_bell() override {
+    if (!too_small_ && !mute_) write_all(term_out, "\a", 1);
+  }
   void enter();
   void arm_restore();
   void leave();
@@ -256,7 +253,6 @@ class TerminalHost : public machine::Host {
   int64_t start_ms_ = 0;
   int64_t paused_ms_ = 0;
   int64_t paused_since_ = -1;
-  PacedTicks ticks_;
 
   // What the terminal can do.
   bool kitty_ = false;

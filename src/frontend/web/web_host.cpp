@@ -316,7 +316,6 @@ void WebHost::stand_while_hidden() {
 // tick, as headless, and ticks the host slept through are caught up at
 // once, without sleeping. So the host may sleep long while nothing is due,
 // and no deadline the game sets from the clock moves.
-uint64_t WebHost::elapsed_ticks() { return ticks_.tick(); }
 
 uint64_t WebHost::wall_tick() const { return now_us() / US_PER_TICK; }
 
@@ -415,10 +414,9 @@ void WebHost::show_wipe_step(machine::Machine& m) {
   pump(m);
 }
 
-void WebHost::bell() {
+void WebHost::sound_bell() {
   const uint64_t tick_us = ticks_.tick() * US_PER_TICK, now = now_us();
   js_bell(static_cast<int>(std::min<uint64_t>(now > tick_us ? (now - tick_us) / 1000 : 0, INT32_MAX)));
-  ticks_.heard();
 }
 
 void WebHost::queue(KeyChange k, uint64_t at_us) {

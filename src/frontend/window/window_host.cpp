@@ -283,9 +283,6 @@ uint64_t WindowHost::now_us() const {
 // The wall clock's ticks, from the absolute reading every time: no drift.
 uint64_t WindowHost::wall_tick() const { return now_us() / US_PER_TICK; }
 
-// The game's: one a rest, caught up at once after a sleep (see PacedTicks).
-uint64_t WindowHost::elapsed_ticks() { return ticks_.tick(); }
-
 int WindowHost::pump() {
   GamePort& m = game_;
   if (m.take_break()) m.request_close();
@@ -400,10 +397,8 @@ void WindowHost::show_wipe_step() {
 
 // The frames' log names each bell with the game's tick and the moment it
 // was rung, so a test can tell a bell rung on its tick from one held in a sleep.
-void WindowHost::bell() {
+void WindowHost::sound_bell() {
   bell_.ring();
-  // A beep off the pace ends a long sleep's pace at once.
-  ticks_.heard();
   if (debug_frames_)
     std::fprintf(stderr, "bell tick=%llu t=%llu\n", static_cast<unsigned long long>(ticks_.tick()),
                  static_cast<unsigned long long>(now_us() / 1000));
