@@ -19,6 +19,7 @@
 #include "machine/compose.h"
 #include "machine/font.h"
 #include "machine/marks.h"
+#include "machine/plain_text.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 #include "frontend/web/text_mask.h"
@@ -272,7 +273,7 @@ WebHost::WebHost(const FrontendOptions& options, ScriptFeed* script)
   the_host = this;
   js_sound(options.mute ? 1 : 0, options.volume);
   std::string problems = load_key_bindings();
-  if (!problems.empty()) std::fprintf(stderr, "torva: key bindings: %s\n", problems.c_str());
+  if (!problems.empty()) machine::say("key bindings: " + problems);
   emscripten_set_keydown_callback("#canvas", nullptr, EM_TRUE, on_key);
   emscripten_set_keyup_callback("#canvas", nullptr, EM_TRUE, on_key);
   emscripten_set_blur_callback("#canvas", nullptr, EM_TRUE, on_blur);
