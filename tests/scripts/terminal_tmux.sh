@@ -14,6 +14,7 @@
 set -u
 bin=$1
 source "$(dirname "$0")/../support/tmux_setup.sh"
+source "$(dirname "$0")/../support/turn_script.sh"
 
 # The pane's modes: "cursor alternate keypad autowrap"; a shell has "1 0 0 1".
 modes() { tm display -p -t "$1" '#{cursor_flag} #{alternate_on} #{keypad_flag} #{wrap_flag}'; }
@@ -45,10 +46,7 @@ wait_for play "合計="
 sleep 0.5
 shown=$(tm capture-pane -p -t play)
 
-cat >"$dir/same.script" <<'EOF'
-until "game start."
-press X
-until "TIME= 60"
+{ script_round_start; cat <<'EOF'; } >"$dir/same.script"
 press SPACE
 wait 30
 press RIGHT
