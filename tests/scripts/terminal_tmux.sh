@@ -28,11 +28,21 @@ modes_after_exit() {
   modes "$s"
 }
 
+# Each game keeps its journal and records apart: games at once never meet
+# on the journal's lock (which one keeps a journal is then no race), and
+# none finds a game that another (crashed, ended by a signal) or an earlier
+# run left.
+session() {
+  local s=$1
+  shift
+  tm new-session -d -s "$s" -e "XDG_STATE_HOME=$dir/state/$s" "$@"
+}
+
 cd "$dir" || exit 1
 tm_start
-tm new-session -d -s nodata -x 80 -y 25 "'$bin' --frontend=terminal --data='$dir/none'; echo EXIT=\$?; exec sleep 600"
+session nodata -x 80 -y 25 "'$bin' --frontend=terminal --data='$dir/none'; echo EXIT=\$?; exec sleep 600"
 for s in play term crash shell childkill childstop; do
-  tm new-session -d -s $s -x 80 -y 25 \
+  session $s -x 80 -y 25 \
     "COMSPEC=/bin/sh PS1='shell\$ ' '$bin' --frontend=terminal --seed=1; echo EXIT=\$?; exec sleep 600" ||
     fail "tmux did not start"
 done
@@ -141,7 +151,7 @@ done
 
 # ---- recorded and replayed: a terminal too small stops the paced clock
 # too, play goes on once it is large again, and a break still ends the game
-tm new-session -d -s rec -x 80 -y 25 \
+session rec -x 80 -y 25 \
   "'$bin' --frontend=terminal --seed=1 --record='$dir/small.rec'; echo EXIT=\$?; exec sleep 600"
 wait_for rec "game start."
 keys rec x
@@ -162,7 +172,7 @@ for how in record replay; do
     record) args="--seed=1 --record='$dir/break.rec'" shows="game start." ;;
     replay) args="--replay='$dir/small.rec'" shows="TIME=" ;;
   esac
-  tm new-session -d -s "brk$how" -x 80 -y 25 "'$bin' --frontend=terminal $args; echo EXIT=\$?; exec sleep 600"
+  session "brk$how" -x 80 -y 25 "'$bin' --frontend=terminal $args; echo EXIT=\$?; exec sleep 600"
   wait_for "brk$how" "$shows"
   tm resize-window -t "brk$how" -x 60 -y 20
   wait_for "brk$how" "80 x 25"
@@ -175,7 +185,8 @@ done
 hup_sock=$dir/hup.sock
 tmh() { tmux -S "$hup_sock" -f /dev/null "$@"; }
 tmh start-server \; set -g exit-empty off \; set -g default-terminal xterm-256color
-tmh new-session -d -s hup -x 60 -y 20 "'$bin' --frontend=terminal --seed=1 --record='$dir/hup.rec'; exec sleep 600"
+tmh new-session -d -s hup -e "XDG_STATE_HOME=$dir/state/hup" -x 60 -y 20 \
+  "'$bin' --frontend=terminal --seed=1 --record='$dir/hup.rec'; exec sleep 600"
 for ((i = 0; i < 200; i++)); do tmh capture-pane -p -t hup | grep -qF "80 x 25" && break; sleep 0.1; done
 hup_shell=$(tmh display -p -t hup '#{pane_pid}')
 hup_game=$(tr -d ' ' < "/proc/$hup_shell/task/$hup_shell/children")
@@ -194,7 +205,7 @@ fi
 # ---- every signal that ends the program gives the terminal back as it was;
 # Ctrl+C and Ctrl+\ are keys in the game, and break it
 while read -r name how status; do
-  tm new-session -d -s "$name" -x 80 -y 25 \
+  session "$name" -x 80 -y 25 \
     "stty -g > '$dir/$name.before'; '$bin' --frontend=terminal --seed=1; echo EXIT=\$?; stty -g > '$dir/$name.after'; exec sleep 600"
   wait_for "$name" "game start."
   case $how in
