@@ -135,4 +135,27 @@ class PacedTicks {
   bool before_rest_ = false;
 };
 
+// A front-end's host on paced ticks: the game's clock, and the bell, which
+// the pace hears here for every front-end (as a draw is seen, so that one
+// off the pace ends a long sleep) once the front-end has made its sound.
+// Base is what the host is besides: machine::Host, or for the window behind
+// its module's door, BehindDoor.
+struct BehindDoor {};
+
+template <class Base>
+class OnPacedTicks : public Base {
+ public:
+  virtual ~OnPacedTicks() = default;
+  // The game's: one a rest, caught up at once after a sleep.
+  uint64_t elapsed_ticks() { return ticks_.tick(); }
+  void bell() {
+    sound_bell();
+    ticks_.heard();
+  }
+
+ protected:
+  virtual void sound_bell() = 0;
+  PacedTicks ticks_;
+};
+
 }  // namespace frontend

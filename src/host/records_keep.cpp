@@ -140,7 +140,7 @@ bool keep_game(RecordsStore& store, const records::Game& game, const std::string
   if (store.where().empty()) return true;  // nowhere to keep them: none kept, nothing said
   std::string text, why;
   std::vector<std::string> said;
-  const std::string where = "torva: " + store.where() + ": ";
+  const std::string where = machine::said(store.where() + ": ");
   const frontend::ReadResult got = store.load(&text, &why);
   if (got == frontend::ReadResult::FAILED) {
     store.tell({where + why + "; this game is not counted in the records"});
@@ -160,11 +160,11 @@ bool keep_game(RecordsStore& store, const records::Game& game, const std::string
     said.push_back(where + "damaged (" + u.why + "); kept as " + as + ", and new records begun");
   }
   if (!store.save(u.text, &why)) {
-    said.push_back("torva: " + why + "; this game is not counted in the records");
+    said.push_back(machine::said(why + "; this game is not counted in the records"));
     store.tell(said);
     return false;
   }
-  for (const records::Broken& b : u.broken) said.push_back("torva: " + records::broken_line(b, lang));
+  for (const records::Broken& b : u.broken) said.push_back(machine::said(records::broken_line(b, lang)));
   store.tell(said);
   return true;
 }

@@ -56,7 +56,7 @@ constexpr bool KEEPS_OWN_JOURNAL = false;
 constexpr bool KEEPS_OWN_JOURNAL = true;
 #endif
 
-void say(const std::string& line) { machine::put_text(stderr, "torva: " + line + "\n"); }
+using machine::say;
 
 // --pictures: the pack made in memory, served as the built-in one is.
 #ifdef TORVA_HAVE_PACK

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/plain_text.h"
+
 namespace machine {
 
 namespace detail {
@@ -11,7 +13,7 @@ Machine* current_machine = nullptr;
 
 void no_machine() {
   // A game operation with no machine installed is a fault of the caller.
-  std::fputs("torva: no machine installed (set_the_machine)\n", stderr);
+  say("no machine installed (set_the_machine)");
   std::abort();
 }
 }  // namespace detail

@@ -17,6 +17,16 @@ inline void put_text(std::FILE* f, std::string_view s, bool flush = false) {
   if (flush) std::fflush(f);
 }
 
+// A line of ours for the person at the host: "torva: " first, as every
+// message of the program starts. said() for one shown elsewhere too (the
+// page's); say() writes it on standard error, in one write and without
+// allocating (it may tell of memory running out).
+inline constexpr const char* SAID_BY = "torva: ";
+inline std::string said(std::string_view line) { return SAID_BY + std::string(line); }
+inline void say(std::string_view line) {
+  std::fprintf(stderr, "%s%.*s\n", SAID_BY, static_cast<int>(line.size()), line.data());
+}
+
 // The pieces of text between the separators, as std::getline gives them:
 // an empty text has none, and a separator at its end starts no further one.
 // *unended: the last piece had no separator after it.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/draw_pace.h"
+#include "machine/host.h"
 
 namespace {
 
@@ -247,3 +248,46 @@ TEST(PacedTicks, ADrawOffThePaceWakesEveryTickAgain) {
 }
 
 }  // namespace
+
+// Every front-end's bell goes through its paced ticks: it sounds, and one
+// off the pace ends the long sleep, whether the host is the machine's
+// (terminal, page) or the window's behind its door.
+template <class Base>
+struct BellHost : frontend::OnPacedTicks<Base> {
+  int sounds = 0;
+  uint64_t sounded_at = 0;
+  void sound_bell() override {
+    ++sounds;
+    sounded_at = this->ticks_.tick();
+  }
+  frontend::PacedTicks& ticks() { return this->ticks_; }
+};
+
+struct MachineBellHost : BellHost<machine::Host> {
+  void pump(machine::Machine&) override {}
+  void rest(machine::Machine&) override {}
+};
+
+template <class Host, class Ring>
+void expect_bell_heard(Host& host, Ring ring) {
+  uint64_t generation = 0;
+  for (uint64_t t : {100, 200, 300}) {
+    while (host.ticks().tick() < t) host.ticks().rested();
+    host.ticks().note(++generation, false);
+  }
+  host.ticks().rested();
+  EXPECT_EQ(host.ticks().wake_tick(true), 400u);
+  ring();
+  EXPECT_EQ(host.sounds, 1);
+  EXPECT_EQ(host.sounded_at, 301u);
+  EXPECT_EQ(host.elapsed_ticks(), 301u);
+  EXPECT_EQ(host.ticks().wake_tick(true), 302u) << "a beep off the pace";
+}
+
+TEST(PacedTicks, EveryFrontEndsBellIsHeardByThePace) {
+  MachineBellHost machines;
+  machine::Host* as_host = &machines;
+  expect_bell_heard(machines, [&] { as_host->bell(); });
+  BellHost<frontend::BehindDoor> window;
+  expect_bell_heard(window, [&] { window.bell(); });
+}

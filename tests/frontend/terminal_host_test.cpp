@@ -186,6 +186,24 @@ TEST(TerminalHost, APlainTerminalTypesShiftEscAsEscTwice) {
   EXPECT_EQ(s.term.seen().find("\x1b[>"), std::string::npos);
 }
 
+// A loaded machine: the game gets no time from just after the first ESC
+// until well past the pair's time on the wall clock, the second having come
+// meanwhile. The ticks owed pass without input, and the pair still stands.
+TEST(TerminalHost, ASecondEscReadLateOnABusyMachineIsStillShiftEsc) {
+  setenv("COLORTERM", "", 1);
+  Session s(PLAIN_ANSWERS);
+  s.term.type("\x1b");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(run_until(s.m, [&] { return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(100); }));
+  ASSERT_TRUE(s.m.typed.empty());  // still waiting for a second
+  s.term.type("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(run_until(s.m, [&] { return !s.m.typed.empty(); }));
+  EXPECT_EQ(s.m.typed.size(), 1u);
+  EXPECT_TRUE(held(s.m, k::ESC));
+  EXPECT_TRUE(held(s.m, k::SHIFT));
+}
+
 TEST(TerminalHost, ATerminalThatShowsTheColourAsSetGetsTrueColour) {
   setenv("COLORTERM", "", 1);
   for (const char* answer : {"\x1bP1$r0;48:2::1:2:3m\x1b\\", "\x1bP1$r48;2;1;2;3m\x1b\\"}) {

@@ -150,6 +150,47 @@ TEST(TerminalKeys, EscEscIsTwoEscapesAndOtherBytesAreNotLost) {
   EXPECT_EQ(evs[2].ch, 'q');
 }
 
+// ESC ESC as SHIFT+ESC, on the game's ticks: an ESC taken ('e': whether it
+// ends a pair), or a look at the keys ('l': whether the waiting ESC counts
+// alone), at a tick, with bytes not yet read or not.
+TEST(TerminalKeys, EscTwiceWithinItsTicksIsShiftEscWhateverIsReadLate) {
+  using frontend::term::DOUBLE_ESC_TICKS;
+  constexpr uint64_t T = DOUBLE_ESC_TICKS;
+  struct Step {
+    char what;
+    uint64_t tick;
+    bool waiting;  // bytes not yet read
+    bool want;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"one ESC counts alone once its time is up, and once",
+       {{'e', 5, false, false}, {'l', 5 + T - 1, false, false}, {'l', 5 + T, false, true}, {'l', 5 + T + 1, false, false}}},
+      {"a second within the time is the pair",
+       {{'e', 0, false, false}, {'l', T - 1, false, false}, {'e', T - 1, false, true}, {'l', 2 * T, false, false}}},
+      {"a loaded machine reads the second late: still the pair",
+       {{'e', 0, false, false}, {'l', T, true, false}, {'l', 3 * T, true, false}, {'e', 3 * T, false, true}}},
+      {"a third ESC after a pair waits anew",
+       {{'e', 0, false, false}, {'e', 1, false, true}, {'e', 2, false, false}, {'l', 2 + T, false, true}}},
+      {"after a lone one the next waits anew",
+       {{'e', 0, false, false}, {'l', T, false, true}, {'e', T, false, false}, {'l', 2 * T - 1, false, false},
+        {'l', 2 * T, false, true}}},
+      {"nothing waits: nothing counts", {{'l', 0, false, false}, {'l', 10 * T, false, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frontend::term::EscPairs esc;
+    for (const Step& s : c.steps) {
+      SCOPED_TRACE(std::string(1, s.what) + " at " + std::to_string(s.tick));
+      EXPECT_EQ(s.what == 'e' ? esc.esc(s.tick) : esc.lone(s.tick, s.waiting), s.want);
+    }
+    EXPECT_EQ(esc.waiting(), false);
+  }
+}
+
 TEST(TerminalKeys, GarbageNeverReadsOutsideTheBuffer) {
   // Long and broken sequences end; nothing is left waiting for ever.
   const std::string inputs[] = {std::string(300, '\x1b'), "\x1b[" + std::string(400, '1'), "\x1bP" + std::string(400, 'x'),

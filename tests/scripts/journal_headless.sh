@@ -10,41 +10,17 @@
 set -u
 bin=$(realpath "$1")
 . "$2/tests/support/check.sh"
+. "$2/tests/support/turn_script.sh"
 export XDG_STATE_HOME=$tmp/state
 
-cat > play.script <<'EOF'
-until "game start."
-press X
-until "TIME= 60"
-press SPACE
-wait 30
-press RIGHT
-press RIGHT
-press SPACE
-wait 30
-press RIGHT
-press RIGHT
-press SPACE
-press RETURN
-until "合計="
-wait 100
-press DOWN
-press DOWN
-press DOWN
-press DOWN
-press SPACE
-wait 30
-press RIGHT
-press RIGHT
-press SPACE
-wait 30
-press RIGHT
-press RIGHT
-press SPACE
-press RETURN
-wait 150
-state whole.json
-EOF
+{
+  script_round_start
+  script_turn
+  script_reckoned
+  printf 'press DOWN\n%.0s' 1 2 3 4
+  script_turn
+  printf '%s\n' 'wait 150' 'state whole.json'
+} > play.script
 "$bin" --frontend=headless --seed=11 --script=play.script --journal=j.txt > /dev/null 2> err.txt
 check "a scripted run with --journal: status" 0 $?
 check "a scripted run with --journal: nothing said" "" "$(cat err.txt)"

@@ -7,47 +7,12 @@
 # Usage: journal_terminal.sh TORVA_BINARY SOURCE_DIR
 set -u
 bin=$(realpath "$1")
-source "$(dirname "$0")/../support/need.sh"
-need tmux
-
-dir=$(mktemp -d)
-sock=$dir/tmux.sock
+source "$(dirname "$0")/../support/tmux_setup.sh"
 export XDG_STATE_HOME=$dir/state
 journal=$XDG_STATE_HOME/torva/journal
-tm() { tmux -S "$sock" -f /dev/null "$@"; }
-source "$(dirname "$0")/../tools/procs.sh"
-cleanup() {
-  procs_end_tmux "$sock"
-  procs_end
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() {
-  {
-    echo "FAIL: $*"
-    tm capture-pane -p -t game 2>/dev/null
-  } >&2
-  exit 1
-}
-wait_for() {
-  local text=$1 n=${2:-200}
-  for ((i = 0; i < n; i++)); do
-    tm capture-pane -p -t game 2>/dev/null | grep -qF -- "$text" && return 0
-    sleep 0.1
-  done
-  fail "the terminal never showed: $text"
-}
-keys() {
-  for k in "$@"; do tm send-keys -t game "$k"; sleep 0.3; done
-}
-game_pid() {
-  local sh_pid
-  sh_pid=$(tm display -p -t game '#{pane_pid}')
-  cat "/proc/$sh_pid/task/$sh_pid/children" 2>/dev/null | tr -d ' '
-}
 # A terminal of 80 x 25 running torva with arguments "$@".
 start() {
-  tm start-server \; set -g exit-empty off \; set -g default-terminal xterm-256color
+  tm_start
   tm new-session -d -s game -x 80 -y 25 "'$bin' --frontend=terminal $*; echo EXIT=\$?; exec sleep 600" ||
     fail "tmux did not start"
 }
@@ -57,15 +22,15 @@ noted() { sed -n 's/^# state at the last input: //p' "$1"; }
 
 cd "$dir" || exit 1
 start --seed=1 --record="$dir/played.rec"
-wait_for "game start."
-keys x
-wait_for "TIME= 60"
-keys Space Right Right Space Right Right Space Enter
-wait_for "合計="
+wait_for game "game start."
+keys game x
+wait_for game "TIME= 60"
+keys game Space Right Right Space Right Right Space Enter
+wait_for game "合計="
 sleep 0.5
 score_line=$(tm capture-pane -p -t game | grep -o 'SCORE *-*[0-9]* 点')
 [ -n "$score_line" ] || fail "no score after the turn"
-pid=$(game_pid)
+pid=$(game_pid game)
 # The hang-up: the terminal goes with its server.
 tm kill-server
 for ((i = 0; i < 100; i++)); do procs_alive "$pid" || break; sleep 0.1; done
@@ -84,16 +49,16 @@ echo 'state head.json' > head.script
 [ "$(one_line head.json)" = "$when_left" ] || fail "headless, the resumed game is not the one left"
 echo "state $dir/term.json" > term.script
 start --resume="$dir/term.journal" --script="$dir/term.script"
-wait_for "EXIT=0" 100
+wait_for game "EXIT=0" 100
 [ "$(one_line term.json)" = "$when_left" ] || fail "in the terminal, the resumed game is not the one left"
 tm kill-server
 
 # The player's own resume shows the game as it was, and SHIFT+ESC ends it.
 start --resume
-wait_for "$score_line"
+wait_for game "$score_line"
 tm capture-pane -p -t game | grep -qF "STAGE  1" || fail "the resumed game shows no stage"
-tm send-keys -t game Escape; sleep 0.1; tm send-keys -t game Escape
-wait_for "EXIT=0" 100
+shift_esc game
+wait_for game "EXIT=0" 100
 [ -e "$journal" ] && fail "the journal outlived SHIFT+ESC"
 echo "ok: a game hung up resumes in the terminal and headless; SHIFT+ESC ends its journal"
 exit 0

@@ -8,6 +8,7 @@
 set -u
 bin=$(realpath "$1")
 . "$2/tests/support/check.sh"
+. "$2/tests/support/turn_script.sh"
 
 # The state the recording noted at its last input, and the state a headless
 # replay reaches at the same point; both on one line.
@@ -32,25 +33,12 @@ check_recording() {
 }
 
 # ---- headless, from a script: the recording is itself a script
-cat > play.script <<'EOF'
-until "game start."
-press X
-until "TIME= 60"
-press SPACE
-wait 30
-press RIGHT
-press RIGHT
-press SPACE
-wait 30
-press RIGHT
-press RIGHT
-press SPACE
-press RETURN
-until "合計="
-wait 100
-hold SHIFT
-press ESC
-EOF
+{
+  script_round_start
+  script_turn
+  script_reckoned
+  printf '%s\n' 'hold SHIFT' 'press ESC'
+} > play.script
 "$bin" --frontend=headless --seed=11 --script=play.script --record=headless.rec > /dev/null
 check "headless run with --record" 0 $?
 check_recording headless headless.rec

@@ -13,50 +13,9 @@
 # Usage: terminal_tmux.sh TORVA_BINARY SOURCE_DIR
 set -u
 bin=$1
-source "$(dirname "$0")/../support/need.sh"
-need tmux ps
+source "$(dirname "$0")/../support/tmux_setup.sh"
+source "$(dirname "$0")/../support/turn_script.sh"
 
-dir=$(mktemp -d)
-sock=$dir/tmux.sock
-tm() { tmux -S "$sock" -f /dev/null "$@"; }
-# Ends what the test started by process id: each pane's program and its
-# children, then the server, and waits until they are gone.
-source "$(dirname "$0")/../tools/procs.sh"
-cleanup() {
-  procs_end_tmux "$sock"
-  procs_end
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() {
-  {
-    echo "FAIL: $*"
-    for s in $(tm list-sessions -F '#{session_name}' 2>/dev/null); do
-      echo "--- $s"; tm capture-pane -p -t "$s"
-    done
-  } >&2
-  exit 1
-}
-
-# Waits until TEXT shows in session S (at most N tenths of a second).
-wait_for() {
-  local s=$1 text=$2 n=${3:-200}
-  for ((i = 0; i < n; i++)); do
-    tm capture-pane -p -t "$s" 2>/dev/null | grep -qF -- "$text" && return 0
-    sleep 0.1
-  done
-  fail "session $s never showed: $text"
-}
-keys() {
-  local s=$1; shift
-  for k in "$@"; do tm send-keys -t "$s" "$k"; sleep 0.3; done
-}
-# The game's process in session S (the child of the pane's shell).
-game_pid() {
-  local sh_pid
-  sh_pid=$(tm display -p -t "$1" '#{pane_pid}')
-  { cat "/proc/$sh_pid/task/$sh_pid/children" 2>/dev/null || ps -o pid= --ppid "$sh_pid"; } | tr -d " "
-}
 # The pane's modes: "cursor alternate keypad autowrap"; a shell has "1 0 0 1".
 modes() { tm display -p -t "$1" '#{cursor_flag} #{alternate_on} #{keypad_flag} #{wrap_flag}'; }
 # Waits for the program in session S to end with STATUS (a pattern), then
@@ -69,11 +28,21 @@ modes_after_exit() {
   modes "$s"
 }
 
+# Each game keeps its journal and records apart: games at once never meet
+# on the journal's lock (which one keeps a journal is then no race), and
+# none finds a game that another (crashed, ended by a signal) or an earlier
+# run left.
+session() {
+  local s=$1
+  shift
+  tm new-session -d -s "$s" -e "XDG_STATE_HOME=$dir/state/$s" "$@"
+}
+
 cd "$dir" || exit 1
-tm start-server \; set -g exit-empty off \; set -g default-terminal xterm-256color
-tm new-session -d -s nodata -x 80 -y 25 "'$bin' --frontend=terminal --data='$dir/none'; echo EXIT=\$?; exec sleep 600"
+tm_start
+session nodata -x 80 -y 25 "'$bin' --frontend=terminal --data='$dir/none'; echo EXIT=\$?; exec sleep 600"
 for s in play term crash shell childkill childstop; do
-  tm new-session -d -s $s -x 80 -y 25 \
+  session $s -x 80 -y 25 \
     "COMSPEC=/bin/sh PS1='shell\$ ' '$bin' --frontend=terminal --seed=1; echo EXIT=\$?; exec sleep 600" ||
     fail "tmux did not start"
 done
@@ -87,10 +56,7 @@ wait_for play "合計="
 sleep 0.5
 shown=$(tm capture-pane -p -t play)
 
-cat >"$dir/same.script" <<'EOF'
-until "game start."
-press X
-until "TIME= 60"
+{ script_round_start; cat <<'EOF'; } >"$dir/same.script"
 press SPACE
 wait 30
 press RIGHT
@@ -125,7 +91,7 @@ done
 grep -qF "得点＝合計× 倍率" <<<"$shown" || fail "no reckoning"
 
 # SHIFT+ESC, as a plain terminal types it: ESC twice quickly.
-tm send-keys -t play Escape; sleep 0.1; tm send-keys -t play Escape
+shift_esc play
 [ "$(modes_after_exit play 0)" = "1 0 0 1" ] || fail "quit left the terminal in the game's modes"
 tm capture-pane -p -t play | grep -qF "じゃ　また、ＴＯＲＶＡ。(^^)" || fail "no farewell after quit"
 
@@ -177,7 +143,7 @@ for how in KILL STOP; do
   [ "$(modes "$s")" = "0 1 1 0" ] || fail "$s: the game's modes are not back"
   tm capture-pane -p -t "$s" | grep -q '^┗━━━' || fail "$s: the screen was not redrawn after the shell"
   grep -q '^State:.*T' "/proc/$game/status" && fail "$s: the game is stopped"
-  tm send-keys -t "$s" Escape; sleep 0.1; tm send-keys -t "$s" Escape
+  shift_esc "$s"
   [ "$(modes_after_exit "$s" 0)" = "1 0 0 1" ] || fail "$s: quit left the terminal in the game's modes"
   # The shell's prompt stays as it was left; the farewell has a line of its own.
   tm capture-pane -p -t "$s" | grep -qxF "じゃ　また、ＴＯＲＶＡ。(^^)" || fail "$s: the farewell shares a line"
@@ -185,7 +151,7 @@ done
 
 # ---- recorded and replayed: a terminal too small stops the paced clock
 # too, play goes on once it is large again, and a break still ends the game
-tm new-session -d -s rec -x 80 -y 25 \
+session rec -x 80 -y 25 \
   "'$bin' --frontend=terminal --seed=1 --record='$dir/small.rec'; echo EXIT=\$?; exec sleep 600"
 wait_for rec "game start."
 keys rec x
@@ -198,7 +164,7 @@ tm resize-window -t rec -x 80 -y 25
 wait_for rec "TIME="
 keys rec Space Right Right Space Enter
 wait_for rec "合計="
-tm send-keys -t rec Escape; sleep 0.1; tm send-keys -t rec Escape
+shift_esc rec
 [ "$(modes_after_exit rec 0)" = "1 0 0 1" ] || fail "a recorded game left the terminal in the game's modes"
 "$bin" --frontend=headless --script="$dir/small.rec" > /dev/null || fail "the recording with a pause in it does not replay"
 for how in record replay; do
@@ -206,7 +172,7 @@ for how in record replay; do
     record) args="--seed=1 --record='$dir/break.rec'" shows="game start." ;;
     replay) args="--replay='$dir/small.rec'" shows="TIME=" ;;
   esac
-  tm new-session -d -s "brk$how" -x 80 -y 25 "'$bin' --frontend=terminal $args; echo EXIT=\$?; exec sleep 600"
+  session "brk$how" -x 80 -y 25 "'$bin' --frontend=terminal $args; echo EXIT=\$?; exec sleep 600"
   wait_for "brk$how" "$shows"
   tm resize-window -t "brk$how" -x 60 -y 20
   wait_for "brk$how" "80 x 25"
@@ -219,7 +185,8 @@ done
 hup_sock=$dir/hup.sock
 tmh() { tmux -S "$hup_sock" -f /dev/null "$@"; }
 tmh start-server \; set -g exit-empty off \; set -g default-terminal xterm-256color
-tmh new-session -d -s hup -x 60 -y 20 "'$bin' --frontend=terminal --seed=1 --record='$dir/hup.rec'; exec sleep 600"
+tmh new-session -d -s hup -e "XDG_STATE_HOME=$dir/state/hup" -x 60 -y 20 \
+  "'$bin' --frontend=terminal --seed=1 --record='$dir/hup.rec'; exec sleep 600"
 for ((i = 0; i < 200; i++)); do tmh capture-pane -p -t hup | grep -qF "80 x 25" && break; sleep 0.1; done
 hup_shell=$(tmh display -p -t hup '#{pane_pid}')
 hup_game=$(tr -d ' ' < "/proc/$hup_shell/task/$hup_shell/children")
@@ -238,7 +205,7 @@ fi
 # ---- every signal that ends the program gives the terminal back as it was;
 # Ctrl+C and Ctrl+\ are keys in the game, and break it
 while read -r name how status; do
-  tm new-session -d -s "$name" -x 80 -y 25 \
+  session "$name" -x 80 -y 25 \
     "stty -g > '$dir/$name.before'; '$bin' --frontend=terminal --seed=1; echo EXIT=\$?; stty -g > '$dir/$name.after'; exec sleep 600"
   wait_for "$name" "game start."
   case $how in

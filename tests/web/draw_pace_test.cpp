@@ -1,11 +1,11 @@
-// The web host's pace of the game's own drawing: when it may sleep until the
+// The front-ends' pace of the game's own drawing: when a host may sleep until the
 // next change, and when it must wake every tick again.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "frontend/web/draw_pace.h"
+#include "frontend/draw_pace.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ const Case CASES[] = {
 
 TEST(DrawPace, WhenTheHostMaySleepLong) {
   for (const Case& c : CASES) {
-    frontend::web::DrawPace pace;
+    frontend::DrawPace pace;
     int n = 0;
     for (const Step& s : c.steps) {
       ++n;

@@ -33,6 +33,7 @@
 #include "machine/compose.h"
 #include "machine/machine.h"
 #include "machine/marks.h"
+#include "machine/plain_text.h"
 
 #ifndef TORVA_VERSION
 #define TORVA_VERSION "(version unknown)"
@@ -67,8 +68,8 @@ void say(retro_log_level level, const char* fmt, ...) {
   va_start(ap, fmt);
   std::vsnprintf(line, sizeof line, fmt, ap);
   va_end(ap);
-  if (log_cb != nullptr) log_cb(level, "torva: %s\n", line);
-  else std::fprintf(stderr, "torva: %s\n", line);
+  if (log_cb != nullptr) log_cb(level, "%s%s\n", machine::SAID_BY, line);
+  else machine::say(line);
 }
 
 // ---- core options

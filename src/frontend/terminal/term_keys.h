@@ -54,6 +54,43 @@ class InputDecoder {
   int64_t since_ms_ = 0;
 };
 
+// A plain terminal cannot show SHIFT: ESC twice within DOUBLE_ESC_TICKS
+// stands for SHIFT+ESC, so a lone ESC counts only once that time is up.
+// Timed on the game's ticks, not the wall clock: ticks a loaded machine
+// owes are given without input, so a second ESC it reads late still makes
+// the pair, as it would have had the machine kept up.
+inline constexpr uint64_t DOUBLE_ESC_TICKS = 30;
+
+class EscPairs {
+ public:
+  // An ESC taken in tick: true when it is the second of a pair (SHIFT+ESC),
+  // false when it waits for one.
+  bool esc(uint64_t tick) {
+    if (waiting_) {
+      waiting_ = false;
+      return true;
+    }
+    waiting_ = true;
+    since_ = tick;
+    return false;
+  }
+  // The waiting ESC's time is up at tick: it counts alone unless bytes not
+  // yet read or decoded may hold its pair.
+  bool due(uint64_t tick) const { return waiting_ && tick >= since_ + DOUBLE_ESC_TICKS; }
+  // due, and nothing waits to be read (true once: the ESC is taken alone).
+  bool lone(uint64_t tick, bool bytes_waiting) {
+    if (!due(tick) || bytes_waiting) return false;
+    waiting_ = false;
+    return true;
+  }
+  bool waiting() const { return waiting_; }
+  void clear() { waiting_ = false; }
+
+ private:
+  bool waiting_ = false;
+  uint64_t since_ = 0;
+};
+
 // The PC-98 key of a kitty key code (a Unicode code point or one of the
 // protocol's private-use numbers); -1 when none.
 int kitty_key(int code);

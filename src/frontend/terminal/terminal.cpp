@@ -45,7 +45,6 @@ using namespace std::chrono;
 using term::KeyEvent;
 
 constexpr int64_t REFRESH_MS = 16;        // one display refresh
-constexpr int64_t DOUBLE_ESC_MS = 300;    // ESC ESC within this is SHIFT+ESC
 constexpr int64_t DETECT_WAIT_MS = 700;   // how long the terminal may take to answer
 constexpr int64_t READ_EVERY_MS = 4;      // input latency while the game never waits
 constexpr int TYPED_WAIT_MS = 1000;        // waiting on a typed key: a look a second at most
@@ -207,27 +206,24 @@ int64_t now_ms() {
   return duration_cast<milliseconds>(steady_clock::now() - start).count();
 }
 
-class TerminalHost : public machine::Host {
+class TerminalHost : public OnPacedTicks<machine::Host> {
  public:
   TerminalHost(ScriptFeed* script, bool marks, bool mute) : script_(script), marks_(marks), mute_(mute) {}
   ~TerminalHost() override { leave(); }
 
   bool start(std::string* error);
 
-  // The game's ticks: one a rest, caught up at once after a sleep.
-  uint64_t elapsed_ticks() override { return ticks_.tick(); }
   void pump(machine::Machine& m) override;
   void rest(machine::Machine& m) override { rest_ticking(m, false); }
   void wait_typed(machine::Machine& m) override;
   void rest_for_typed(machine::Machine& m) override { rest_ticking(m, true); }
   void show_wipe_step(machine::Machine& m) override;
-  void bell() override {
-    if (!too_small_ && !mute_) write_all(term_out, "\a", 1);
-    ticks_.heard();
-  }
   bool run_child(machine::Machine& m, const std::string& program) override;
 
  private:
+  void sound_bell() override {
+    if (!too_small_ && !mute_) write_all(term_out, "\a", 1);
+  }
   void enter();
   void arm_restore();
   void leave();
@@ -241,6 +237,8 @@ class TerminalHost : public machine::Host {
   void rest_ticking(machine::Machine& m, bool typed);
   // Sleeps until bytes come, a signal, or the timeout.
   void wait_input(int timeout_ms);
+  // Bytes wait to be read or decoded.
+  bool input_waits();
   void pause_clock(bool paused);
   void suspend(machine::Machine& m);
   // The clock's ticks since the start, but for the time stopped.
@@ -255,7 +253,6 @@ class TerminalHost : public machine::Host {
   int64_t start_ms_ = 0;
   int64_t paused_ms_ = 0;
   int64_t paused_since_ = -1;
-  PacedTicks ticks_;
 
   // What the terminal can do.
   bool kitty_ = false;
@@ -273,7 +270,7 @@ class TerminalHost : public machine::Host {
 
   term::InputDecoder decoder_;
   term::KeyHolds holds_;
-  int64_t esc_pending_since_ = -1;  // a plain ESC waiting to see if another follows
+  term::EscPairs esc_;  // a plain ESC waiting to see if another follows
   bool input_ready_ = true;
   int64_t last_read_ms_ = 0;
   bool hung_up_ = false;
@@ -443,12 +440,7 @@ void TerminalHost::handle(machine::Machine& m, const KeyEvent& ev, int64_t now) 
   if (ev.key == machine::key::ESC) {
     // SHIFT cannot be seen here: ESC twice quickly is SHIFT+ESC, so a single
     // ESC waits a moment before it counts.
-    if (esc_pending_since_ >= 0) {
-      esc_pending_since_ = -1;
-      deliver(m, machine::key::ESC, 0x1B, true, now);
-    } else {
-      esc_pending_since_ = now;
-    }
+    if (esc_.esc(ticks_.tick())) deliver(m, machine::key::ESC, 0x1B, true, now);
     return;
   }
   deliver(m, ev.key, ev.ch, ev.shift, now);
@@ -535,10 +527,11 @@ void TerminalHost::pump(machine::Machine& m) {
     KeyEvent ev;
     while (decoder_.next(now, ev)) handle(m, ev, now);  // a lone ESC's time ran out
   }
-  if (esc_pending_since_ >= 0 && now - esc_pending_since_ >= DOUBLE_ESC_MS) {
-    esc_pending_since_ = -1;
-    deliver(m, machine::key::ESC, 0x1B, false, now);
-  }
+  // A plain ESC counts alone once its time is up on the game's clock, in a
+  // tick owed too (as it would have then), unless bytes not yet taken may
+  // be its pair.
+  const uint64_t tick = ticks_.tick();
+  if (esc_.due(tick) && esc_.lone(tick, input_waits())) deliver(m, machine::key::ESC, 0x1B, false, now);
   holds_.expire(m, now);
   if (take_break() || hung_up_) m.request_close();
   if (suspend_asked != 0) {
@@ -572,7 +565,7 @@ void TerminalHost::rest_ticking(machine::Machine& m, bool typed) {
   // slept through have passed.
   const bool frame_due = !too_small_ && (redraw_ || m.generation != sent_generation_);
   const bool may_wait = script_ == nullptr && !frame_due && !held && decoder_.wait_deadline() < 0 &&
-                        esc_pending_since_ < 0 && !m.close_requested() && !input_ready_;
+                        !esc_.waiting() && !m.close_requested() && !input_ready_;
   int64_t wake = start_ms_ + paused_ms_ + static_cast<int64_t>(ticks_.wake_tick(may_wait, typed)) * 10;
   if (frame_due) wake = std::min(wake, last_frame_ms_ + REFRESH_MS);
   if (decoder_.wait_deadline() >= 0) wake = std::min(wake, decoder_.wait_deadline());
@@ -594,13 +587,19 @@ void TerminalHost::wait_input(int timeout_ms) {
   if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) hung_up();
 }
 
+bool TerminalHost::input_waits() {
+  if (input_ready_ || decoder_.wait_deadline() >= 0) return true;
+  struct pollfd pfd = {term_in, POLLIN, 0};
+  return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN);
+}
+
 void TerminalHost::wait_typed(machine::Machine& m) {
   maybe_frame(m, false);
   // Anything due on time (a frame, a lone ESC, a tap to let go of, a
   // script's next step) keeps the ticks coming; otherwise sleep until the
   // terminal has bytes or a signal comes.
   const bool frame_due = !too_small_ && (redraw_ || m.generation != sent_generation_);
-  if (script_ != nullptr || frame_due || decoder_.wait_deadline() >= 0 || esc_pending_since_ >= 0 ||
+  if (script_ != nullptr || frame_due || decoder_.wait_deadline() >= 0 || esc_.waiting() ||
       holds_.any_down() || m.close_requested()) {
     rest(m);
     return;
@@ -641,7 +640,7 @@ bool TerminalHost::run_child(machine::Machine& m, const std::string& program) {
   // Keys typed into the shell never reach the game.
   tcflush(term_in, TCIFLUSH);
   decoder_.clear();
-  esc_pending_since_ = -1;
+  esc_.clear();
   enter();
   holds_.release_all(m);
   m.release_all_keys();

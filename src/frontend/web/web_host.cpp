@@ -19,6 +19,7 @@
 #include "machine/compose.h"
 #include "machine/font.h"
 #include "machine/marks.h"
+#include "machine/plain_text.h"
 #include "machine/screen_dump.h"
 #include "machine/textcodes.h"
 #include "frontend/web/text_mask.h"
@@ -272,7 +273,7 @@ WebHost::WebHost(const FrontendOptions& options, ScriptFeed* script)
   the_host = this;
   js_sound(options.mute ? 1 : 0, options.volume);
   std::string problems = load_key_bindings();
-  if (!problems.empty()) std::fprintf(stderr, "torva: key bindings: %s\n", problems.c_str());
+  if (!problems.empty()) machine::say("key bindings: " + problems);
   emscripten_set_keydown_callback("#canvas", nullptr, EM_TRUE, on_key);
   emscripten_set_keyup_callback("#canvas", nullptr, EM_TRUE, on_key);
   emscripten_set_blur_callback("#canvas", nullptr, EM_TRUE, on_blur);
@@ -316,7 +317,6 @@ void WebHost::stand_while_hidden() {
 // tick, as headless, and ticks the host slept through are caught up at
 // once, without sleeping. So the host may sleep long while nothing is due,
 // and no deadline the game sets from the clock moves.
-uint64_t WebHost::elapsed_ticks() { return ticks_.tick(); }
 
 uint64_t WebHost::wall_tick() const { return now_us() / US_PER_TICK; }
 
@@ -415,10 +415,9 @@ void WebHost::show_wipe_step(machine::Machine& m) {
   pump(m);
 }
 
-void WebHost::bell() {
+void WebHost::sound_bell() {
   const uint64_t tick_us = ticks_.tick() * US_PER_TICK, now = now_us();
   js_bell(static_cast<int>(std::min<uint64_t>(now > tick_us ? (now - tick_us) / 1000 : 0, INT32_MAX)));
-  ticks_.heard();
 }
 
 void WebHost::queue(KeyChange k, uint64_t at_us) {

@@ -63,17 +63,15 @@ int keycode_of(const char* dom_key);
 // pair that does not is named in *problems.
 void parse_key_bindings(const std::string& text, std::vector<int>* bound, std::vector<std::string>* problems);
 
-class WebHost : public machine::Host {
+class WebHost : public OnPacedTicks<machine::Host> {
  public:
   WebHost(const FrontendOptions& options, ScriptFeed* script);
   ~WebHost() override;
-  uint64_t elapsed_ticks() override;
   void pump(machine::Machine& m) override;
   void rest(machine::Machine& m) override { rest_ticking(m, false); }
   void rest_for_typed(machine::Machine& m) override { rest_ticking(m, true); }
   void wait_typed(machine::Machine& m) override;
   void show_wipe_step(machine::Machine& m) override;
-  void bell() override;
 
   // From the page's event handlers (which run while the game sleeps).
   bool key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta);
@@ -90,6 +88,7 @@ class WebHost : public machine::Host {
   void present_now();
 
  private:
+  void sound_bell() override;  // the page's (js_bell)
   uint64_t wall_us() const;
   // The wall clock less the time the page was hidden.
   uint64_t now_us() const;
@@ -138,7 +137,6 @@ class WebHost : public machine::Host {
   std::vector<int> bound_;  // PC-98 key of each scancode the page binds, -1 others
   uint64_t shown_generation_ = ~0ull;
   bool frame_asked_ = false;  // of the page, for its next animation frame
-  PacedTicks ticks_;  // the game's clock
 };
 
 }  // namespace frontend::web

@@ -7,6 +7,7 @@
 
 #include "frontend/window/window_host.h"
 #include "frontend/window_door.h"
+#include "machine/plain_text.h"
 
 namespace frontend::window {
 
@@ -42,9 +43,11 @@ int guarded(F f) {
   try {
     return f();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "torva: the window failed: %s\n", e.what());
+    char line[512];  // no allocation: it may be memory that ran out
+    std::snprintf(line, sizeof line, "the window failed: %s", e.what());
+    machine::say(line);
   } catch (...) {
-    std::fprintf(stderr, "torva: the window failed\n");
+    machine::say("the window failed");
   }
   return TORVA_WINDOW_FAILED;
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "machine/plain_text.h"
+
 namespace frontend::window {
 
 namespace {
@@ -35,7 +37,7 @@ void Bell::open_in_background() {
   opener_ = std::thread([this, quiet] {
     std::string why;
     const bool ok = open(&why);
-    if (!ok && !quiet) std::fprintf(stderr, "torva: no sound (%s); the game runs silent\n", why.c_str());
+    if (!ok && !quiet) machine::say("no sound (" + why + "); the game runs silent");
     std::lock_guard<std::mutex> lock(opening_);
     if (ok) queue_beeps(pending_);
     pending_ = 0;

@@ -19,6 +19,7 @@
 #include "frontend/window/shot_folder.h"
 #include "machine/host_names.h"
 #include "machine/machine.h"
+#include "machine/plain_text.h"
 
 namespace frontend::window {
 
@@ -119,7 +120,7 @@ WindowHost::WindowHost(const FrontendOptions& options, const torva_window_game& 
   for (const auto& p : unknown_host_keys(options, [](const char* name) {
          return SDL_GetScancodeFromName(name) != SDL_SCANCODE_UNKNOWN;
        }))
-    std::fprintf(stderr, "torva: %s\n", p.c_str());
+    machine::say(p);
   for (const auto& [code, name] : options.key_bindings) {
     const SDL_Scancode sc = SDL_GetScancodeFromName(name.c_str());
     if (sc != SDL_SCANCODE_UNKNOWN) bound_[sc] = code;
@@ -198,8 +199,8 @@ bool WindowHost::create(std::string* error) {
   if (scale == 0) scale = largest_scale(usable.w - 32, usable.h - 64, options_.aspect_4_3);
   const int fits = largest_scale(usable.w, usable.h, options_.aspect_4_3);
   if (scale > fits) {
-    std::fprintf(stderr, "torva: --scale=%d does not fit the screen (%d x %d); the window opens at --scale=%d\n", scale,
-                 usable.w, usable.h, fits);
+    machine::say("--scale=" + std::to_string(scale) + " does not fit the screen (" + std::to_string(usable.w) + " x " +
+                 std::to_string(usable.h) + "); the window opens at --scale=" + std::to_string(fits));
     scale = fits;
   }
   SDL_DisplayMode mode{};
@@ -282,9 +283,6 @@ uint64_t WindowHost::now_us() const {
 
 // The wall clock's ticks, from the absolute reading every time: no drift.
 uint64_t WindowHost::wall_tick() const { return now_us() / US_PER_TICK; }
-
-// The game's: one a rest, caught up at once after a sleep (see PacedTicks).
-uint64_t WindowHost::elapsed_ticks() { return ticks_.tick(); }
 
 int WindowHost::pump() {
   GamePort& m = game_;
@@ -400,10 +398,8 @@ void WindowHost::show_wipe_step() {
 
 // The frames' log names each bell with the game's tick and the moment it
 // was rung, so a test can tell a bell rung on its tick from one held in a sleep.
-void WindowHost::bell() {
+void WindowHost::sound_bell() {
   bell_.ring();
-  // A beep off the pace ends a long sleep's pace at once.
-  ticks_.heard();
   if (debug_frames_)
     std::fprintf(stderr, "bell tick=%llu t=%llu\n", static_cast<unsigned long long>(ticks_.tick()),
                  static_cast<unsigned long long>(now_us() / 1000));
@@ -641,10 +637,10 @@ void WindowHost::save_screenshot(GamePort& m) {
   std::string notice;
   if (shot_folder(&folder, &error) &&
       m.write_png((folder.empty() ? "" : folder + "/") + screenshot_stem(), shot.data(), W, H, &name, &error)) {
-    std::fprintf(stderr, "torva: screenshot saved as %s\n", machine::shown_path(name).c_str());
+    machine::say("screenshot saved as " + machine::shown_path(name));
     notice = "TORVA - screenshot saved as " + machine::escape_controls(home_shortened(name));
   } else {
-    std::fprintf(stderr, "torva: no screenshot: %s\n", error.c_str());
+    machine::say("no screenshot: " + error);
     notice = "TORVA - no screenshot: " + machine::escape_controls(error);
   }
   // Started from a menu, nobody reads standard error: the title says it too.

@@ -32,20 +32,18 @@ namespace frontend::window {
 
 // What the machine's host asks of its front-end, on the game the door
 // hands over; a call the game ended in returns its status.
-class WindowHost {
+class WindowHost : public OnPacedTicks<BehindDoor> {
  public:
   // Null with *error set when no window can be opened.
   static std::unique_ptr<WindowHost> open(const FrontendOptions& options, const torva_window_game& game,
                                           std::string* error);
-  ~WindowHost();
+  ~WindowHost() override;
 
-  uint64_t elapsed_ticks();
   int pump();
   // typed: a tick of a wait for a typed key (rest_for_typed).
   void rest(bool typed = false);
   void wait_typed();
   void show_wipe_step();
-  void bell();
   // *ran false: no terminal to run it on.
   int run_child(const std::string& program, bool* ran);
   // Until a key or the close button, with "press any key to close" below
@@ -57,6 +55,7 @@ class WindowHost {
 
  private:
   WindowHost(const FrontendOptions& options, const torva_window_game& game);
+  void sound_bell() override;
   bool create(std::string* error);
   uint64_t now_us() const;
   uint64_t wall_tick() const;
@@ -113,7 +112,6 @@ class WindowHost {
   // The composer's frame with the marks drawn on it (only with --marks).
   std::vector<uint32_t> pixels_;
   ::_XDisplay* x_display_ = nullptr;  // X11: the connection the waits sleep on
-  PacedTicks ticks_;
 };
 
 }  // namespace frontend::window

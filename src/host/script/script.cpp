@@ -349,7 +349,7 @@ bool ScriptRunner::next_command(ScriptCommand* out) {
     if (line.size() > MAX_LINE_BYTES) {
       // Nothing after it can be trusted to be the line it seems.
       const std::string why = "line " + std::to_string(stdin_lines_) + " is longer than 64 KiB";
-      machine::put_text(stderr, "torva: standard input: " + why + "\n");
+      machine::say("standard input: " + why);
       machine::put_text(stdout, "error: " + why + "\n", true);
       throw machine::ProgramExit{2};
     }
@@ -360,7 +360,7 @@ bool ScriptRunner::next_command(ScriptCommand* out) {
     }
     if (replay && writes_a_file(*out)) {
       const std::string what = "line " + std::to_string(stdin_lines_) + ": a replay writes no files: " + machine::escape_controls(line);
-      machine::put_text(stderr, "torva: standard input: " + what + "\n");
+      machine::say("standard input: " + what);
       machine::put_text(stdout, "error: " + what + "\n", true);
       throw machine::ProgramExit{2};
     }
