@@ -71,8 +71,13 @@ class WindowComfortsTest : public ::testing::Test {
     SDL_JoystickSetVirtualAxis(pad, a, static_cast<Sint16>(value));
     settle();
   }
-  // Long enough for a kept tap to go (30 ms).
+  // Until the window has taken every event SDL holds (it takes them at its
+  // first tick once caught up with the clock, which a busy machine puts
+  // off), then long enough for a kept tap to go (30 ms).
   void settle() {
+    SDL_PumpEvents();
+    for (int i = 0; i < 100 && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0; ++i)
+      host->rest(*m);
     for (int i = 0; i < 5; ++i) host->rest(*m);
   }
   // The window takes its events at its first tick once it has caught up
@@ -127,6 +132,7 @@ TEST_F(WindowComfortsTest, ControllerButtonsAreTheGameKeys) {
     EXPECT_TRUE(held(c.code));
     EXPECT_EQ(typed(), c.typed);
     button(c.button, false);
+    rest_until([&] { return !held(c.code); });
     EXPECT_FALSE(held(c.code));
   }
 }

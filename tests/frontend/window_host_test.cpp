@@ -64,7 +64,7 @@ TEST_F(WindowHostTest, ShowsAFrameOnlyWhenTheMachineChanged) {
   for (int i = 0; i < 5; ++i) host->rest(*m);  // 50 ms and more, nothing changed
   EXPECT_EQ(host->presents(), 1u);
   m->touch();
-  for (int i = 0; i < 3; ++i) host->rest(*m);  // a refresh passes
+  rest_until([&] { return host->presents() > 1; });  // a refresh passes
   EXPECT_EQ(host->presents(), 2u);
 }
 
