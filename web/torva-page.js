@@ -13,6 +13,11 @@
 // a new game begins from nothing, as a new run of the program does.
 'use strict';
 (() => {
+  // Where the first frame's time goes, for the bench: performance marks
+  // until the first frame.
+  let marking = !!performance.mark;
+  const mark = (what) => { if (marking) performance.mark(`torva: ${what}`); };
+  mark('page script');
   const W = 640, H = 400, FRAME_BYTES = W * H * 4;
   // PC-98 key codes of the pad (machine/machine.h).
   const PAD = { UP: 0x3A, DOWN: 0x3D, LEFT: 0x3B, RIGHT: 0x3C, SPACE: 0x34, KP0: 0x4E,
@@ -279,7 +284,7 @@
         return WebAssembly.compile(await (await fetch(WASM)).arrayBuffer());
       }
     })();
-    compiled.catch(() => { compiled = null; });  // tried again at the next start
+    compiled.then(() => mark('compiled'), () => { compiled = null; });  // tried again at the next start
     return compiled;
   }
 
@@ -534,6 +539,7 @@
       // page says why it ended.
       printErr: (line) => { if (!/^Aborted\(/.test(line)) { err.push(line); console.warn(line); } },
       preRun: [(m) => {
+        mark('program starts');
         this_run.fs = m.FS;
         if (font !== null) m.FS.writeFile(FONT_FILE, font);
         if (replay !== undefined) m.FS.writeFile(WATCHED, replay);
@@ -543,7 +549,10 @@
         for (const f of pack) m.FS.writeFile(`/pack/${f.name}`, f.data);
       }],
       instantiateWasm: (imports, done) => {
-        WebAssembly.instantiate(module, imports).then((instance) => done(instance, module));
+        WebAssembly.instantiate(module, imports).then((instance) => {
+          mark('instantiated');
+          done(instance, module);
+        });
         return {};
       },
       onExit: (status) => ended(status),
@@ -551,6 +560,7 @@
       // The frame changed: drawn at the next animation frame, once.
       torvaFrameChanged() {
         if (frame_asked) return;
+        mark('frame asked');
         frame_asked = true;
         requestAnimationFrame(() => {
           frame_asked = false;
@@ -564,6 +574,8 @@
         keep_last(page.frames, performance.now());
         if (page.first_frame_ms === null) {
           page.first_frame_ms = performance.now();
+          mark('first frame');
+          marking = false;
           install_worker();
         }
         heard();
@@ -1116,5 +1128,8 @@
   }
   // The program is fetched meanwhile.
   wasm_module().catch(() => {});
-  left_game().then((left) => (left ? continue_game(left) : start_pack(undefined)));
+  left_game().then((left) => {
+    mark('journal looked up');
+    return left ? continue_game(left) : start_pack(undefined);
+  });
 })();
