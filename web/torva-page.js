@@ -572,6 +572,10 @@
         ctx.putImageData(image, 0, 0);
         show_frame();
         keep_last(page.frames, performance.now());
+        if (!this_run.drawn) {
+          this_run.drawn = true;
+          setTimeout(() => ask_tables(this_run));
+        }
         if (page.first_frame_ms === null) {
           page.first_frame_ms = performance.now();
           mark('first frame');
@@ -1015,6 +1019,13 @@
       torvaRecordsTold(lines) { this_run.records_told = lines; },
     };
   }
+  // The tables of a running program, made once its first frame is up (or
+  // when the records are opened before it).
+  function ask_tables(r) {
+    if (!r || r.tables_asked || r.ended || !r.config || !r.config._torva_records_tables) return;
+    r.tables_asked = true;
+    try { r.config._torva_records_tables(); } catch (e) { /* a program stopped by a fault */ }
+  }
   function show_records() {
     $('records-text').textContent = page.records[settings.lang === 'en' ? 'en' : 'ja'] || '';
   }
@@ -1028,6 +1039,7 @@
     const panel = $('records-panel');
     panel.hidden = !panel.hidden;
     $('records').setAttribute('aria-expanded', String(!panel.hidden));
+    ask_tables(run);
     show_records();
     if (!panel.hidden) $('records-text').focus();
   });
