@@ -24,8 +24,9 @@
                 RETURN: 0x1C, ESC: 0x00, HELP: 0x3F, SHIFT: 0x70 };
   const BELL_HZ = 2000, BELL_TONE_S = 0.070, BELL_GAP_S = 0.050, BELL_QUEUE_MAX = 8;
 
-  // The program's file: in the site, named by its content (tools/mksite.py).
+  // The program's files: in the site, named by their content (tools/mksite.py).
   const WASM = (document.currentScript && document.currentScript.dataset.wasm) || 'torva.wasm';
+  const RUNTIME = (document.currentScript && document.currentScript.dataset.runtime) || 'torva.js';
   // The program holds the glyphs of the game's texts and the page's own;
   // the whole font is this file, fetched once when a text needs more.
   const FONT = (document.currentScript && document.currentScript.dataset.font) || 'torva-font.bin';
@@ -287,6 +288,18 @@
     compiled.then(() => mark('compiled'), () => { compiled = null; });  // tried again at the next start
     return compiled;
   }
+  // The program's runtime, torva.js: fetched while the page is read
+  // (index.html preloads it), run from here, so that this script runs as
+  // soon as it comes rather than after it.
+  const runtime = new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = RUNTIME;
+    script.onload = () => (typeof window.TorvaModule === 'function' ? resolve(window.TorvaModule)
+                                                                    : reject(new Error(`${RUNTIME} holds no program`)));
+    script.onerror = () => reject(new Error(`${RUNTIME} could not be loaded`));
+    document.head.append(script);
+  });
+  runtime.catch(() => {});  // said when a game starts
 
   // ---- the whole font, for a text with characters the program leaves
   // out (a pack's labels, a file's name in a message): fetched once, and
@@ -492,7 +505,16 @@
     page.continued = false;
     show_recording();
     show_continued(this_run);
-    const module = await wasm_module();
+    let module, TorvaModule;
+    try {
+      [module, TorvaModule] = await Promise.all([wasm_module(), runtime]);
+    } catch (e) {  // no network, and no worker's copies
+      this_run.ended = true;
+      page.status = 1;
+      exit_now(1);
+      show_message(`TORVA could not be loaded: ${e.message || e}`, true);
+      return;
+    }
     const ended = (status, why) => {
       if (this_run.ended) return;
       this_run.ended = true;
@@ -670,8 +692,12 @@
   let db = null;  // the database once open, so that a hidden page writes at once
   const db_open = new Promise((resolve) => {
     try {
-      const req = indexedDB.open(DB_NAME, 1);
-      req.onupgradeneeded = () => req.result.createObjectStore(DB_STORE);
+      let req = window.torva_db;  // begun by index.html
+      if (!req) {
+        req = indexedDB.open(DB_NAME, 1);
+        req.onupgradeneeded = () => req.result.createObjectStore(DB_STORE);
+      }
+      if (req.readyState === 'done') return resolve(req.error ? null : (db = req.result));
       req.onsuccess = () => resolve(db = req.result);
       req.onerror = req.onblocked = () => resolve(null);
     } catch (e) { resolve(null); }  // no storage here: games are not kept
