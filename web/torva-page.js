@@ -273,6 +273,7 @@
 
   // ---- one run of the program
   let compiled = null;  // the WebAssembly module, as a promise
+  let first_frame_asked = false;  // the page's first frame drawn, its time asked of the next animation frame
   let run = null;       // { module, config, exited, stopping, ended, fs, recording, replay, started }
   // Fetched and compiled once, beginning while the page looks for a game left.
   function wasm_module() {
@@ -582,7 +583,6 @@
       // The frame changed: drawn at the next animation frame, once.
       torvaFrameChanged() {
         if (frame_asked) return;
-        mark('frame asked');
         frame_asked = true;
         requestAnimationFrame(() => {
           frame_asked = false;
@@ -598,11 +598,16 @@
           this_run.drawn = true;
           setTimeout(() => ask_tables(this_run));
         }
-        if (page.first_frame_ms === null) {
-          page.first_frame_ms = performance.now();
-          mark('first frame');
-          marking = false;
-          install_worker();
+        // The page's first frame: when the browser's next frame, which shows it, begins.
+        if (page.first_frame_ms === null && !first_frame_asked) {
+          first_frame_asked = true;
+          mark('first frame drawn');
+          requestAnimationFrame(() => {
+            page.first_frame_ms = performance.now();
+            mark('first frame');
+            marking = false;
+            install_worker();
+          });
         }
         heard();
       },

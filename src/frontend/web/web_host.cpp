@@ -328,7 +328,12 @@ void WebHost::pump(machine::Machine& m) {
   take_keys(m);
   settle_keys(m);
   if (script_ != nullptr) script_->step(m);
-  if (m.generation != shown_generation_) ask_for_frame();
+  // The first frame is drawn at once, so that the page's next animation
+  // frame shows it rather than composes it; the rest at that frame.
+  if (m.generation != shown_generation_) {
+    if (!presented_) present(m);
+    else ask_for_frame();
+  }
 }
 
 void WebHost::rest_ticking(machine::Machine& m, bool typed) {
@@ -465,6 +470,7 @@ void WebHost::present(machine::Machine& m) {
   to_rgba(pixels_.get());
   js_show_frame(reinterpret_cast<const uint8_t*>(pixels_.get()));
   shown_generation_ = m.generation;
+  presented_ = true;
 }
 
 void WebHost::present_now() {

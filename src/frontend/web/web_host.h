@@ -140,6 +140,7 @@ class WebHost : public machine::Host {
   std::vector<int> bound_;  // PC-98 key of each scancode the page binds, -1 others
   uint64_t shown_generation_ = ~0ull;
   bool frame_asked_ = false;  // of the page, for its next animation frame
+  bool presented_ = false;    // a frame has been drawn
   PacedTicks ticks_;  // the game's clock
 };
 
