@@ -50,13 +50,13 @@ bool load_first_picture(machine::Machine& m) {
   const torva::PackFile* list = pack_file("rgb.dat");
   if (!list || list->size < 1 + 8 + 48) return false;
   char name[9] = {};
-  std::memcpy(name, list->data + 1, 8);
+  std::memcpy(name, list->bytes() + 1, 8);
   for (int i = 0; i < 16; ++i)
-    for (int ch = 0; ch < 3; ++ch) m.palette[i][ch] = list->data[9 + i * 3 + ch];
+    for (int ch = 0; ch < 3; ++ch) m.palette[i][ch] = list->bytes()[9 + i * 3 + ch];
   const torva::PackFile* pic = pack_file(name);
   if (!pic || pic->size < 15) return false;
   int l, t, r, b;
-  std::string header(reinterpret_cast<const char*>(pic->data), 15);
+  std::string header(reinterpret_cast<const char*>(pic->bytes()), 15);
   if (std::sscanf(header.c_str(), "%3d,%3d,%3d,%3d", &l, &t, &r, &b) != 4) return false;
   std::size_t at = 15;
   int cols = (r - l) / 8 + 1;
@@ -65,7 +65,7 @@ bool load_first_picture(machine::Machine& m) {
       for (int p = 0; p < 4; ++p) {
         if (at >= pic->size) return true;
         int col = l / 8 + c;
-        if (y >= 0 && y < machine::SCREEN_H && col >= 0 && col < 80) m.plane[p][y * 80 + col] = pic->data[at];
+        if (y >= 0 && y < machine::SCREEN_H && col >= 0 && col < 80) m.plane[p][y * 80 + col] = pic->bytes()[at];
         ++at;
       }
   return true;

@@ -100,12 +100,13 @@ def main(build, icons, site):
     out['manifest.webmanifest'] = (json.dumps(manifest, indent=2) + '\n').encode()
 
     html = read(os.path.join(build, 'index.html')).decode()
-    html, n = re.subn(r'<script src="torva\.js"></script>', f'<script src="{names["torva.js"]}"></script>', html)
+    html, n = re.subn(r'<link rel="preload" href="torva\.js" as="script">',
+                      f'<link rel="preload" href="{names["torva.js"]}" as="script">', html)
     html, m = re.subn(r'<script src="torva-page\.js"></script>',
-                      f'<script src="{names["torva-page.js"]}" data-wasm="{names["torva.wasm"]}" '
-                      f'data-font="{names["torva-font.bin"]}"></script>', html)
+                      f'<script src="{names["torva-page.js"]}" data-runtime="{names["torva.js"]}" '
+                      f'data-wasm="{names["torva.wasm"]}" data-font="{names["torva-font.bin"]}"></script>', html)
     if n != 1 or m != 1:
-        sys.exit('mksite: index.html does not load torva.js and torva-page.js as expected')
+        sys.exit('mksite: index.html does not name torva.js and torva-page.js as expected')
     html = html.replace('<link rel="icon" href="data:,">',
                         f'<link rel="icon" href="{names["torva-192.png"]}">\n'
                         '<link rel="manifest" href="manifest.webmanifest">\n'

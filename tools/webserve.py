@@ -22,6 +22,10 @@ HASHED = re.compile(r'\.[0-9a-f]{12}\.[a-z0-9]+$')
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
+    # The headers and the body are two writes: with Nagle's algorithm a
+    # body that fills no whole segment waits for the headers' delayed ACK
+    # (40 ms on Linux), as no static host makes it wait.
+    disable_nagle_algorithm = True
     server_version = 'torva-webserve'
     site = '.'
     packed = {}  # name: (mtime, gzip bytes)

@@ -13,14 +13,20 @@
 // a new game begins from nothing, as a new run of the program does.
 'use strict';
 (() => {
+  // Where the first frame's time goes, for the bench: performance marks
+  // until the first frame.
+  let marking = !!performance.mark;
+  const mark = (what) => { if (marking) performance.mark(`torva: ${what}`); };
+  mark('page script');
   const W = 640, H = 400, FRAME_BYTES = W * H * 4;
   // PC-98 key codes of the pad (machine/machine.h).
   const PAD = { UP: 0x3A, DOWN: 0x3D, LEFT: 0x3B, RIGHT: 0x3C, SPACE: 0x34, KP0: 0x4E,
                 RETURN: 0x1C, ESC: 0x00, HELP: 0x3F, SHIFT: 0x70 };
   const BELL_HZ = 2000, BELL_TONE_S = 0.070, BELL_GAP_S = 0.050, BELL_QUEUE_MAX = 8;
 
-  // The program's file: in the site, named by its content (tools/mksite.py).
+  // The program's files: in the site, named by their content (tools/mksite.py).
   const WASM = (document.currentScript && document.currentScript.dataset.wasm) || 'torva.wasm';
+  const RUNTIME = (document.currentScript && document.currentScript.dataset.runtime) || 'torva.js';
   // The program holds the glyphs of the game's texts and the page's own;
   // the whole font is this file, fetched once when a text needs more.
   const FONT = (document.currentScript && document.currentScript.dataset.font) || 'torva-font.bin';
@@ -267,6 +273,7 @@
 
   // ---- one run of the program
   let compiled = null;  // the WebAssembly module, as a promise
+  let first_frame_asked = false;  // the page's first frame drawn, its time asked of the next animation frame
   let run = null;       // { module, config, exited, stopping, ended, fs, recording, replay, started }
   // Fetched and compiled once, beginning while the page looks for a game left.
   function wasm_module() {
@@ -279,9 +286,21 @@
         return WebAssembly.compile(await (await fetch(WASM)).arrayBuffer());
       }
     })();
-    compiled.catch(() => { compiled = null; });  // tried again at the next start
+    compiled.then(() => mark('compiled'), () => { compiled = null; });  // tried again at the next start
     return compiled;
   }
+  // The program's runtime, torva.js: fetched while the page is read
+  // (index.html preloads it), run from here, so that this script runs as
+  // soon as it comes rather than after it.
+  const runtime = new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = RUNTIME;
+    script.onload = () => (typeof window.TorvaModule === 'function' ? resolve(window.TorvaModule)
+                                                                    : reject(new Error(`${RUNTIME} holds no program`)));
+    script.onerror = () => reject(new Error(`${RUNTIME} could not be loaded`));
+    document.head.append(script);
+  });
+  runtime.catch(() => {});  // said when a game starts
 
   // ---- the whole font, for a text with characters the program leaves
   // out (a pack's labels, a file's name in a message): fetched once, and
@@ -487,7 +506,16 @@
     page.continued = false;
     show_recording();
     show_continued(this_run);
-    const module = await wasm_module();
+    let module, TorvaModule;
+    try {
+      [module, TorvaModule] = await Promise.all([wasm_module(), runtime]);
+    } catch (e) {  // no network, and no worker's copies
+      this_run.ended = true;
+      page.status = 1;
+      exit_now(1);
+      show_message(`TORVA could not be loaded: ${e.message || e}`, true);
+      return;
+    }
     const ended = (status, why) => {
       if (this_run.ended) return;
       this_run.ended = true;
@@ -534,6 +562,7 @@
       // page says why it ended.
       printErr: (line) => { if (!/^Aborted\(/.test(line)) { err.push(line); console.warn(line); } },
       preRun: [(m) => {
+        mark('program starts');
         this_run.fs = m.FS;
         if (font !== null) m.FS.writeFile(FONT_FILE, font);
         if (replay !== undefined) m.FS.writeFile(WATCHED, replay);
@@ -543,7 +572,10 @@
         for (const f of pack) m.FS.writeFile(`/pack/${f.name}`, f.data);
       }],
       instantiateWasm: (imports, done) => {
-        WebAssembly.instantiate(module, imports).then((instance) => done(instance, module));
+        WebAssembly.instantiate(module, imports).then((instance) => {
+          mark('instantiated');
+          done(instance, module);
+        });
         return {};
       },
       onExit: (status) => ended(status),
@@ -562,9 +594,20 @@
         ctx.putImageData(image, 0, 0);
         show_frame();
         keep_last(page.frames, performance.now());
-        if (page.first_frame_ms === null) {
-          page.first_frame_ms = performance.now();
-          install_worker();
+        if (!this_run.drawn) {
+          this_run.drawn = true;
+          setTimeout(() => ask_tables(this_run));
+        }
+        // The page's first frame: when the browser's next frame, which shows it, begins.
+        if (page.first_frame_ms === null && !first_frame_asked) {
+          first_frame_asked = true;
+          mark('first frame drawn');
+          requestAnimationFrame(() => {
+            page.first_frame_ms = performance.now();
+            mark('first frame');
+            marking = false;
+            install_worker();
+          });
         }
         heard();
       },
@@ -654,8 +697,12 @@
   let db = null;  // the database once open, so that a hidden page writes at once
   const db_open = new Promise((resolve) => {
     try {
-      const req = indexedDB.open(DB_NAME, 1);
-      req.onupgradeneeded = () => req.result.createObjectStore(DB_STORE);
+      let req = window.torva_db;  // begun by index.html
+      if (!req) {
+        req = indexedDB.open(DB_NAME, 1);
+        req.onupgradeneeded = () => req.result.createObjectStore(DB_STORE);
+      }
+      if (req.readyState === 'done') return resolve(req.error ? null : (db = req.result));
       req.onsuccess = () => resolve(db = req.result);
       req.onerror = req.onblocked = () => resolve(null);
     } catch (e) { resolve(null); }  // no storage here: games are not kept
@@ -1003,6 +1050,13 @@
       torvaRecordsTold(lines) { this_run.records_told = lines; },
     };
   }
+  // The tables of a running program, made once its first frame is up (or
+  // when the records are opened before it).
+  function ask_tables(r) {
+    if (!r || r.tables_asked || r.ended || !r.config || !r.config._torva_records_tables) return;
+    r.tables_asked = true;
+    try { r.config._torva_records_tables(); } catch (e) { /* a program stopped by a fault */ }
+  }
   function show_records() {
     $('records-text').textContent = page.records[settings.lang === 'en' ? 'en' : 'ja'] || '';
   }
@@ -1016,6 +1070,7 @@
     const panel = $('records-panel');
     panel.hidden = !panel.hidden;
     $('records').setAttribute('aria-expanded', String(!panel.hidden));
+    ask_tables(run);
     show_records();
     if (!panel.hidden) $('records-text').focus();
   });
@@ -1116,5 +1171,8 @@
   }
   // The program is fetched meanwhile.
   wasm_module().catch(() => {});
-  left_game().then((left) => (left ? continue_game(left) : start_pack(undefined)));
+  left_game().then((left) => {
+    mark('journal looked up');
+    return left ? continue_game(left) : start_pack(undefined);
+  });
 })();

@@ -95,6 +95,10 @@ frontend::Recorder* the_recorder() {
 }
 }  // namespace
 
+// The page's records tables, for its records button: asked for once the
+// game's first frame is up, which making them would delay.
+extern "C" EMSCRIPTEN_KEEPALIVE void torva_records_tables() { PageRecords().show_tables(); }
+
 int main(int argc, char** argv) {
   frontend::web::state_json = frontend::state_json;
   frontend::web::recording_tail = [](uint64_t tick, bool journal) {
@@ -105,7 +109,6 @@ int main(int argc, char** argv) {
   host::run_hooks.live = [] { js_live(); };
   host::run_hooks.refused = [](const std::string& why) { js_refused(why.c_str()); };
   host::make_records_store = []() -> std::unique_ptr<host::RecordsStore> { return std::make_unique<PageRecords>(); };
-  PageRecords().show_tables();
   torva_load_font();  // when the page has the whole font already
   const int status = host::run_program(argc, argv);
   emscripten_force_exit(status);

@@ -8,8 +8,13 @@ namespace torva {
 
 struct PackFile {
   const char* name;
-  const unsigned char* data;
+  const unsigned char* data;  // null for a built-in picture, which make() gives
   std::size_t size;
+  // A built-in picture's bytes, made from its pixels when the game first
+  // opens it: not at start-up, which they would slow by milliseconds in
+  // the page (most of its start before the first frame).
+  const unsigned char* (*make)() = nullptr;
+  const unsigned char* bytes() const { return data != nullptr ? data : make(); }
 };
 
 extern const PackFile PICTURE_PACK[];

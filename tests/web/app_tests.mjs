@@ -481,6 +481,19 @@ export function app_tests(h) {
       await page.close();
     },
 
+    async 'a program that cannot be fetched (offline before the worker keeps it) is said on the page'() {
+      for (const [what, file] of [['torva.js', /\/torva\.([0-9a-f]{12}\.)?js$/], ['torva.wasm', /\.wasm$/]]) {
+        const page = await open('', async (p) => {
+          await p.setRequestInterception(true);
+          p.on('request', (r) => (file.test(new URL(r.url()).pathname) ? r.abort() : r.continue()));
+        }, false);
+        const msg = await L.wait_for(`the message without ${what}`, () => page.evaluate(() => window.torva && window.torva.message), 10000);
+        if (!/^TORVA could not be loaded: /.test(msg)) throw new Error(`without ${what} the page says: ${msg}`);
+        same(`without ${what}: no frame, ended`, await page.evaluate(() => [window.torva.frames.length, window.torva.status]), [0, 1]);
+        await page.close();
+      }
+    },
+
     async 'opened as a file, the page says it must be served over http'() {
       const page = await h.chrome().b.newPage();
       await page.goto(`file://${path.join(h.site_dir, 'index.html')}`);

@@ -59,7 +59,19 @@ const server = await L.serve(web_dir), yard_server = await L.serve(yard_dir);
 const chrome = await L.browser();
 try {
   // ---- navigation to the first frame, cold (a fresh profile context each time)
-  const first = [], yard_first = [];
+  // and the way to it: when each of the page's files had come and each
+  // step of its start had been reached, from the navigation's start.
+  const first = [], yard_first = [], steps = new Map();
+  const the_way = () => {
+    const at = {};
+    for (const r of performance.getEntriesByType('resource')) {
+      const m = /^(torva-page|torva)\.(?:[0-9a-f]{12}\.)?(js|wasm)$/.exec(r.name.slice(r.name.lastIndexOf('/') + 1));
+      if (m) at[`${m[1]}.${m[2]} came`] = r.responseEnd;
+    }
+    for (const m of performance.getEntriesByType('mark'))
+      if (m.name.startsWith('torva: ') && !(m.name.slice(7) in at)) at[m.name.slice(7)] = m.startTime;
+    return at;
+  };
   for (let i = 0; i < 5; i++) {
     for (const [url, out, expr] of [[server.url, first, 'window.torva && window.torva.first_frame_ms'],
                                     [yard_server.url, yard_first, 'window.first_frame_ms']]) {
@@ -67,11 +79,16 @@ try {
       const page = await ctx.newPage();
       await page.goto(url);
       out.push(await L.wait_for('the first frame', () => page.evaluate(expr), 20000, 10));
+      if (out === first)
+        for (const [what, t] of Object.entries(await page.evaluate(the_way)))
+          steps.set(what, [...(steps.get(what) || []), t]);
       await ctx.close();
     }
   }
   const yard_nav = stats(yard_first).median;
   line('navigation to first frame', first, 'ms', `<= 2 x the yardstick = ${(2 * yard_nav).toFixed(0)} ms`, yard_nav);
+  const way = [...steps].map(([what, ts]) => [what, stats(ts).median]).sort((a, b) => a[1] - b[1]);
+  console.log(`  the way to it (medians, ms): ${way.map(([what, t]) => `${what} ${t.toFixed(1)}`).join(', ')}`);
 
   // ---- a game left after an hour at the prompt and half a round, continued:
   // its journal played unseen before the first frame

@@ -166,10 +166,10 @@ EM_JS(void, js_count_sleep, (), { Module.torvaSleeps = (Module.torvaSleeps || 0)
 constexpr uint64_t INPUT_WAIT_US = 1'000'000;
 
 // 0x00RRGGBB into the canvas's bytes R, G, B, A, in place.
-void to_rgba(std::vector<uint32_t>& px) {
-  for (uint32_t& p : px) {
-    uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-    p = 0xFF000000u | (b << 16) | (g << 8) | r;
+void to_rgba(uint32_t* px) {
+  for (uint32_t* p = px; p != px + W * H; ++p) {
+    uint32_t r = (*p >> 16) & 0xFF, g = (*p >> 8) & 0xFF, b = *p & 0xFF;
+    *p = 0xFF000000u | (b << 16) | (g << 8) | r;
   }
 }
 
@@ -269,7 +269,7 @@ void parse_key_bindings(const std::string& text, std::vector<int>* bound, std::v
 }
 
 WebHost::WebHost(const FrontendOptions& options, ScriptFeed* script)
-    : script_(script), start_(std::chrono::steady_clock::now()), pixels_(W * H), marks_(options.marks) {
+    : script_(script), start_(std::chrono::steady_clock::now()), pixels_(new uint32_t[W * H]()), marks_(options.marks) {
   the_host = this;
   js_sound(options.mute ? 1 : 0, options.volume);
   std::string problems = load_key_bindings();
@@ -290,7 +290,7 @@ WebHost::~WebHost() {
   last_look.screen = machine::dump_text_screen(*machine_);
   last_look.frame.resize(static_cast<size_t>(W) * H);
   machine::compose_frame(*machine_, last_look.frame.data());
-  to_rgba(last_look.frame);
+  to_rgba(last_look.frame.data());
   last_look.taken = true;
 }
 
@@ -328,7 +328,12 @@ void WebHost::pump(machine::Machine& m) {
   take_keys(m);
   settle_keys(m);
   if (script_ != nullptr) script_->step(m);
-  if (m.generation != shown_generation_) ask_for_frame();
+  // The first frame is drawn at once, so that the page's next animation
+  // frame shows it rather than composes it; the rest at that frame.
+  if (m.generation != shown_generation_) {
+    if (!presented_) present(m);
+    else ask_for_frame();
+  }
 }
 
 void WebHost::rest_ticking(machine::Machine& m, bool typed) {
@@ -459,11 +464,12 @@ void WebHost::ask_for_frame() {
 void WebHost::present(machine::Machine& m) {
   frame_asked_ = false;
   if (m.generation == shown_generation_) return;
-  machine::compose_frame(m, pixels_.data());
-  if (marks_) machine::draw_marks(m, pixels_.data());
-  to_rgba(pixels_);
-  js_show_frame(reinterpret_cast<const uint8_t*>(pixels_.data()));
+  machine::compose_frame(m, pixels_.get());
+  if (marks_) machine::draw_marks(m, pixels_.get());
+  to_rgba(pixels_.get());
+  js_show_frame(reinterpret_cast<const uint8_t*>(pixels_.get()));
   shown_generation_ = m.generation;
+  presented_ = true;
 }
 
 void WebHost::present_now() {
@@ -635,7 +641,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* torva_frame() {
   if (frontend::web::last_look.taken) return reinterpret_cast<const uint8_t*>(frontend::web::last_look.frame.data());
   static std::vector<uint32_t> px(machine::SCREEN_W * machine::SCREEN_H);
   machine::compose_frame(machine::the_machine(), px.data());
-  frontend::web::to_rgba(px);
+  frontend::web::to_rgba(px.data());
   return reinterpret_cast<const uint8_t*>(px.data());
 }
 

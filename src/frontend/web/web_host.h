@@ -132,11 +132,14 @@ class WebHost : public OnPacedTicks<machine::Host> {
   uint64_t hidden_at_us_ = 0;    // of the wall clock, when the page was hidden last
   window::HeldKeys held_;
   machine::Machine* machine_ = nullptr;  // the one the events go to
-  std::vector<uint32_t> pixels_;
+  // The frame composed for the page, W x H; an array rather than a vector,
+  // whose value-initialisation is an element-wise loop in the page's build.
+  std::unique_ptr<uint32_t[]> pixels_;
   bool marks_ = false;
   std::vector<int> bound_;  // PC-98 key of each scancode the page binds, -1 others
   uint64_t shown_generation_ = ~0ull;
   bool frame_asked_ = false;  // of the page, for its next animation frame
+  bool presented_ = false;    // a frame has been drawn
 };
 
 }  // namespace frontend::web
