@@ -163,6 +163,29 @@ TEST(PackColours, Ciede2000) {
   EXPECT_LT(ciede2000(g1, g2), 4.5);
 }
 
+TEST(PackColours, Ciede2000OfLabAgreesWithTheFullFormula) {
+  // The quick form works the hues out as vectors; it must give what the
+  // formula's angles give: greys, opposite hues, the blues (where the
+  // rotation term acts), near pairs, and a sweep over the whole cube.
+  std::vector<std::array<uint8_t, 6>> pairs = {
+      {0, 0, 0, 255, 255, 255},     {128, 128, 128, 130, 128, 128}, {255, 0, 0, 0, 255, 255},
+      {0, 0, 255, 60, 60, 200},     {40, 40, 220, 20, 60, 230},     {0, 51, 204, 0, 68, 221},
+      {200, 30, 30, 200, 30, 31},   {30, 200, 30, 200, 30, 200},    {120, 120, 120, 120, 60, 180},
+      {255, 255, 0, 0, 0, 255},     {17, 17, 34, 0, 0, 0},          {90, 60, 200, 60, 90, 200},
+  };
+  uint32_t seed = 12345;
+  const auto next = [&] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23); };
+  for (int i = 0; i < 4000; ++i) pairs.push_back({next(), next(), next(), next(), next(), next()});
+  for (const auto& p : pairs) {
+    float a[3], b[3];
+    lab_of_srgb(&p[0], a);
+    lab_of_srgb(&p[3], b);
+    const double exact = ciede2000(&p[0], &p[3]);
+    EXPECT_NEAR(ciede2000_lab(a, b), exact, 0.005 + exact * 1e-4)
+        << +p[0] << "," << +p[1] << "," << +p[2] << " against " << +p[3] << "," << +p[4] << "," << +p[5];
+  }
+}
+
 TEST(PackReveal, TheGamesOwnPaletteSteps) {
   test::TestMachine tm;
   torva::gs.stage = 0;
