@@ -1,7 +1,7 @@
 // Sixteen colours: fifteen chosen by libimagequant with black fixed and
 // every component posterised to the palette's 4 bits, refined in CIELAB,
 // and put in the order the game wants (0 black, by brightness up to 15);
-// then every pixel given one of them, dithered or not.
+// then every pixel given the one nearest by CIEDE2000, dithered or not.
 #include <libimagequant.h>
 
 #include <algorithm>
@@ -107,6 +107,30 @@ struct PaletteLab {
     float bd = d[0][0];
     for (int c = 1; c < 16; ++c)
       if (d[c / 4][c % 4] < bd) bd = d[c / 4][c % 4], best = c;
+    return best;
+  }
+  // The nearest by CIEDE2000, the first of equals: worked out only for the
+  // colours within twice the distance of the nearest in CIELAB (farther
+  // ones are next to never nearer to the eye, and every one weighed costs).
+  int nearest_de2000(const float lab[3], const float pal[16][3]) const {
+    Four d[4];
+    for (int q = 0; q < 4; ++q) {
+      const Four d0 = lab[0] - L[q], d1 = lab[1] - a[q], d2 = lab[2] - b[q];
+      d[q] = d0 * d0 + d1 * d1 + d2 * d2;
+    }
+    float nearest_lab = d[0][0];
+    for (int c = 1; c < 16; ++c) nearest_lab = std::min(nearest_lab, d[c / 4][c % 4]);
+    const float within = nearest_lab * 4 + 1e-3f;
+    int near[16], n = 0;
+    for (int c = 0; c < 16; ++c)
+      if (d[c / 4][c % 4] <= within) near[n++] = c;
+    if (n == 1) return near[0];
+    int best = near[0];
+    float bd = ciede2000_lab(lab, pal[best]);
+    for (int i = 1; i < n; ++i) {
+      const float de = ciede2000_lab(lab, pal[near[i]]);
+      if (de < bd) bd = de, best = near[i];
+    }
     return best;
   }
   static constexpr float FAR[3] = {1e9f, 1e9f, 1e9f};
@@ -230,7 +254,7 @@ Quantised quantise(const Image& fitted, Dither dither, float level) {
 std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither dither, float level) {
   if (dither == Dither::ordered) return dither_ordered(floats_of(fitted), fitted.w, fitted.h, pal, level);
   // Floyd-Steinberg in serpentine order on sRGB values, the nearest colour
-  // in CIELAB; an error large by a distance weighted for the eye is passed
+  // by CIEDE2000; an error large by a distance weighted for the eye is passed
   // on damped, so a colour the palette lacks does not spread as noise. The
   // limit lies where photos measure nearest their source while a smooth ramp
   // between two colours still mixes them; lower, the ramp bands.
@@ -255,10 +279,10 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
   }
   std::vector<int8_t> nearest(1 << (3 * KEY_BITS), -1);
   PaletteLab search;
+  float pal_lab[16][3];
   for (int c = 0; c < 16; ++c) {
-    float lab[3];
-    lab_of_4bit(pal[c], lab);
-    search.set(c, lab);
+    lab_of_4bit(pal[c], pal_lab[c]);
+    search.set(c, pal_lab[c]);
   }
   // Errors for the line below, by x + 1; the error for the next pixel on
   // the line and the line below's two newest sums stay in registers.
@@ -273,7 +297,7 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
       const float* err = &err_this[static_cast<size_t>(x + 1) * 3];
       float v[3];
       for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] * (1.0f / 255) + err[k] + carry[k], -0.1f, 1.1f);
-      // The nearest colour in CIELAB, looked up by the value to KEY_BITS a
+      // The nearest colour, looked up by the value to KEY_BITS a
       // component and worked out the first time it is met.
       int level[3];
       for (int k = 0; k < 3; ++k) level[k] = std::clamp(static_cast<int>(v[k] * KEY_MAX + 0.5f), 0, KEY_MAX);
@@ -281,7 +305,7 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
       if (nearest[key] < 0) {
         float lab[3];
         lab_of(key_level[level[0]], key_level[level[1]], key_level[level[2]], lab);
-        nearest[key] = static_cast<int8_t>(search.nearest(lab));
+        nearest[key] = static_cast<int8_t>(search.nearest_de2000(lab, pal_lab));
       }
       const int best = nearest[key];
       index[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(best);

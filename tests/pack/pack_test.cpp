@@ -186,6 +186,32 @@ TEST(PackColours, Ciede2000OfLabAgreesWithTheFullFormula) {
   }
 }
 
+TEST(PackColours, EachPixelTakesTheColourNearestByCiede2000) {
+  // Flat colours for which the palette's nearer colour in CIELAB is the
+  // farther by CIEDE2000 (a blue, a saturated green): the eye's choice wins.
+  struct Case {
+    uint8_t colour[3];
+    std::array<int, 3> nearer_in_lab, nearer_to_the_eye;
+  };
+  const Case cases[] = {
+      {{0, 51, 204}, {0, 4, 13}, {1, 3, 11}},
+      {{102, 153, 51}, {6, 8, 2}, {5, 9, 1}},
+  };
+  for (const Case& c : cases) {
+    const Image im = solid(64, 8, c.colour[0], c.colour[1], c.colour[2]);
+    Palette pal{};
+    pal[1] = c.nearer_in_lab;
+    pal[2] = c.nearer_to_the_eye;
+    for (Dither d : {Dither::none, Dither::diffusion}) {
+      const std::vector<uint8_t> index = remap_to(im, pal, d, d == Dither::none ? 0.0f : 1.0f);
+      size_t eyes = 0;
+      for (uint8_t i : index) eyes += i == 2;
+      // Diffusion mixes in the other now and then; most stay the eye's.
+      EXPECT_GE(eyes * 4, index.size() * (d == Dither::none ? 4 : 3)) << +c.colour[0] << " dither " << static_cast<int>(d);
+    }
+  }
+}
+
 TEST(PackReveal, TheGamesOwnPaletteSteps) {
   test::TestMachine tm;
   torva::gs.stage = 0;
