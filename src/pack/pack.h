@@ -58,7 +58,10 @@ struct Quantised {
   Palette pal{};                // colour 0 black; the brightest colour is 15
   std::vector<uint8_t> index;   // w x h colour numbers
 };
-Quantised quantise(const Image& fitted, Dither dither, float level);
+// The colours are chosen two ways and the closer to the image kept; with
+// acceptable given, the closer it accepts if it accepts either.
+Quantised quantise(const Image& fitted, Dither dither, float level,
+                   const std::function<bool(const Quantised&)>& acceptable = {});
 // The same dithering onto a palette given in full (the yardsticks' way).
 std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither dither, float level);
 

@@ -1,7 +1,8 @@
-// Sixteen colours: fifteen chosen by libimagequant with black fixed and
-// every component posterised to the palette's 4 bits, refined in CIELAB,
-// and put in the order the game wants (0 black, by brightness up to 15);
-// then every pixel given the one nearest by CIEDE2000, dithered or not.
+// Sixteen colours: fifteen chosen by libimagequant with every component
+// posterised to the palette's 4 bits, refined in CIELAB, and put in the
+// order the game wants (0 black, by brightness up to 15); then every pixel
+// given the one nearest by CIEDE2000, dithered or not. The colours are
+// chosen two ways and the picture keeps the one that shows it closer.
 #include <libimagequant.h>
 
 #include <algorithm>
@@ -197,10 +198,49 @@ void refine(const Image& im, Palette* pal, int used_from) {
   }
 }
 
+// libimagequant's colours for the sample at a speed, black fixed or not,
+// posterised to 4 bits: black at 0, the others from *first_used on (unused
+// entries black before them). false when nothing could be chosen.
+bool liq_colours(const Image& sample, int speed, bool fix_black, Palette* pal, int* first_used) {
+  std::vector<uint8_t> rgba = rgba_of(sample);
+  Liq<liq_attr> attr(liq_attr_create());
+  liq_set_max_colors(attr.get(), 16);
+  liq_set_min_posterization(attr.get(), 4);
+  liq_set_speed(attr.get(), speed);
+  Liq<liq_image> img(liq_image_create_rgba(attr.get(), rgba.data(), sample.w, sample.h, 0));
+  liq_result* raw = nullptr;
+  if (img == nullptr || (fix_black && liq_image_add_fixed_color(img.get(), liq_color{0, 0, 0, 255}) != LIQ_OK) ||
+      liq_image_quantize(img.get(), attr.get(), &raw) != LIQ_OK)
+    return false;
+  Liq<liq_result> res(raw);
+  const liq_palette* lp = liq_get_palette(res.get());
+  const int count = static_cast<int>(std::min(lp->count, 16u));
+  std::vector<std::array<int, 3>> others;
+  bool black_seen = false;
+  for (int i = 0; i < count; ++i) {
+    const std::array<int, 3> c{to_4bit(lp->entries[i].r), to_4bit(lp->entries[i].g), to_4bit(lp->entries[i].b)};
+    if (luma(c) == 0 && !black_seen) black_seen = true;
+    else others.push_back(c);
+  }
+  if (others.size() > 15) {
+    // Sixteen without black: the first goes, the most used (libimagequant
+    // lists them so). Its neighbours take its pixels and the refinement
+    // moves one onto them; over the wallpapers this measures better than
+    // dropping the least used, and the other way is there to compare.
+    others.erase(others.begin());
+  }
+  *pal = Palette{};
+  *first_used = 16 - static_cast<int>(others.size());
+  std::copy(others.begin(), others.end(), pal->begin() + *first_used);
+  return true;
+}
+
 }  // namespace
 
-Quantised quantise(const Image& fitted, Dither dither, float level) {
+Quantised quantise(const Image& fitted, Dither dither, float level,
+                   const std::function<bool(const Quantised&)>& acceptable) {
   Quantised q;
+  level = std::clamp(level, 0.0f, 1.0f);
   // Sixteen colours are chosen as well from every other pixel of every
   // other line (no averaging: the extremes stay), in a quarter of the time.
   const int step = fitted.w >= 128 && fitted.h >= 128 ? 2 : 1;
@@ -212,42 +252,48 @@ Quantised quantise(const Image& fitted, Dither dither, float level) {
       const uint8_t* p = &fitted.rgb[(static_cast<size_t>(y) * fitted.w + x) * 3];
       sample.rgb.insert(sample.rgb.end(), p, p + 3);
     }
-  std::vector<uint8_t> rgba = rgba_of(sample);
-  Liq<liq_attr> attr(liq_attr_create());
-  liq_set_max_colors(attr.get(), 16);
-  liq_set_min_posterization(attr.get(), 4);
-  liq_set_speed(attr.get(), 8);
-  Liq<liq_image> img(liq_image_create_rgba(attr.get(), rgba.data(), sample.w, sample.h, 0));
-  liq_result* raw = nullptr;
-  if (img == nullptr || liq_image_add_fixed_color(img.get(), liq_color{0, 0, 0, 255}) != LIQ_OK ||
-      liq_image_quantize(img.get(), attr.get(), &raw) != LIQ_OK) {
-    // Nothing to choose from (cannot happen with a real image): all black.
-    q.index.assign(static_cast<size_t>(fitted.w) * fitted.h, 0);
-    return q;
+  // Two ways of choosing: quickly with black among the sixteen (the
+  // background shows it anyway), and more carefully leaving black out,
+  // which places the fifteen better in many a light picture but worse in
+  // others. Each is shown in full and measured, CIEDE2000 mean and a
+  // quarter of the 95th percentile, on the sample's pixels; the closer
+  // stays, among those acceptable if any is (a picture shown exactly ends
+  // the search).
+  std::vector<float> sample_lab(sample.rgb.size());
+  const FastLab& lab_of = fast_lab();
+  for (size_t i = 0; i < sample.rgb.size(); i += 3)
+    lab_of(sample.rgb[i], sample.rgb[i + 1], sample.rgb[i + 2], &sample_lab[i]);
+  std::vector<float> differences(sample.rgb.size() / 3);
+  struct Way {
+    int speed;
+    bool fix_black;
+  };
+  constexpr Way WAYS[] = {{8, true}, {4, false}};
+  double best = -1;
+  bool best_ok = false;
+  for (const Way& way : WAYS) {
+    Quantised c;
+    int first_used = 0;
+    if (!liq_colours(sample, way.speed, way.fix_black, &c.pal, &first_used)) continue;
+    refine(sample, &c.pal, first_used);
+    // The refined colours in the game's order again.
+    std::stable_sort(c.pal.begin() + 1, c.pal.end(),
+                     [](const std::array<int, 3>& a, const std::array<int, 3>& b) { return luma(a) < luma(b); });
+    c.index = remap_to(fitted, c.pal, dither, level);
+    float pal_lab[16][3];
+    for (int k = 0; k < 16; ++k) lab_of_4bit(c.pal[k], pal_lab[k]);
+    size_t i = 0;
+    for (int y = 0; y < fitted.h; y += step)
+      for (int x = 0; x < fitted.w; x += step, ++i)
+        differences[i] = ciede2000_lab(&sample_lab[i * 3], pal_lab[c.index[static_cast<size_t>(y) * fitted.w + x]]);
+    const Quality m = quality_of(differences);
+    const double score = m.mean + m.p95 / 4;
+    const bool ok = !acceptable || acceptable(c);
+    if (best < 0 || (ok && !best_ok) || (ok == best_ok && score < best)) best = score, best_ok = ok, q = std::move(c);
+    if (best == 0 && best_ok) break;
   }
-  Liq<liq_result> res(raw);
-  const liq_palette* lp = liq_get_palette(res.get());
-  const int count = static_cast<int>(std::min(lp->count, 16u));
-  std::vector<std::array<int, 3>> colours;
-  for (int i = 0; i < count; ++i)
-    colours.push_back({to_4bit(lp->entries[i].r), to_4bit(lp->entries[i].g), to_4bit(lp->entries[i].b)});
-  // Black goes to 0 (the first black libimagequant gives, the fixed one);
-  // unused entries sit black after it, so the brightest is colour 15 (the
-  // mat of the fourth stage).
-  std::vector<std::array<int, 3>> others;
-  bool black_seen = false;
-  for (const auto& c : colours) {
-    if (luma(c) == 0 && !black_seen) black_seen = true;
-    else others.push_back(c);
-  }
-  if (others.size() > 15) others.erase(others.begin());
-  const int first_used = 16 - static_cast<int>(others.size());
-  std::copy(others.begin(), others.end(), q.pal.begin() + first_used);
-  refine(sample, &q.pal, first_used);
-  // The refined colours in the game's order again.
-  std::stable_sort(q.pal.begin() + 1, q.pal.end(),
-                   [](const std::array<int, 3>& a, const std::array<int, 3>& b) { return luma(a) < luma(b); });
-  q.index = remap_to(fitted, q.pal, dither, std::clamp(level, 0.0f, 1.0f));
+  // Nothing to choose from (cannot happen with a real image): all black.
+  if (best < 0) q.index.assign(static_cast<size_t>(fitted.w) * fitted.h, 0);
   return q;
 }
 

@@ -124,9 +124,10 @@ TEST(PackColours, BlackAtZeroFourBitComponentsBrightestLast) {
   }
 }
 
-TEST(PackColours, DiffusionKeepsASmoothRampsToneBetweenItsColours) {
-  // A ramp whose colours lie between the palette's: diffusion mixes the two
-  // nearest, so every 16 x 16 block keeps the ramp's mean tone (no bands).
+namespace {
+
+// A smooth ramp, 640 x 400, whose colours lie between 4-bit ones.
+Image smooth_ramp() {
   Image im = solid(640, 400, 0, 0, 0);
   for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 640; ++x) {
@@ -134,9 +135,12 @@ TEST(PackColours, DiffusionKeepsASmoothRampsToneBetweenItsColours) {
       const uint8_t c[3] = {v, v, static_cast<uint8_t>(v + 40)};
       std::copy_n(c, 3, &im.rgb[(y * 640 + x) * 3]);
     }
-  Palette pal{};
-  for (int i = 1; i < 16; ++i) pal[i] = {i, i, std::min(15, i + 2)};
-  const std::vector<uint8_t> index = remap_to(im, pal, Dither::diffusion, 1.0f);
+  return im;
+}
+
+// The largest difference of green, in 8-bit steps, between a 16 x 16
+// block's mean as shown and as the ramp has it.
+double worst_block_tone(const Image& im, const Palette& pal, const std::vector<uint8_t>& index) {
   double worst = 0;
   for (int by = 16; by < 384; by += 16)
     for (int bx = 0; bx < 640; bx += 16) {
@@ -148,7 +152,19 @@ TEST(PackColours, DiffusionKeepsASmoothRampsToneBetweenItsColours) {
         }
       worst = std::max(worst, std::abs(shown - source) / 256);
     }
-  EXPECT_LT(worst, 5.0);  // of 17 between two neighbours; with no diffusion 8.6
+  return worst;
+}
+
+}  // namespace
+
+TEST(PackColours, DiffusionKeepsASmoothRampsToneBetweenItsColours) {
+  // A ramp whose colours lie between the palette's: diffusion mixes the two
+  // nearest, so every 16 x 16 block keeps the ramp's mean tone (no bands).
+  const Image im = smooth_ramp();
+  Palette pal{};
+  for (int i = 1; i < 16; ++i) pal[i] = {i, i, std::min(15, i + 2)};
+  const std::vector<uint8_t> index = remap_to(im, pal, Dither::diffusion, 1.0f);
+  EXPECT_LT(worst_block_tone(im, pal, index), 5.0);  // of 17 between two neighbours; with no diffusion 8.6
 }
 
 TEST(PackColours, Ciede2000) {
@@ -210,6 +226,35 @@ TEST(PackColours, EachPixelTakesTheColourNearestByCiede2000) {
       EXPECT_GE(eyes * 4, index.size() * (d == Dither::none ? 4 : 3)) << +c.colour[0] << " dither " << static_cast<int>(d);
     }
   }
+}
+
+TEST(PackColours, TheQuantiserKeepsASmoothRampsToneItself) {
+  // Whatever palette the quantiser settles on for a smooth ramp, every
+  // 16 x 16 block keeps its tone: a measure per pixel rewards less
+  // dithering, and banding must never be the price of a better figure.
+  const Image im = smooth_ramp();
+  const Quantised q = quantise(im, Dither::diffusion, 1.0f);
+  EXPECT_LT(worst_block_tone(im, q.pal, q.index), 5.0);
+}
+
+TEST(PackColours, QuantiseTakesWhatAcceptableAllowsAndOtherwiseItsBest) {
+  // A picture of many colours: a predicate allowing all changes nothing,
+  // and one refusing all still leaves the closest picture.
+  Image im = solid(256, 160, 0, 0, 0);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const uint8_t c[3] = {static_cast<uint8_t>(x), static_cast<uint8_t>(y * 255 / 159), static_cast<uint8_t>((x * y) % 256)};
+      std::copy_n(c, 3, &im.rgb[(y * 256 + x) * 3]);
+    }
+  const Quantised plain = quantise(im, Dither::diffusion, 1.0f);
+  int seen = 0;
+  const Quantised all = quantise(im, Dither::diffusion, 1.0f, [&](const Quantised&) { return ++seen, true; });
+  EXPECT_GE(seen, 1);
+  EXPECT_EQ(all.pal, plain.pal);
+  EXPECT_EQ(all.index, plain.index);
+  const Quantised none = quantise(im, Dither::diffusion, 1.0f, [](const Quantised&) { return false; });
+  EXPECT_EQ(none.pal, plain.pal);
+  EXPECT_EQ(none.index, plain.index);
 }
 
 TEST(PackReveal, TheGamesOwnPaletteSteps) {
