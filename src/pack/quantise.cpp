@@ -198,6 +198,8 @@ void refine(const Image& im, Palette* pal, int used_from) {
   }
 }
 
+std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dither, float level, bool by_eye);
+
 // libimagequant's colours for the sample at a speed, black fixed or not,
 // posterised to 4 bits: black at 0, the others from *first_used on (unused
 // entries black before them). false when nothing could be chosen.
@@ -255,10 +257,12 @@ Quantised quantise(const Image& fitted, Dither dither, float level,
   // Two ways of choosing: quickly with black among the sixteen (the
   // background shows it anyway), and more carefully leaving black out,
   // which places the fifteen better in many a light picture but worse in
-  // others. Each is shown in full and measured, CIEDE2000 mean and a
-  // quarter of the 95th percentile, on the sample's pixels; the closer
-  // stays, among those acceptable if any is (a picture shown exactly ends
-  // the search).
+  // others. Each is compared by the sample dithered onto the colours
+  // nearest in CIELAB (a sixth of the time of the whole picture by
+  // CIEDE2000; over the wallpapers the same one wins), measured, CIEDE2000
+  // mean and a quarter of the 95th percentile; the closer is then dithered
+  // in full by CIEDE2000 and kept, or the other if only that one is
+  // acceptable (a picture shown exactly ends the search).
   std::vector<float> sample_lab(sample.rgb.size());
   const FastLab& lab_of = fast_lab();
   for (size_t i = 0; i < sample.rgb.size(); i += 3)
@@ -269,35 +273,51 @@ Quantised quantise(const Image& fitted, Dither dither, float level,
     bool fix_black;
   };
   constexpr Way WAYS[] = {{8, true}, {4, false}};
-  double best = -1;
-  bool best_ok = false;
+  struct Made {
+    Quantised q;
+    double score;
+  };
+  std::vector<Made> made;
   for (const Way& way : WAYS) {
-    Quantised c;
+    Made c;
     int first_used = 0;
-    if (!liq_colours(sample, way.speed, way.fix_black, &c.pal, &first_used)) continue;
-    refine(sample, &c.pal, first_used);
+    if (!liq_colours(sample, way.speed, way.fix_black, &c.q.pal, &first_used)) continue;
+    refine(sample, &c.q.pal, first_used);
     // The refined colours in the game's order again.
-    std::stable_sort(c.pal.begin() + 1, c.pal.end(),
+    std::stable_sort(c.q.pal.begin() + 1, c.q.pal.end(),
                      [](const std::array<int, 3>& a, const std::array<int, 3>& b) { return luma(a) < luma(b); });
-    c.index = remap_to(fitted, c.pal, dither, level);
+    const std::vector<uint8_t> shown = remap(sample, c.q.pal, dither, level, false);
     float pal_lab[16][3];
-    for (int k = 0; k < 16; ++k) lab_of_4bit(c.pal[k], pal_lab[k]);
-    size_t i = 0;
-    for (int y = 0; y < fitted.h; y += step)
-      for (int x = 0; x < fitted.w; x += step, ++i)
-        differences[i] = ciede2000_lab(&sample_lab[i * 3], pal_lab[c.index[static_cast<size_t>(y) * fitted.w + x]]);
+    for (int k = 0; k < 16; ++k) lab_of_4bit(c.q.pal[k], pal_lab[k]);
+    for (size_t i = 0; i < shown.size(); ++i) differences[i] = ciede2000_lab(&sample_lab[i * 3], pal_lab[shown[i]]);
     const Quality m = quality_of(differences);
-    const double score = m.mean + m.p95 / 4;
-    const bool ok = !acceptable || acceptable(c);
-    if (best < 0 || (ok && !best_ok) || (ok == best_ok && score < best)) best = score, best_ok = ok, q = std::move(c);
-    if (best == 0 && best_ok) break;
+    c.score = m.mean + m.p95 / 4;
+    made.push_back(std::move(c));
+    if (made.back().score == 0 && !acceptable) break;
   }
-  // Nothing to choose from (cannot happen with a real image): all black.
-  if (best < 0) q.index.assign(static_cast<size_t>(fitted.w) * fitted.h, 0);
+  if (made.empty()) {
+    // Nothing to choose from (cannot happen with a real image): all black.
+    q.index.assign(static_cast<size_t>(fitted.w) * fitted.h, 0);
+    return q;
+  }
+  std::stable_sort(made.begin(), made.end(), [](const Made& a, const Made& b) { return a.score < b.score; });
+  for (size_t k = 0; k < made.size(); ++k) {
+    Made& c = made[k];
+    c.q.index = remap(fitted, c.q.pal, dither, level, true);
+    if (!acceptable || acceptable(c.q)) return std::move(c.q);
+    if (k == 0) q = c.q;  // the closest, should none be acceptable
+  }
   return q;
 }
 
 std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither dither, float level) {
+  return remap(fitted, pal, dither, level, true);
+}
+
+namespace {
+
+// by_eye: the nearest colour by CIEDE2000, else in CIELAB.
+std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dither, float level, bool by_eye) {
   if (dither == Dither::ordered) return dither_ordered(floats_of(fitted), fitted.w, fitted.h, pal, level);
   // Floyd-Steinberg in serpentine order on sRGB values, the nearest colour
   // by CIEDE2000; an error large by a distance weighted for the eye is passed
@@ -351,7 +371,7 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
       if (nearest[key] < 0) {
         float lab[3];
         lab_of(key_level[level[0]], key_level[level[1]], key_level[level[2]], lab);
-        nearest[key] = static_cast<int8_t>(search.nearest_de2000(lab, pal_lab));
+        nearest[key] = static_cast<int8_t>(by_eye ? search.nearest_de2000(lab, pal_lab) : search.nearest(lab));
       }
       const int best = nearest[key];
       index[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(best);
@@ -378,5 +398,7 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
   }
   return index;
 }
+
+}  // namespace
 
 }  // namespace torva::pack
