@@ -83,26 +83,81 @@ double de2000(const Lab& p, const Lab& q) {
 
 double ciede2000(const uint8_t a[3], const uint8_t b[3]) { return de2000(lab_of(a), lab_of(b)); }
 
+float ciede2000_lab(const float p[3], const float q[3]) {
+  // The hues as unit vectors: the mean hue's multiples come from complex
+  // powers, and the hue difference from the identity
+  // da'^2 + db^2 = dC'^2 + dH'^2, so no angle is worked out but in the blues.
+  const float c1 = std::sqrt(p[1] * p[1] + p[2] * p[2]), c2 = std::sqrt(q[1] * q[1] + q[2] * q[2]);
+  const float cm = (c1 + c2) * 0.5f, cm2 = cm * cm, cm7 = cm2 * cm2 * cm2 * cm;
+  constexpr float P25_7 = 6103515625.0f;  // 25^7
+  const float g = 0.5f * (1 - std::sqrt(cm7 / (cm7 + P25_7)));
+  const float a1 = (1 + g) * p[1], a2 = (1 + g) * q[1];
+  const float c1p = std::sqrt(a1 * a1 + p[2] * p[2]), c2p = std::sqrt(a2 * a2 + q[2] * q[2]);
+  const float dl = q[0] - p[0], dc = c2p - c1p;
+  const float da = a2 - a1, db = q[2] - p[2];
+  const float dh2 = std::max(0.0f, da * da + db * db - dc * dc);
+  const float lm = (p[0] + q[0]) * 0.5f - 50, cmp = (c1p + c2p) * 0.5f;
+  // The mean hue: along the sum of the two hues' unit vectors (their
+  // sum when one is grey, as the formula has it).
+  float hx = 1, hy = 0;
+  if (c1p * c2p != 0) {
+    float sx = a1 / c1p + a2 / c2p, sy = p[2] / c1p + q[2] / c2p;
+    const float n = std::sqrt(sx * sx + sy * sy);
+    if (n > 1e-6f) hx = sx / n, hy = sy / n;
+    else hx = -p[2] / c1p, hy = a1 / c1p;  // opposite hues: at a right angle to both
+  } else if (c1p + c2p != 0) {
+    const float c = c1p != 0 ? c1p : c2p;
+    hx = (c1p != 0 ? a1 : a2) / c, hy = (c1p != 0 ? p[2] : q[2]) / c;
+  }
+  // cos(k h - phase) for k = 1..4 by complex powers of (hx, hy).
+  const float x2 = hx * hx - hy * hy, y2 = 2 * hx * hy;
+  const float x3 = x2 * hx - y2 * hy, y3 = x2 * hy + y2 * hx;
+  const float x4 = x2 * x2 - y2 * y2, y4 = 2 * x2 * y2;
+  constexpr float D = 3.14159265f / 180;
+  const float t = 1 - 0.17f * (hx * std::cos(30 * D) + hy * std::sin(30 * D)) + 0.24f * x2 +
+                  0.32f * (x3 * std::cos(6 * D) - y3 * std::sin(6 * D)) - 0.20f * (x4 * std::cos(63 * D) + y4 * std::sin(63 * D));
+  const float l50 = lm * lm;
+  const float sl = 1 + 0.015f * l50 / std::sqrt(20 + l50);
+  const float sc = 1 + 0.045f * cmp, sh = 1 + 0.015f * cmp * t;
+  float rt_term = 0;
+  if (hy < -0.3f) {  // the blues, around 275 degrees
+    float hm = std::atan2(hy, hx) / D;
+    if (hm < 0) hm += 360;
+    const float e = (hm - 275) / 25;
+    const float dtheta = 30 * std::exp(-e * e);
+    const float cmp2 = cmp * cmp, cmp7 = cmp2 * cmp2 * cmp2 * cmp;
+    const float rc = 2 * std::sqrt(cmp7 / (cmp7 + P25_7));
+    // dH' carries the sign of the hue difference.
+    const float cross = a1 * q[2] - p[2] * a2;
+    const float dh = cross < 0 ? -std::sqrt(dh2) : std::sqrt(dh2);
+    rt_term = -std::sin(2 * dtheta * D) * rc * (dc / sc) * (dh / sh);
+  }
+  return std::sqrt(std::max(0.0f, (dl / sl) * (dl / sl) + (dc / sc) * (dc / sc) + dh2 / (sh * sh) + rt_term));
+}
+
 void lab_of_srgb(const uint8_t c[3], float lab[3]) {
   const Lab l = lab_of(c);
   lab[0] = static_cast<float>(l.L), lab[1] = static_cast<float>(l.a), lab[2] = static_cast<float>(l.b);
 }
 
-Quality measure(const Image& fitted, const Image& shown) {
+Quality quality_of(std::vector<float>& d) {
   Quality q;
-  const size_t n = static_cast<size_t>(fitted.w) * fitted.h;
+  const size_t n = d.size();
   if (n == 0) return q;
-  std::vector<float> d(n);
   double sum = 0;
-  for (size_t i = 0; i < n; ++i) {
-    d[i] = static_cast<float>(ciede2000(&fitted.rgb[i * 3], &shown.rgb[i * 3]));
-    sum += d[i];
-  }
+  for (float v : d) sum += v;
   q.mean = sum / n;
   const size_t k = std::min(n - 1, static_cast<size_t>(std::ceil(0.95 * n)) - 1);
   std::nth_element(d.begin(), d.begin() + static_cast<long>(k), d.end());
   q.p95 = d[k];
   return q;
+}
+
+Quality measure(const Image& fitted, const Image& shown) {
+  const size_t n = static_cast<size_t>(fitted.w) * fitted.h;
+  std::vector<float> d(n);
+  for (size_t i = 0; i < n; ++i) d[i] = static_cast<float>(ciede2000(&fitted.rgb[i * 3], &shown.rgb[i * 3]));
+  return quality_of(d);
 }
 
 Quality measure(const Image& fitted, const Palette& pal, const std::vector<uint8_t>& index) {

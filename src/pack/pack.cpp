@@ -48,8 +48,9 @@ Quantised calm_and_quantise(const Image& fitted, const Options& options, Image* 
   for (int round = 0; round < 6; ++round, target *= 0.8f) {
     *calm = fitted;
     smoked_glass(calm->rgb, target);
-    q = quantise(*calm, options.dither, options.level);
-    if (brightest_text_cell(q.index, q.pal) <= TEXT_CELL_MAX_LUMA) break;
+    const auto readable = [](const Quantised& c) { return brightest_text_cell(c.index, c.pal) <= TEXT_CELL_MAX_LUMA; };
+    q = quantise(*calm, options.dither, options.level, readable);
+    if (readable(q)) break;
   }
   return q;
 }

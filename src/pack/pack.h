@@ -58,12 +58,18 @@ struct Quantised {
   Palette pal{};                // colour 0 black; the brightest colour is 15
   std::vector<uint8_t> index;   // w x h colour numbers
 };
-Quantised quantise(const Image& fitted, Dither dither, float level);
+// The colours are chosen two ways and the closer to the image kept; with
+// acceptable given, the closer it accepts if it accepts either.
+Quantised quantise(const Image& fitted, Dither dither, float level,
+                   const std::function<bool(const Quantised&)>& acceptable = {});
 // The same dithering onto a palette given in full (the yardsticks' way).
 std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither dither, float level);
 
 // CIEDE2000 between two 8-bit sRGB colours.
 double ciede2000(const uint8_t a[3], const uint8_t b[3]);
+// The same between two CIELAB colours in float, with no angle worked out
+// but in the blues: quick enough to choose every pixel's colour by.
+float ciede2000_lab(const float a[3], const float b[3]);
 // CIELAB (D65) of an 8-bit sRGB colour.
 void lab_of_srgb(const uint8_t c[3], float lab[3]);
 struct Quality {
@@ -71,6 +77,8 @@ struct Quality {
 };
 // Of the colours shown against the full-colour image.
 Quality measure(const Image& fitted, const Palette& pal, const std::vector<uint8_t>& index);
+// Of the differences given (reordered).
+Quality quality_of(std::vector<float>& differences);
 Quality measure(const Image& fitted, const Image& shown);
 
 // File names from the images' stems: ASCII letters, digits, '-' and '_',

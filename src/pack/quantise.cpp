@@ -1,7 +1,8 @@
-// Sixteen colours: fifteen chosen by libimagequant with black fixed and
-// every component posterised to the palette's 4 bits, refined in CIELAB,
-// and put in the order the game wants (0 black, by brightness up to 15);
-// then every pixel given one of them, dithered or not.
+// Sixteen colours: fifteen chosen by libimagequant with every component
+// posterised to the palette's 4 bits, refined in CIELAB, and put in the
+// order the game wants (0 black, by brightness up to 15); then every pixel
+// given the one nearest by CIEDE2000, dithered or not. The colours are
+// chosen two ways and the picture keeps the one that shows it closer.
 #include <libimagequant.h>
 
 #include <algorithm>
@@ -109,6 +110,30 @@ struct PaletteLab {
       if (d[c / 4][c % 4] < bd) bd = d[c / 4][c % 4], best = c;
     return best;
   }
+  // The nearest by CIEDE2000, the first of equals: worked out only for the
+  // colours within twice the distance of the nearest in CIELAB (farther
+  // ones are next to never nearer to the eye, and every one weighed costs).
+  int nearest_de2000(const float lab[3], const float pal[16][3]) const {
+    Four d[4];
+    for (int q = 0; q < 4; ++q) {
+      const Four d0 = lab[0] - L[q], d1 = lab[1] - a[q], d2 = lab[2] - b[q];
+      d[q] = d0 * d0 + d1 * d1 + d2 * d2;
+    }
+    float nearest_lab = d[0][0];
+    for (int c = 1; c < 16; ++c) nearest_lab = std::min(nearest_lab, d[c / 4][c % 4]);
+    const float within = nearest_lab * 4 + 1e-3f;
+    int near[16], n = 0;
+    for (int c = 0; c < 16; ++c)
+      if (d[c / 4][c % 4] <= within) near[n++] = c;
+    if (n == 1) return near[0];
+    int best = near[0];
+    float bd = ciede2000_lab(lab, pal[best]);
+    for (int i = 1; i < n; ++i) {
+      const float de = ciede2000_lab(lab, pal[near[i]]);
+      if (de < bd) bd = de, best = near[i];
+    }
+    return best;
+  }
   static constexpr float FAR[3] = {1e9f, 1e9f, 1e9f};
 };
 
@@ -173,10 +198,51 @@ void refine(const Image& im, Palette* pal, int used_from) {
   }
 }
 
+std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dither, float level, bool by_eye);
+
+// libimagequant's colours for the sample at a speed, black fixed or not,
+// posterised to 4 bits: black at 0, the others from *first_used on (unused
+// entries black before them). false when nothing could be chosen.
+bool liq_colours(const Image& sample, int speed, bool fix_black, Palette* pal, int* first_used) {
+  std::vector<uint8_t> rgba = rgba_of(sample);
+  Liq<liq_attr> attr(liq_attr_create());
+  liq_set_max_colors(attr.get(), 16);
+  liq_set_min_posterization(attr.get(), 4);
+  liq_set_speed(attr.get(), speed);
+  Liq<liq_image> img(liq_image_create_rgba(attr.get(), rgba.data(), sample.w, sample.h, 0));
+  liq_result* raw = nullptr;
+  if (img == nullptr || (fix_black && liq_image_add_fixed_color(img.get(), liq_color{0, 0, 0, 255}) != LIQ_OK) ||
+      liq_image_quantize(img.get(), attr.get(), &raw) != LIQ_OK)
+    return false;
+  Liq<liq_result> res(raw);
+  const liq_palette* lp = liq_get_palette(res.get());
+  const int count = static_cast<int>(std::min(lp->count, 16u));
+  std::vector<std::array<int, 3>> others;
+  bool black_seen = false;
+  for (int i = 0; i < count; ++i) {
+    const std::array<int, 3> c{to_4bit(lp->entries[i].r), to_4bit(lp->entries[i].g), to_4bit(lp->entries[i].b)};
+    if (luma(c) == 0 && !black_seen) black_seen = true;
+    else others.push_back(c);
+  }
+  if (others.size() > 15) {
+    // Sixteen without black: the first goes, the most used (libimagequant
+    // lists them so). Its neighbours take its pixels and the refinement
+    // moves one onto them; over the wallpapers this measures better than
+    // dropping the least used, and the other way is there to compare.
+    others.erase(others.begin());
+  }
+  *pal = Palette{};
+  *first_used = 16 - static_cast<int>(others.size());
+  std::copy(others.begin(), others.end(), pal->begin() + *first_used);
+  return true;
+}
+
 }  // namespace
 
-Quantised quantise(const Image& fitted, Dither dither, float level) {
+Quantised quantise(const Image& fitted, Dither dither, float level,
+                   const std::function<bool(const Quantised&)>& acceptable) {
   Quantised q;
+  level = std::clamp(level, 0.0f, 1.0f);
   // Sixteen colours are chosen as well from every other pixel of every
   // other line (no averaging: the extremes stay), in a quarter of the time.
   const int step = fitted.w >= 128 && fitted.h >= 128 ? 2 : 1;
@@ -188,49 +254,73 @@ Quantised quantise(const Image& fitted, Dither dither, float level) {
       const uint8_t* p = &fitted.rgb[(static_cast<size_t>(y) * fitted.w + x) * 3];
       sample.rgb.insert(sample.rgb.end(), p, p + 3);
     }
-  std::vector<uint8_t> rgba = rgba_of(sample);
-  Liq<liq_attr> attr(liq_attr_create());
-  liq_set_max_colors(attr.get(), 16);
-  liq_set_min_posterization(attr.get(), 4);
-  liq_set_speed(attr.get(), 8);
-  Liq<liq_image> img(liq_image_create_rgba(attr.get(), rgba.data(), sample.w, sample.h, 0));
-  liq_result* raw = nullptr;
-  if (img == nullptr || liq_image_add_fixed_color(img.get(), liq_color{0, 0, 0, 255}) != LIQ_OK ||
-      liq_image_quantize(img.get(), attr.get(), &raw) != LIQ_OK) {
+  // Two ways of choosing: quickly with black among the sixteen (the
+  // background shows it anyway), and more carefully leaving black out,
+  // which places the fifteen better in many a light picture but worse in
+  // others. Each is compared by the sample dithered onto the colours
+  // nearest in CIELAB (a sixth of the time of the whole picture by
+  // CIEDE2000; over the wallpapers the same one wins), measured, CIEDE2000
+  // mean and a quarter of the 95th percentile; the closer is then dithered
+  // in full by CIEDE2000 and kept, or the other if only that one is
+  // acceptable (a picture shown exactly ends the search).
+  std::vector<float> sample_lab(sample.rgb.size());
+  const FastLab& lab_of = fast_lab();
+  for (size_t i = 0; i < sample.rgb.size(); i += 3)
+    lab_of(sample.rgb[i], sample.rgb[i + 1], sample.rgb[i + 2], &sample_lab[i]);
+  std::vector<float> differences(sample.rgb.size() / 3);
+  struct Way {
+    int speed;
+    bool fix_black;
+  };
+  constexpr Way WAYS[] = {{8, true}, {4, false}};
+  struct Made {
+    Quantised q;
+    double score;
+  };
+  std::vector<Made> made;
+  for (const Way& way : WAYS) {
+    Made c;
+    int first_used = 0;
+    if (!liq_colours(sample, way.speed, way.fix_black, &c.q.pal, &first_used)) continue;
+    refine(sample, &c.q.pal, first_used);
+    // The refined colours in the game's order again.
+    std::stable_sort(c.q.pal.begin() + 1, c.q.pal.end(),
+                     [](const std::array<int, 3>& a, const std::array<int, 3>& b) { return luma(a) < luma(b); });
+    const std::vector<uint8_t> shown = remap(sample, c.q.pal, dither, level, false);
+    float pal_lab[16][3];
+    for (int k = 0; k < 16; ++k) lab_of_4bit(c.q.pal[k], pal_lab[k]);
+    for (size_t i = 0; i < shown.size(); ++i) differences[i] = ciede2000_lab(&sample_lab[i * 3], pal_lab[shown[i]]);
+    const Quality m = quality_of(differences);
+    c.score = m.mean + m.p95 / 4;
+    made.push_back(std::move(c));
+    if (made.back().score == 0 && !acceptable) break;
+  }
+  if (made.empty()) {
     // Nothing to choose from (cannot happen with a real image): all black.
     q.index.assign(static_cast<size_t>(fitted.w) * fitted.h, 0);
     return q;
   }
-  Liq<liq_result> res(raw);
-  const liq_palette* lp = liq_get_palette(res.get());
-  const int count = static_cast<int>(std::min(lp->count, 16u));
-  std::vector<std::array<int, 3>> colours;
-  for (int i = 0; i < count; ++i)
-    colours.push_back({to_4bit(lp->entries[i].r), to_4bit(lp->entries[i].g), to_4bit(lp->entries[i].b)});
-  // Black goes to 0 (the first black libimagequant gives, the fixed one);
-  // unused entries sit black after it, so the brightest is colour 15 (the
-  // mat of the fourth stage).
-  std::vector<std::array<int, 3>> others;
-  bool black_seen = false;
-  for (const auto& c : colours) {
-    if (luma(c) == 0 && !black_seen) black_seen = true;
-    else others.push_back(c);
+  std::stable_sort(made.begin(), made.end(), [](const Made& a, const Made& b) { return a.score < b.score; });
+  for (size_t k = 0; k < made.size(); ++k) {
+    Made& c = made[k];
+    c.q.index = remap(fitted, c.q.pal, dither, level, true);
+    if (!acceptable || acceptable(c.q)) return std::move(c.q);
+    if (k == 0) q = c.q;  // the closest, should none be acceptable
   }
-  if (others.size() > 15) others.erase(others.begin());
-  const int first_used = 16 - static_cast<int>(others.size());
-  std::copy(others.begin(), others.end(), q.pal.begin() + first_used);
-  refine(sample, &q.pal, first_used);
-  // The refined colours in the game's order again.
-  std::stable_sort(q.pal.begin() + 1, q.pal.end(),
-                   [](const std::array<int, 3>& a, const std::array<int, 3>& b) { return luma(a) < luma(b); });
-  q.index = remap_to(fitted, q.pal, dither, std::clamp(level, 0.0f, 1.0f));
   return q;
 }
 
 std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither dither, float level) {
+  return remap(fitted, pal, dither, level, true);
+}
+
+namespace {
+
+// by_eye: the nearest colour by CIEDE2000, else in CIELAB.
+std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dither, float level, bool by_eye) {
   if (dither == Dither::ordered) return dither_ordered(floats_of(fitted), fitted.w, fitted.h, pal, level);
   // Floyd-Steinberg in serpentine order on sRGB values, the nearest colour
-  // in CIELAB; an error large by a distance weighted for the eye is passed
+  // by CIEDE2000; an error large by a distance weighted for the eye is passed
   // on damped, so a colour the palette lacks does not spread as noise. The
   // limit lies where photos measure nearest their source while a smooth ramp
   // between two colours still mixes them; lower, the ramp bands.
@@ -255,10 +345,10 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
   }
   std::vector<int8_t> nearest(1 << (3 * KEY_BITS), -1);
   PaletteLab search;
+  float pal_lab[16][3];
   for (int c = 0; c < 16; ++c) {
-    float lab[3];
-    lab_of_4bit(pal[c], lab);
-    search.set(c, lab);
+    lab_of_4bit(pal[c], pal_lab[c]);
+    search.set(c, pal_lab[c]);
   }
   // Errors for the line below, by x + 1; the error for the next pixel on
   // the line and the line below's two newest sums stay in registers.
@@ -273,7 +363,7 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
       const float* err = &err_this[static_cast<size_t>(x + 1) * 3];
       float v[3];
       for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] * (1.0f / 255) + err[k] + carry[k], -0.1f, 1.1f);
-      // The nearest colour in CIELAB, looked up by the value to KEY_BITS a
+      // The nearest colour, looked up by the value to KEY_BITS a
       // component and worked out the first time it is met.
       int level[3];
       for (int k = 0; k < 3; ++k) level[k] = std::clamp(static_cast<int>(v[k] * KEY_MAX + 0.5f), 0, KEY_MAX);
@@ -281,7 +371,7 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
       if (nearest[key] < 0) {
         float lab[3];
         lab_of(key_level[level[0]], key_level[level[1]], key_level[level[2]], lab);
-        nearest[key] = static_cast<int8_t>(search.nearest(lab));
+        nearest[key] = static_cast<int8_t>(by_eye ? search.nearest_de2000(lab, pal_lab) : search.nearest(lab));
       }
       const int best = nearest[key];
       index[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(best);
@@ -308,5 +398,7 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
   }
   return index;
 }
+
+}  // namespace
 
 }  // namespace torva::pack

@@ -124,9 +124,10 @@ TEST(PackColours, BlackAtZeroFourBitComponentsBrightestLast) {
   }
 }
 
-TEST(PackColours, DiffusionKeepsASmoothRampsToneBetweenItsColours) {
-  // A ramp whose colours lie between the palette's: diffusion mixes the two
-  // nearest, so every 16 x 16 block keeps the ramp's mean tone (no bands).
+namespace {
+
+// A smooth ramp, 640 x 400, whose colours lie between 4-bit ones.
+Image smooth_ramp() {
   Image im = solid(640, 400, 0, 0, 0);
   for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 640; ++x) {
@@ -134,9 +135,12 @@ TEST(PackColours, DiffusionKeepsASmoothRampsToneBetweenItsColours) {
       const uint8_t c[3] = {v, v, static_cast<uint8_t>(v + 40)};
       std::copy_n(c, 3, &im.rgb[(y * 640 + x) * 3]);
     }
-  Palette pal{};
-  for (int i = 1; i < 16; ++i) pal[i] = {i, i, std::min(15, i + 2)};
-  const std::vector<uint8_t> index = remap_to(im, pal, Dither::diffusion, 1.0f);
+  return im;
+}
+
+// The largest difference of green, in 8-bit steps, between a 16 x 16
+// block's mean as shown and as the ramp has it.
+double worst_block_tone(const Image& im, const Palette& pal, const std::vector<uint8_t>& index) {
   double worst = 0;
   for (int by = 16; by < 384; by += 16)
     for (int bx = 0; bx < 640; bx += 16) {
@@ -148,7 +152,19 @@ TEST(PackColours, DiffusionKeepsASmoothRampsToneBetweenItsColours) {
         }
       worst = std::max(worst, std::abs(shown - source) / 256);
     }
-  EXPECT_LT(worst, 5.0);  // of 17 between two neighbours; with no diffusion 8.6
+  return worst;
+}
+
+}  // namespace
+
+TEST(PackColours, DiffusionKeepsASmoothRampsToneBetweenItsColours) {
+  // A ramp whose colours lie between the palette's: diffusion mixes the two
+  // nearest, so every 16 x 16 block keeps the ramp's mean tone (no bands).
+  const Image im = smooth_ramp();
+  Palette pal{};
+  for (int i = 1; i < 16; ++i) pal[i] = {i, i, std::min(15, i + 2)};
+  const std::vector<uint8_t> index = remap_to(im, pal, Dither::diffusion, 1.0f);
+  EXPECT_LT(worst_block_tone(im, pal, index), 5.0);  // of 17 between two neighbours; with no diffusion 8.6
 }
 
 TEST(PackColours, Ciede2000) {
@@ -161,6 +177,84 @@ TEST(PackColours, Ciede2000) {
   const uint8_t g1[3] = {100, 100, 100}, g2[3] = {110, 110, 110};
   EXPECT_GT(ciede2000(g1, g2), 2.5);
   EXPECT_LT(ciede2000(g1, g2), 4.5);
+}
+
+TEST(PackColours, Ciede2000OfLabAgreesWithTheFullFormula) {
+  // The quick form works the hues out as vectors; it must give what the
+  // formula's angles give: greys, opposite hues, the blues (where the
+  // rotation term acts), near pairs, and a sweep over the whole cube.
+  std::vector<std::array<uint8_t, 6>> pairs = {
+      {0, 0, 0, 255, 255, 255},     {128, 128, 128, 130, 128, 128}, {255, 0, 0, 0, 255, 255},
+      {0, 0, 255, 60, 60, 200},     {40, 40, 220, 20, 60, 230},     {0, 51, 204, 0, 68, 221},
+      {200, 30, 30, 200, 30, 31},   {30, 200, 30, 200, 30, 200},    {120, 120, 120, 120, 60, 180},
+      {255, 255, 0, 0, 0, 255},     {17, 17, 34, 0, 0, 0},          {90, 60, 200, 60, 90, 200},
+  };
+  uint32_t seed = 12345;
+  const auto next = [&] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23); };
+  for (int i = 0; i < 4000; ++i) pairs.push_back({next(), next(), next(), next(), next(), next()});
+  for (const auto& p : pairs) {
+    float a[3], b[3];
+    lab_of_srgb(&p[0], a);
+    lab_of_srgb(&p[3], b);
+    const double exact = ciede2000(&p[0], &p[3]);
+    EXPECT_NEAR(ciede2000_lab(a, b), exact, 0.005 + exact * 1e-4)
+        << +p[0] << "," << +p[1] << "," << +p[2] << " against " << +p[3] << "," << +p[4] << "," << +p[5];
+  }
+}
+
+TEST(PackColours, EachPixelTakesTheColourNearestByCiede2000) {
+  // Flat colours for which the palette's nearer colour in CIELAB is the
+  // farther by CIEDE2000 (a blue, a saturated green): the eye's choice wins.
+  struct Case {
+    uint8_t colour[3];
+    std::array<int, 3> nearer_in_lab, nearer_to_the_eye;
+  };
+  const Case cases[] = {
+      {{0, 51, 204}, {0, 4, 13}, {1, 3, 11}},
+      {{102, 153, 51}, {6, 8, 2}, {5, 9, 1}},
+  };
+  for (const Case& c : cases) {
+    const Image im = solid(64, 8, c.colour[0], c.colour[1], c.colour[2]);
+    Palette pal{};
+    pal[1] = c.nearer_in_lab;
+    pal[2] = c.nearer_to_the_eye;
+    for (Dither d : {Dither::none, Dither::diffusion}) {
+      const std::vector<uint8_t> index = remap_to(im, pal, d, d == Dither::none ? 0.0f : 1.0f);
+      size_t eyes = 0;
+      for (uint8_t i : index) eyes += i == 2;
+      // Diffusion mixes in the other now and then; most stay the eye's.
+      EXPECT_GE(eyes * 4, index.size() * (d == Dither::none ? 4 : 3)) << +c.colour[0] << " dither " << static_cast<int>(d);
+    }
+  }
+}
+
+TEST(PackColours, TheQuantiserKeepsASmoothRampsToneItself) {
+  // Whatever palette the quantiser settles on for a smooth ramp, every
+  // 16 x 16 block keeps its tone: a measure per pixel rewards less
+  // dithering, and banding must never be the price of a better figure.
+  const Image im = smooth_ramp();
+  const Quantised q = quantise(im, Dither::diffusion, 1.0f);
+  EXPECT_LT(worst_block_tone(im, q.pal, q.index), 5.0);
+}
+
+TEST(PackColours, QuantiseTakesWhatAcceptableAllowsAndOtherwiseItsBest) {
+  // A picture of many colours: a predicate allowing all changes nothing,
+  // and one refusing all still leaves the closest picture.
+  Image im = solid(256, 160, 0, 0, 0);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const uint8_t c[3] = {static_cast<uint8_t>(x), static_cast<uint8_t>(y * 255 / 159), static_cast<uint8_t>((x * y) % 256)};
+      std::copy_n(c, 3, &im.rgb[(y * 256 + x) * 3]);
+    }
+  const Quantised plain = quantise(im, Dither::diffusion, 1.0f);
+  int seen = 0;
+  const Quantised all = quantise(im, Dither::diffusion, 1.0f, [&](const Quantised&) { return ++seen, true; });
+  EXPECT_GE(seen, 1);
+  EXPECT_EQ(all.pal, plain.pal);
+  EXPECT_EQ(all.index, plain.index);
+  const Quantised none = quantise(im, Dither::diffusion, 1.0f, [](const Quantised&) { return false; });
+  EXPECT_EQ(none.pal, plain.pal);
+  EXPECT_EQ(none.index, plain.index);
 }
 
 TEST(PackReveal, TheGamesOwnPaletteSteps) {
