@@ -39,8 +39,9 @@ constexpr int CROP_X = 40, CROP_Y = 140, CROP = 240;
 constexpr double DARKEN = 0.35;
 
 const torva::PackFile* pack_file(const char* name) {
+  const torva::PackFile* files = torva::picture_pack();
   for (std::size_t i = 0; i < torva::PICTURE_PACK_COUNT; ++i)
-    if (std::strcmp(torva::PICTURE_PACK[i].name, name) == 0) return &torva::PICTURE_PACK[i];
+    if (std::strcmp(files[i].name, name) == 0) return &files[i];
   return nullptr;
 }
 

@@ -22,7 +22,7 @@ const PackFile* memory_pack = nullptr;
 std::size_t memory_pack_count = 0;
 
 const PackFile* find_in_pack(const char* name) {
-  const PackFile* files = memory_pack != nullptr ? memory_pack : PICTURE_PACK;
+  const PackFile* files = memory_pack != nullptr ? memory_pack : picture_pack();
   const std::size_t count = memory_pack != nullptr ? memory_pack_count : PICTURE_PACK_COUNT;
   for (std::size_t i = 0; i < count; ++i)
     if (std::strcmp(files[i].name, name) == 0) return &files[i];

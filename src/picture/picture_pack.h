@@ -12,7 +12,9 @@ struct PackFile {
   std::size_t size;
 };
 
-extern const PackFile PICTURE_PACK[];
+// PICTURE_PACK_COUNT files; the pictures' files are made at the first call
+// (a run that shows none, or that ends at once, makes none).
+const PackFile* picture_pack();
 extern const std::size_t PICTURE_PACK_COUNT;
 
 // A picture file made from its header and its pixels, two a byte (the left
