@@ -1,5 +1,6 @@
 #include "machine/font.h"
 
+#include <bit>
 #include <cstring>
 
 #include "machine/font_tables.h"
@@ -24,6 +25,35 @@ struct Loaded {
   int generation;
 };
 
+// Four bytes from at, the first lowest.
+inline uint64_t four_bytes(const uint8_t* at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+  }
+  return static_cast<uint64_t>(at[0]) | static_cast<uint64_t>(at[1]) << 8 | static_cast<uint64_t>(at[2]) << 16 |
+         static_cast<uint64_t>(at[3]) << 24;
+}
+// Those four bytes in the even bytes of eight, the odd ones zero.
+inline uint64_t spread(uint64_t v) {
+  v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+  return (v | v << 8) & 0x00FF00FF00FF00FFull;
+}
+
+// A glyph's rows of left and right halves, interleaved as the table keeps
+// them: eight bytes a step (the whole font is put together at the start).
+void interleave(uint8_t glyph[32], const uint8_t* left, const uint8_t* right) {
+  for (int r = 0; r < 16; r += 4) {
+    const uint64_t v = spread(four_bytes(left + r)) | spread(four_bytes(right + r)) << 8;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(glyph + 2 * r, &v, 8);
+    } else {
+      for (int b = 0; b < 8; ++b) glyph[2 * r + b] = static_cast<uint8_t>(v >> (8 * b));
+    }
+  }
+}
+
 // false, with t as it was, when data is no font.
 bool fill(Loaded& t, const uint8_t* data, size_t size) {
   if (size < HEAD_BYTES || std::memcmp(data, MAGIC, MAGIC_BYTES) != 0 || data[MAGIC_BYTES] > 1) return false;
@@ -45,10 +75,7 @@ bool fill(Loaded& t, const uint8_t* data, size_t size) {
   std::memset(&t, 0, sizeof t);
   for (size_t k = 0; k < n; ++k) {
     const size_t i = static_cast<size_t>(index_hi[k]) << 8 | index_lo[k];
-    for (int r = 0; r < 16; ++r) {
-      t.glyphs[i][2 * r] = left[16 * k + r];
-      t.glyphs[i][2 * r + 1] = right[16 * k + r];
-    }
+    interleave(t.glyphs[i], left + 16 * k, right + 16 * k);
     t.unicode[i] = static_cast<uint16_t>(unicode_hi[k] << 8 | unicode_lo[k]);
     t.wide[i] = wide[k] != 0;
   }

@@ -16,17 +16,19 @@ using font_data::jis_index;
 
 bool jis_valid(int j1, int j2) { return j1 >= 0x21 && j1 <= 0x7E && j2 >= 0x21 && j2 <= 0x7E; }
 
-// Unicode -> JIS of the font in use, sorted by Unicode; the first JIS code
-// wins a tie.
-const std::vector<std::pair<char32_t, uint16_t>>& unicode_index() {
-  static std::vector<std::pair<char32_t, uint16_t>> t;
+// Unicode -> JIS of the font in use: Unicode << 16 | JIS, sorted, so the
+// first JIS code of a character comes first.
+const std::vector<uint64_t>& unicode_index() {
+  static std::vector<uint64_t> t;
   static int made_for = -1;
   if (made_for != font_data::generation()) {
     t.clear();
+    t.reserve(font_data::JIS_CODES);
     for (int j1 = 0x21; j1 <= 0x7E; ++j1)
       for (int j2 = 0x21; j2 <= 0x7E; ++j2)
-        if (char32_t u = font_data::jis_unicode(jis_index(j1, j2))) t.emplace_back(u, static_cast<uint16_t>(j1 << 8 | j2));
-    std::stable_sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (char32_t u = font_data::jis_unicode(jis_index(j1, j2)))
+          t.push_back(static_cast<uint64_t>(u) << 16 | static_cast<uint64_t>(j1 << 8 | j2));
+    std::sort(t.begin(), t.end());
     made_for = font_data::generation();
   }
   return t;
@@ -35,8 +37,9 @@ const std::vector<std::pair<char32_t, uint16_t>>& unicode_index() {
 // The JIS code of a character as the table has it; 0 if none.
 uint16_t table_jis(char32_t c) {
   const auto& t = unicode_index();
-  auto it = std::lower_bound(t.begin(), t.end(), c, [](const auto& e, char32_t u) { return e.first < u; });
-  return (it != t.end() && it->first == c) ? it->second : 0;
+  const uint64_t key = static_cast<uint64_t>(c) << 16;
+  auto it = std::lower_bound(t.begin(), t.end(), key);
+  return (it != t.end() && (*it >> 16) == c) ? static_cast<uint16_t>(*it & 0xFFFF) : 0;
 }
 
 // Characters people type for a JIS code whose CP932 Unicode differs (the JIS
