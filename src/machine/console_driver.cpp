@@ -57,7 +57,34 @@ void Machine::console_locate(int x, int y) {
 }
 
 void Machine::console_write(const char* bytes, size_t n) {
-  for (size_t i = 0; i < n; ++i) console_putc(static_cast<uint8_t>(bytes[i]));
+  if (n == 0) return;
+  touch_text();
+  // The game's texts are mostly plain characters and whole sequences: those
+  // go straight in; the rest, and whatever a write leaves open, byte by byte.
+  for (size_t i = 0; i < n;) {
+    const uint8_t c = static_cast<uint8_t>(bytes[i]);
+    if (con.esc_state == ESC_NONE && con.sjis_lead == 0) {
+      if (c >= 0x20 && c < 0x7F) {
+        put_halfwidth(c);
+        ++i;
+        continue;
+      }
+      if (c == 0x1B && i + 1 < n && bytes[i + 1] == '[') {
+        size_t end = i + 2;
+        while (end < n && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        if (end < n) {
+          const size_t len = end - (i + 2);
+          con.esc_len = len < ESC_PARAMS_MAX ? len : ESC_PARAMS_MAX;
+          std::memcpy(con.esc_params, bytes + i + 2, con.esc_len);
+          run_escape(static_cast<uint8_t>(bytes[end]));
+          i = end + 1;
+          continue;
+        }
+      }
+    }
+    put_byte(c);
+    ++i;
+  }
 }
 
 void Machine::scroll_up() {
@@ -116,6 +143,21 @@ void Machine::put_fullwidth(uint8_t j1, uint8_t j2) {
 
 void Machine::console_putc(uint8_t c) {
   touch_text();
+  put_byte(c);
+}
+
+void Machine::put_halfwidth(uint8_t c) {
+  if (con.wrap_pending) {
+    con.x = 0;
+    advance_row();
+    con.wrap_pending = false;
+  }
+  put_glyph_cell(c);
+  if (con.x == TEXT_COLS - 1) con.wrap_pending = true;
+  else ++con.x;
+}
+
+void Machine::put_byte(uint8_t c) {
   if (con.esc_state == ESC_SEEN) {
     if (c == '[') {
       con.esc_state = ESC_CSI;
@@ -174,14 +216,7 @@ void Machine::console_putc(uint8_t c) {
     con.sjis_lead = c;
     return;
   }
-  if (con.wrap_pending) {
-    con.x = 0;
-    advance_row();
-    con.wrap_pending = false;
-  }
-  put_glyph_cell(c);
-  if (con.x == TEXT_COLS - 1) con.wrap_pending = true;
-  else ++con.x;
+  put_halfwidth(c);
 }
 
 void Machine::run_escape(uint8_t final_byte) {
