@@ -11,8 +11,10 @@
 namespace machine {
 
 // s whole to f (stdout, stderr), through stdio's buffer; then flushed when
-// flush is set.
+// flush is set. What goes to standard error comes after all that was
+// written to standard output before it (a run may gather its dumps there).
 inline void put_text(std::FILE* f, std::string_view s, bool flush = false) {
+  if (f == stderr) std::fflush(stdout);
   if (!s.empty()) std::fwrite(s.data(), 1, s.size(), f);
   if (flush) std::fflush(f);
 }

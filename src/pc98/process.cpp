@@ -4,6 +4,7 @@
 
 #include "machine/host_names.h"
 #include "machine/machine.h"
+#include "machine/plain_text.h"
 
 namespace torva {
 
@@ -12,7 +13,7 @@ void end_program(int status, bool farewell) { throw machine::ProgramExit{status,
 bool run_program(const std::string& program) { return machine::the_machine().run_child(program); }
 
 void tell_host(const std::string& utf8_line) {
-  std::fprintf(stderr, "torva: %s\n", machine::escape_controls(utf8_line).c_str());
+  machine::put_text(stderr, "torva: " + machine::escape_controls(utf8_line) + "\n");
 }
 
 std::string normal_path(const std::string& path) { return machine::absolute_path(path); }

@@ -418,7 +418,7 @@ void ScriptRunner::fail(const ScriptCommand& cmd, const std::string& what, const
 
 bool ScriptRunner::write_output(const std::string& file, const std::string& data, std::string* error) {
   if (file == "-") {
-    machine::put_text(stdout, data, true);
+    machine::put_text(stdout, data, from_stdin_ || !gather_output);
     return true;
   }
   // The sink the tests write to when only the run matters.

@@ -42,6 +42,10 @@ class ScriptRunner : public ScriptFeed {
   // A recording from anyone, played back (set before loading): it writes
   // no files, and a cut last line is left out.
   bool replay = false;
+  // `screen -` and `state -` of a script file gather in standard output's
+  // buffer instead of a write each: a headless run's output is read once
+  // it ends. Standard input's commands flush each, as the answer follows.
+  bool gather_output = false;
   // The end of the script ends the run, as a closed window does; false lets
   // the game go on with the front-end's own input (a resumed game, a save
   // state replayed).
