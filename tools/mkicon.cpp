@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,8 +57,14 @@ bool load_first_picture(machine::Machine& m) {
     for (int ch = 0; ch < 3; ++ch) m.palette[i][ch] = list->data[9 + i * 3 + ch];
   const torva::PackFile* pic = pack_file(name);
   if (!pic || pic->size < 15) return false;
+  // A built-in picture keeps its pixels: its file made whole here.
+  const std::unique_ptr<const unsigned char[]> made(
+      pic->pixels != nullptr
+          ? torva::picture_of_pixels(pic->pixels->header, pic->pixels->pixels, pic->pixels->w, pic->pixels->h)
+          : nullptr);
+  const unsigned char* data = made ? made.get() : pic->data;
   int l, t, r, b;
-  std::string header(reinterpret_cast<const char*>(pic->data), 15);
+  std::string header(reinterpret_cast<const char*>(data), 15);
   if (std::sscanf(header.c_str(), "%3d,%3d,%3d,%3d", &l, &t, &r, &b) != 4) return false;
   std::size_t at = 15;
   int cols = (r - l) / 8 + 1;
@@ -66,7 +73,7 @@ bool load_first_picture(machine::Machine& m) {
       for (int p = 0; p < 4; ++p) {
         if (at >= pic->size) return true;
         int col = l / 8 + c;
-        if (y >= 0 && y < machine::SCREEN_H && col >= 0 && col < 80) m.plane[p][y * 80 + col] = pic->data[at];
+        if (y >= 0 && y < machine::SCREEN_H && col >= 0 && col < 80) m.plane[p][y * 80 + col] = data[at];
         ++at;
       }
   return true;

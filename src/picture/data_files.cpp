@@ -62,6 +62,7 @@ std::FILE* open_data_file(const char* name) {
   if (builtin_pack_in_use) {
     const PackFile* f = find_in_pack(name);
     if (f == nullptr) return nullptr;
+    if (f->pixels != nullptr) return open_pack_pixels(*f->pixels);
     return open_memory(f->data, f->size);
   }
   return open_file(gs.data_dir + name);
