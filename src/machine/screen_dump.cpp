@@ -113,13 +113,30 @@ bool text_at(const Machine& m, int x, int y, const std::vector<uint16_t>& cells)
 
 bool find_text_in_row(const Machine& m, const std::vector<uint16_t>& cells, int row, int* x) {
   if (row < 0 || row >= TEXT_ROWS) return false;
-  // The first cell rules out most places at once (scripts search often).
+  const int places = TEXT_COLS - static_cast<int>(cells.size()) + 1;
+  auto found_at = [&](int col) {
+    if (!text_at(m, col, row, cells)) return false;
+    if (x) *x = col;
+    return true;
+  };
+  // The first cell rules out most places at once (scripts search often):
+  // its low byte is looked for in the row's bytes, and only a cell's own
+  // low byte (an even offset) is a place.
   const uint16_t first = cells.empty() ? 0 : as_read(cells[0]);
-  for (int col = 0; col + static_cast<int>(cells.size()) <= TEXT_COLS; ++col)
-    if ((cells.empty() || as_read(m.cell_code(col, row)) == first) && text_at(m, col, row, cells)) {
-      if (x) *x = col;
-      return true;
+  if (!cells.empty() && first != 0x20) {
+    const uint8_t* row_bytes = m.text_code + cell_offset(0, row);
+    const uint8_t lo = static_cast<uint8_t>(first & 0xFF);
+    for (int at = 0; at < places * 2;) {
+      const void* hit = std::memchr(row_bytes + at, lo, static_cast<size_t>(places * 2 - at));
+      if (hit == nullptr) return false;
+      at = static_cast<int>(static_cast<const uint8_t*>(hit) - row_bytes);
+      if (at % 2 == 0 && m.cell_code(at / 2, row) == first && found_at(at / 2)) return true;
+      ++at;
     }
+    return false;
+  }
+  for (int col = 0; col < places; ++col)
+    if ((cells.empty() || as_read(m.cell_code(col, row)) == first) && found_at(col)) return true;
   return false;
 }
 
