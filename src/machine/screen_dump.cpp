@@ -14,32 +14,35 @@ uint16_t as_read(uint16_t word) { return word == 0 ? 0x20 : word; }
 
 namespace {
 
-// Row y's dump, appended to s.
+// Row y's dump, appended to s (made in place: at most four bytes a cell).
 void append_row(const Machine& m, int y, std::string& s) {
+  char line[TEXT_COLS * 4];
+  char* at = line;
   for (int x = 0; x < TEXT_COLS; ++x) {
     const uint16_t w = m.cell_code(x, y);
     const uint8_t lo = w & 0xFF, hi = w >> 8;
     if (hi == 0) {
       if (lo > 0x20 && lo < 0x7F)
-        s += static_cast<char>(lo);
+        *at++ = static_cast<char>(lo);
       else if (lo >= 0xA1 && lo <= 0xDF)
-        append_utf8(s, 0xFF61 + (lo - 0xA1));
+        at = put_utf8(at, 0xFF61 + (lo - 0xA1));
       else
-        s += ' ';
+        *at++ = ' ';
     } else if (lo & 0x80) {
       // Right half: shown with its left half, when that stands beside it.
       const uint8_t j1 = static_cast<uint8_t>((lo & 0x7F) + 0x20);
       const bool partnered = x > 0 && m.cell_code(x - 1, y) == (w & ~0x80);
-      if (!partnered || jis_to_unicode(j1, hi) == 0 || !jis_wide(j1, hi)) s += ' ';
+      if (!partnered || jis_to_unicode(j1, hi) == 0 || !jis_wide(j1, hi)) *at++ = ' ';
     } else {
       const char32_t c = jis_to_unicode(static_cast<uint8_t>(lo + 0x20), hi);
       const bool partnered = x + 1 < TEXT_COLS && m.cell_code(x + 1, y) == (w | 0x80);
       if (partnered && c != 0)
-        append_utf8(s, c);
+        at = put_utf8(at, c);
       else
-        s += ' ';
+        *at++ = ' ';
     }
   }
+  s.append(line, static_cast<size_t>(at - line));
 }
 
 constexpr size_t ROW_BYTES = TEXT_COLS * 2;  // one row of one text plane
