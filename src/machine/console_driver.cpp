@@ -14,6 +14,15 @@ constexpr int ESC_SEEN = 1;  // ESC read, waiting for '['
 constexpr int ESC_CSI = 2;   // ESC [ read, collecting parameters
 constexpr size_t ESC_PARAMS_MAX = ConsoleState::ESC_PARAMS_MAX;
 
+// The JIS code of a Shift-JIS pair the console shows, or 0 when the pair is
+// none.
+uint16_t jis_of_pair(uint8_t lead, uint8_t trail) {
+  if (trail < 0x40 || trail > 0xFC || trail == 0x7F) return 0;
+  const uint16_t jis = sjis_to_jis(lead, trail);
+  const uint8_t j1 = static_cast<uint8_t>(jis >> 8), j2 = static_cast<uint8_t>(jis & 0xFF);
+  return j1 >= 0x21 && j1 <= 0x7E && j2 >= 0x21 && j2 <= 0x7E ? jis : 0;
+}
+
 // ANSI colour order (30..37) to the PC-98 colour bits G R B.
 constexpr uint8_t ANSI_TO_PC98[8] = {0, 2, 4, 6, 1, 3, 5, 7};
 
@@ -68,6 +77,13 @@ void Machine::console_write(const char* bytes, size_t n) {
         put_halfwidth(c);
         ++i;
         continue;
+      }
+      if (sjis_lead(c) && i + 1 < n) {
+        if (const uint16_t jis = jis_of_pair(c, static_cast<uint8_t>(bytes[i + 1]))) {
+          put_fullwidth(static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis & 0xFF));
+          i += 2;
+          continue;
+        }
       }
       if (c == 0x1B && i + 1 < n && bytes[i + 1] == '[') {
         size_t end = i + 2;
@@ -177,15 +193,11 @@ void Machine::put_byte(uint8_t c) {
     return;
   }
   if (con.sjis_lead != 0) {
-    uint8_t lead = con.sjis_lead;
+    const uint8_t lead = con.sjis_lead;
     con.sjis_lead = 0;
-    if (c >= 0x40 && c <= 0xFC && c != 0x7F) {
-      uint16_t jis = sjis_to_jis(lead, c);
-      uint8_t j1 = static_cast<uint8_t>(jis >> 8), j2 = static_cast<uint8_t>(jis & 0xFF);
-      if (j1 >= 0x21 && j1 <= 0x7E && j2 >= 0x21 && j2 <= 0x7E) {
-        put_fullwidth(j1, j2);
-        return;
-      }
+    if (const uint16_t jis = jis_of_pair(lead, c)) {
+      put_fullwidth(static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis & 0xFF));
+      return;
     }
     // Not a valid pair: the lead byte is dropped and c read on its own.
   }

@@ -99,7 +99,8 @@ TEST(ConsoleEscapes, AStreamCutAnywhereEndsTheSame) {
   for (const char* piece : {"\x1b[2J", "plain text ", "\x1b[1;31mred\x1b[0m", "\x1b[10;70H", "wraps past the end",
                             "\x1b[>1l\x1b[>5h", "\x82\xa0\x82\xa2", "\x1b[7;32;44m", "\x07", "\r\n",
                             "\x1b[5;5f", "\x1b[2K", "\x1b[K", "\x1b[1J", "\x1b[3A\x1b[2C\x1b[B\x1b[D", "\x1bX",
-                            "\x1b[\x1b[33m", "\x81", "A", "\x1b[123456789012345678901234567890123456789;32m", "\xb1\xb2",
+                            "\x1b[\x1b[33m", "\x81", "A", "\x81\x7f", "\x9f ", "\xfc\xfc", "\xa1",
+                            "\x1b[123456789012345678901234567890123456789;32m", "\xb1\xb2",
                             "\x1b[", "\x1b[24;1H\n\n\n", "end\x08\x08!"})
     stream += piece;
   struct Seen {
