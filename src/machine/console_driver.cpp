@@ -26,6 +26,19 @@ uint16_t jis_of_pair(uint8_t lead, uint8_t trail) {
 // ANSI colour order (30..37) to the PC-98 colour bits G R B.
 constexpr uint8_t ANSI_TO_PC98[8] = {0, 2, 4, 6, 1, 3, 5, 7};
 
+// The attribute a with one number of an "m" sequence applied.
+uint8_t with_attribute(uint8_t a, int v) {
+  if (v == 0) return ATTR_DEFAULT;
+  if (v == 2) return static_cast<uint8_t>(a | ATTR_VLINE);
+  if (v == 4) return static_cast<uint8_t>(a | ATTR_UNDERLINE);
+  if (v == 5) return static_cast<uint8_t>(a | ATTR_BLINK);
+  if (v == 7) return static_cast<uint8_t>(a | ATTR_REVERSE);
+  if (v == 8) return static_cast<uint8_t>(a & ~ATTR_VISIBLE);
+  if (v >= 30 && v <= 37) return static_cast<uint8_t>((a & 0x1F) | (ANSI_TO_PC98[v - 30] << 5));
+  if (v >= 40 && v <= 47) return static_cast<uint8_t>((a & 0x1F) | (ANSI_TO_PC98[v - 40] << 5) | ATTR_REVERSE);
+  return a;
+}
+
 // A sequence's numbers, at least one; kept in place, since the game sends
 // a sequence for nearly every colour change.
 struct Params {
@@ -234,6 +247,11 @@ void Machine::put_byte(uint8_t c) {
 void Machine::run_escape(uint8_t final_byte) {
   const char* p = con.esc_params;
   const size_t len = con.esc_len;
+  // One two-digit number, as each colour change of the game sends.
+  if (final_byte == 'm' && len == 2 && p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9') {
+    con.attr = with_attribute(ATTR_DEFAULT, (p[0] - '0') * 10 + (p[1] - '0'));
+    return;
+  }
   bool private_mode = len > 0 && p[0] == '>';
   const Params args = private_mode ? split_params(p + 1, len - 1) : split_params(p, len);
   auto blank_cells = [&](int from, int to) {  // cell indices, inclusive
@@ -249,17 +267,7 @@ void Machine::run_escape(uint8_t final_byte) {
     case 'm': {
       // Each sequence starts from the default: attributes do not add up.
       uint8_t a = ATTR_DEFAULT;
-      for (int v : args) {
-        if (v == 0) a = ATTR_DEFAULT;
-        else if (v == 2) a = static_cast<uint8_t>(a | ATTR_VLINE);
-        else if (v == 4) a = static_cast<uint8_t>(a | ATTR_UNDERLINE);
-        else if (v == 5) a = static_cast<uint8_t>(a | ATTR_BLINK);
-        else if (v == 7) a = static_cast<uint8_t>(a | ATTR_REVERSE);
-        else if (v == 8) a = static_cast<uint8_t>(a & ~ATTR_VISIBLE);
-        else if (v >= 30 && v <= 37) a = static_cast<uint8_t>((a & 0x1F) | (ANSI_TO_PC98[v - 30] << 5));
-        else if (v >= 40 && v <= 47)
-          a = static_cast<uint8_t>((a & 0x1F) | (ANSI_TO_PC98[v - 40] << 5) | ATTR_REVERSE);
-      }
+      for (int v : args) a = with_attribute(a, v);
       con.attr = a;
       return;
     }

@@ -1,5 +1,6 @@
 #include "picture/picture_pack.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -34,10 +35,11 @@ void put_groups(const unsigned char* pixels, std::size_t first, std::size_t coun
   const unsigned char* eight = pixels + first * 4;
   for (std::size_t g = 0; g < count; ++g, eight += 4, out += 4) {
     const uint32_t v = group_of(eight);
-    out[0] = static_cast<unsigned char>(v);
-    out[1] = static_cast<unsigned char>(v >> 8);
-    out[2] = static_cast<unsigned char>(v >> 16);
-    out[3] = static_cast<unsigned char>(v >> 24);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, &v, 4);
+    } else {
+      for (int p = 0; p < 4; ++p) out[p] = static_cast<unsigned char>(v >> (8 * p));
+    }
   }
 }
 

@@ -62,6 +62,9 @@ TEST(ConsoleEscapes, AttributesDoNotAccumulate) {
       {"\x1b[7m", 0xE5},      {"\x1b[31m\x1b[7m", 0xE5}, {"\x1b[31;7m", 0x45},
       {"\x1b[41m\x1b[0m", 0xE1}, {"\x1b[44m\x1b[m", 0xE1},  {"\x1b[33m\x1b[32m", 0x81},
       {"\x1b[7;0m", 0xE1},
+      // One number of two digits, as set_color sends, whatever it is.
+      {"\x1b[08m", 0xE0}, {"\x1b[05m", 0xE3}, {"\x1b[00m", 0xE1}, {"\x1b[99m", 0xE1}, {"\x1b[31m\x1b[30m", 0x01},
+      {"\x1b[37m\x1b[47m", 0xE5}, {"\x1b[7m\x1b[12m", 0xE1},
   };
   for (const auto& c : cases) {
     test::TestMachine tm;
