@@ -63,5 +63,5 @@ def speed(name, ticks, v, aim, extra=""):
     print("  = min %.0f / median %.0f / max %.0f x real time; past start-up, median %.0f x (aim >= %d x)" % (
         game_s / c, game_s / b, game_s / a, game_s / max(b - s, 1e-9), aim))
 speed("60-second round with until:   ", round_ticks, rnd, 15000)
-speed("whole game, state every step: ", game_ticks, game, 2000, ", %d commands, %d state dumps," % (commands, states))
+speed("whole game, state every step: ", game_ticks, game, 6000, ", %d commands, %d state dumps," % (commands, states))
 PY

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,8 +40,9 @@ constexpr int CROP_X = 40, CROP_Y = 140, CROP = 240;
 constexpr double DARKEN = 0.35;
 
 const torva::PackFile* pack_file(const char* name) {
+  const torva::PackFile* files = torva::picture_pack();
   for (std::size_t i = 0; i < torva::PICTURE_PACK_COUNT; ++i)
-    if (std::strcmp(torva::PICTURE_PACK[i].name, name) == 0) return &torva::PICTURE_PACK[i];
+    if (std::strcmp(files[i].name, name) == 0) return &files[i];
   return nullptr;
 }
 
@@ -50,13 +52,19 @@ bool load_first_picture(machine::Machine& m) {
   const torva::PackFile* list = pack_file("rgb.dat");
   if (!list || list->size < 1 + 8 + 48) return false;
   char name[9] = {};
-  std::memcpy(name, list->bytes() + 1, 8);
+  std::memcpy(name, list->data + 1, 8);
   for (int i = 0; i < 16; ++i)
-    for (int ch = 0; ch < 3; ++ch) m.palette[i][ch] = list->bytes()[9 + i * 3 + ch];
+    for (int ch = 0; ch < 3; ++ch) m.palette[i][ch] = list->data[9 + i * 3 + ch];
   const torva::PackFile* pic = pack_file(name);
   if (!pic || pic->size < 15) return false;
+  // A built-in picture keeps its pixels: its file made whole here.
+  const std::unique_ptr<const unsigned char[]> made(
+      pic->pixels != nullptr
+          ? torva::picture_of_pixels(pic->pixels->header, pic->pixels->pixels, pic->pixels->w, pic->pixels->h)
+          : nullptr);
+  const unsigned char* data = made ? made.get() : pic->data;
   int l, t, r, b;
-  std::string header(reinterpret_cast<const char*>(pic->bytes()), 15);
+  std::string header(reinterpret_cast<const char*>(data), 15);
   if (std::sscanf(header.c_str(), "%3d,%3d,%3d,%3d", &l, &t, &r, &b) != 4) return false;
   std::size_t at = 15;
   int cols = (r - l) / 8 + 1;
@@ -65,7 +73,7 @@ bool load_first_picture(machine::Machine& m) {
       for (int p = 0; p < 4; ++p) {
         if (at >= pic->size) return true;
         int col = l / 8 + c;
-        if (y >= 0 && y < machine::SCREEN_H && col >= 0 && col < 80) m.plane[p][y * 80 + col] = pic->bytes()[at];
+        if (y >= 0 && y < machine::SCREEN_H && col >= 0 && col < 80) m.plane[p][y * 80 + col] = data[at];
         ++at;
       }
   return true;

@@ -765,7 +765,7 @@ void put_bytes(std::string& src, const std::vector<uint8_t>& bytes) {
 }
 
 // rgb.dat as it is; each picture as its header and its pixels, two a byte,
-// made into its file when the game first opens it (picture_of_pixels).
+// whose file's bytes are made as the game reads them (open_pack_pixels).
 std::string pack_source(const std::vector<uint8_t>& list, const std::vector<Picture>& pics) {
   std::string src =
       "// Made by tools/mkpictures: the built-in picture pack. Do not edit.\n"
@@ -785,20 +785,18 @@ std::string pack_source(const std::vector<uint8_t>& list, const std::vector<Pict
     put_bytes(src, pixels);
     src += ";\n";
   }
-  for (size_t i = 0; i < pics.size(); ++i) {
-    const std::string n = std::to_string(i);
-    src += "const unsigned char* picture_" + n + "() {\n  static const unsigned char* const made = picture_of_pixels(\"" +
-           headers[i] + "\", reinterpret_cast<const unsigned char*>(PIXELS_" + n + "), " + std::to_string(pics[i].w) +
-           ", " + std::to_string(pics[i].h) + ");\n  return made;\n}\n";
-  }
-  src += "}  // namespace\n\nconst PackFile PICTURE_PACK[] = {\n";
-  src += "    {\"rgb.dat\", reinterpret_cast<const unsigned char*>(LIST), " + std::to_string(list.size()) + "},\n";
+  src += "const PackPixels PICTURES[] = {\n";
+  for (size_t i = 0; i < pics.size(); ++i)
+    src += "    {\"" + headers[i] + "\", reinterpret_cast<const unsigned char*>(PIXELS_" + std::to_string(i) + "), " +
+           std::to_string(pics[i].w) + ", " + std::to_string(pics[i].h) + "},\n";
+  src += "};\n}  // namespace\n\nconst PackFile* picture_pack() {\n  static const PackFile files[] = {\n";
+  src += "      {\"rgb.dat\", reinterpret_cast<const unsigned char*>(LIST), " + std::to_string(list.size()) + "},\n";
   for (size_t i = 0; i < pics.size(); ++i) {
     const std::string w = std::to_string(pics[i].w), h = std::to_string(pics[i].h);
-    src += "    {\"" + pics[i].name + "\", nullptr, picture_file_size(" + std::to_string(headers[i].size()) + ", " + w +
-           ", " + h + "), picture_" + std::to_string(i) + "},\n";
+    src += "      {\"" + pics[i].name + "\", nullptr, picture_file_size(" + std::to_string(headers[i].size()) + ", " + w +
+           ", " + h + "), &PICTURES[" + std::to_string(i) + "]},\n";
   }
-  src += "};\nconst std::size_t PICTURE_PACK_COUNT = " + std::to_string(pics.size() + 1) + ";\n\n}  // namespace torva\n";
+  src += "  };\n  return files;\n}\nconst std::size_t PICTURE_PACK_COUNT = " + std::to_string(pics.size() + 1) + ";\n\n}  // namespace torva\n";
   return src;
 }
 

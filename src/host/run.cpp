@@ -303,6 +303,14 @@ int run_program(int argc, char** argv) {
     // unknown option is; no display or terminal here is the run's.
     return missing ? 2 : 1;
   }
+  // A headless script's dumps to standard output in a few large writes
+  // (nothing has been written there yet; stdio takes no size without a
+  // buffer).
+  if (script_ptr != nullptr && *options.script != "-" && frontend.name == "headless") {
+    static char gathered[1 << 16];
+    script.gather_output = true;
+    std::setvbuf(stdout, gathered, _IOFBF, sizeof gathered);
+  }
   return run(options, std::move(frontend), std::move(recorder), resume.journal != nullptr ? &resume : nullptr);
 }
 

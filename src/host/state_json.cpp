@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
 #include "machine/machine.h"
 #include "state/game_state.h"
@@ -114,26 +115,54 @@ class KeptMatrix {
   size_t len_ = 0;
 };
 
+// A list of at most N numbers as JSON, kept as the matrix is (the bells'
+// ticks: up to 64 numbers of five digits, changed only by a bell; the
+// columns' fill).
+template <typename T, size_t N>
+class KeptList {
+ public:
+  static constexpr size_t ROOM = array_room(N);
+  void put(Out& o, const T* a, size_t n) {
+    if (!valid_ || n != n_ || std::memcmp(kept_, a, n * sizeof(T)) != 0) {
+      std::memcpy(kept_, a, n * sizeof(T));
+      n_ = n;
+      len_ = static_cast<size_t>(put_array(text_, a, n) - text_);
+      valid_ = true;
+    }
+    o.bytes(text_, len_);
+  }
+
+ private:
+  bool valid_ = false;
+  T kept_[N] = {};
+  size_t n_ = 0;
+  char text_[ROOM] = {};
+  size_t len_ = 0;
+};
+
 template <typename T, size_t R, size_t C>
 KeptMatrix<T, R, C> kept_for(const T (&)[R][C]);
 
 using BoardText = decltype(kept_for(torva::game_state.board));
 using MarksText = decltype(kept_for(torva::game_state.cleared_marks));
 using PaletteText = decltype(kept_for(machine::the_machine().palette));
+using BellsText = KeptList<uint16_t, machine::Machine::BELL_LOG>;
+using FillText = KeptList<int16_t, sizeof torva::game_state.column_fill / sizeof torva::game_state.column_fill[0]>;
 
 // The names and the 13 scalars (far less than 1024), the short arrays.
 #define TORVA_ROOM_OF(a) array_room(sizeof(a) / sizeof((a)[0]))
-constexpr size_t REST_ROOM = 1024 + TORVA_ROOM_OF(torva::game_state.column_fill) +
-                             TORVA_ROOM_OF(torva::game_state.sel_x) + TORVA_ROOM_OF(torva::game_state.sel_y) +
-                             TORVA_ROOM_OF(torva::game_state.mix_colors) + array_room(machine::Machine::BELL_LOG);
+constexpr size_t REST_ROOM = 1024 + TORVA_ROOM_OF(torva::game_state.sel_x) + TORVA_ROOM_OF(torva::game_state.sel_y) +
+                             TORVA_ROOM_OF(torva::game_state.mix_colors);
 #undef TORVA_ROOM_OF
-constexpr size_t ROOM = BoardText::ROOM + MarksText::ROOM + PaletteText::ROOM + REST_ROOM;
+constexpr size_t ROOM = BoardText::ROOM + MarksText::ROOM + PaletteText::ROOM + BellsText::ROOM + FillText::ROOM + REST_ROOM;
 
 // What one dump keeps for the next.
 struct Kept {
   BoardText board;
   MarksText marks;
   PaletteText palette;
+  BellsText bells;
+  FillText fill;
   char buffer[ROOM];
   std::string text;
 };
@@ -152,7 +181,8 @@ const std::string& state_json() {
   kept.board.put(o, g.board);
   o.raw(",\"cleared_marks\":");
   kept.marks.put(o, g.cleared_marks);
-  o.raw(",\"column_fill\":").array(g.column_fill);
+  o.raw(",\"column_fill\":");
+  kept.fill.put(o, g.column_fill, std::size(g.column_fill));
   o.raw(",\"score\":").num(g.score).raw(",\"stage\":").num(g.stage).raw(",\"start_stage\":").num(g.start_stage);
   o.raw(",\"reveal_steps\":").num(g.reveal_steps).raw(",\"training_mode\":").num(g.training_mode);
   o.raw(",\"game_finished\":").num(g.game_finished).raw(",\"reload_stage\":").num(g.reload_stage);
@@ -167,7 +197,8 @@ const std::string& state_json() {
   if (m.graphics_display) o.raw(",\"graphics_on\":true");
   else o.raw(",\"graphics_on\":false");
   o.raw(",\"bells\":").num(static_cast<long long>(m.bells()));
-  o.raw(",\"bell_ticks\":").array(bell_ticks, static_cast<size_t>(bells_kept));
+  o.raw(",\"bell_ticks\":");
+  kept.bells.put(o, bell_ticks, static_cast<size_t>(bells_kept));
   o.raw("}\n");
   kept.text.assign(kept.buffer, static_cast<size_t>(o.at() - kept.buffer));
   return kept.text;

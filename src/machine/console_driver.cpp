@@ -14,8 +14,30 @@ constexpr int ESC_SEEN = 1;  // ESC read, waiting for '['
 constexpr int ESC_CSI = 2;   // ESC [ read, collecting parameters
 constexpr size_t ESC_PARAMS_MAX = ConsoleState::ESC_PARAMS_MAX;
 
+// The JIS code of a Shift-JIS pair the console shows, or 0 when the pair is
+// none.
+uint16_t jis_of_pair(uint8_t lead, uint8_t trail) {
+  if (trail < 0x40 || trail > 0xFC || trail == 0x7F) return 0;
+  const uint16_t jis = sjis_to_jis(lead, trail);
+  const uint8_t j1 = static_cast<uint8_t>(jis >> 8), j2 = static_cast<uint8_t>(jis & 0xFF);
+  return j1 >= 0x21 && j1 <= 0x7E && j2 >= 0x21 && j2 <= 0x7E ? jis : 0;
+}
+
 // ANSI colour order (30..37) to the PC-98 colour bits G R B.
 constexpr uint8_t ANSI_TO_PC98[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+
+// The attribute a with one number of an "m" sequence applied.
+uint8_t with_attribute(uint8_t a, int v) {
+  if (v == 0) return ATTR_DEFAULT;
+  if (v == 2) return static_cast<uint8_t>(a | ATTR_VLINE);
+  if (v == 4) return static_cast<uint8_t>(a | ATTR_UNDERLINE);
+  if (v == 5) return static_cast<uint8_t>(a | ATTR_BLINK);
+  if (v == 7) return static_cast<uint8_t>(a | ATTR_REVERSE);
+  if (v == 8) return static_cast<uint8_t>(a & ~ATTR_VISIBLE);
+  if (v >= 30 && v <= 37) return static_cast<uint8_t>((a & 0x1F) | (ANSI_TO_PC98[v - 30] << 5));
+  if (v >= 40 && v <= 47) return static_cast<uint8_t>((a & 0x1F) | (ANSI_TO_PC98[v - 40] << 5) | ATTR_REVERSE);
+  return a;
+}
 
 // A sequence's numbers, at least one; kept in place, since the game sends
 // a sequence for nearly every colour change.
@@ -57,7 +79,41 @@ void Machine::console_locate(int x, int y) {
 }
 
 void Machine::console_write(const char* bytes, size_t n) {
-  for (size_t i = 0; i < n; ++i) console_putc(static_cast<uint8_t>(bytes[i]));
+  if (n == 0) return;
+  touch_text();
+  // The game's texts are mostly plain characters and whole sequences: those
+  // go straight in; the rest, and whatever a write leaves open, byte by byte.
+  for (size_t i = 0; i < n;) {
+    const uint8_t c = static_cast<uint8_t>(bytes[i]);
+    if (con.esc_state == ESC_NONE && con.sjis_lead == 0) {
+      if (c >= 0x20 && c < 0x7F) {
+        put_halfwidth(c);
+        ++i;
+        continue;
+      }
+      if (sjis_lead(c) && i + 1 < n) {
+        if (const uint16_t jis = jis_of_pair(c, static_cast<uint8_t>(bytes[i + 1]))) {
+          put_fullwidth(static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis & 0xFF));
+          i += 2;
+          continue;
+        }
+      }
+      if (c == 0x1B && i + 1 < n && bytes[i + 1] == '[') {
+        size_t end = i + 2;
+        while (end < n && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        if (end < n) {
+          const size_t len = end - (i + 2);
+          con.esc_len = len < ESC_PARAMS_MAX ? len : ESC_PARAMS_MAX;
+          std::memcpy(con.esc_params, bytes + i + 2, con.esc_len);
+          run_escape(static_cast<uint8_t>(bytes[end]));
+          i = end + 1;
+          continue;
+        }
+      }
+    }
+    put_byte(c);
+    ++i;
+  }
 }
 
 void Machine::scroll_up() {
@@ -116,6 +172,21 @@ void Machine::put_fullwidth(uint8_t j1, uint8_t j2) {
 
 void Machine::console_putc(uint8_t c) {
   touch_text();
+  put_byte(c);
+}
+
+void Machine::put_halfwidth(uint8_t c) {
+  if (con.wrap_pending) {
+    con.x = 0;
+    advance_row();
+    con.wrap_pending = false;
+  }
+  put_glyph_cell(c);
+  if (con.x == TEXT_COLS - 1) con.wrap_pending = true;
+  else ++con.x;
+}
+
+void Machine::put_byte(uint8_t c) {
   if (con.esc_state == ESC_SEEN) {
     if (c == '[') {
       con.esc_state = ESC_CSI;
@@ -135,15 +206,11 @@ void Machine::console_putc(uint8_t c) {
     return;
   }
   if (con.sjis_lead != 0) {
-    uint8_t lead = con.sjis_lead;
+    const uint8_t lead = con.sjis_lead;
     con.sjis_lead = 0;
-    if (c >= 0x40 && c <= 0xFC && c != 0x7F) {
-      uint16_t jis = sjis_to_jis(lead, c);
-      uint8_t j1 = static_cast<uint8_t>(jis >> 8), j2 = static_cast<uint8_t>(jis & 0xFF);
-      if (j1 >= 0x21 && j1 <= 0x7E && j2 >= 0x21 && j2 <= 0x7E) {
-        put_fullwidth(j1, j2);
-        return;
-      }
+    if (const uint16_t jis = jis_of_pair(lead, c)) {
+      put_fullwidth(static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis & 0xFF));
+      return;
     }
     // Not a valid pair: the lead byte is dropped and c read on its own.
   }
@@ -174,19 +241,17 @@ void Machine::console_putc(uint8_t c) {
     con.sjis_lead = c;
     return;
   }
-  if (con.wrap_pending) {
-    con.x = 0;
-    advance_row();
-    con.wrap_pending = false;
-  }
-  put_glyph_cell(c);
-  if (con.x == TEXT_COLS - 1) con.wrap_pending = true;
-  else ++con.x;
+  put_halfwidth(c);
 }
 
 void Machine::run_escape(uint8_t final_byte) {
   const char* p = con.esc_params;
   const size_t len = con.esc_len;
+  // One two-digit number, as each colour change of the game sends.
+  if (final_byte == 'm' && len == 2 && p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9') {
+    con.attr = with_attribute(ATTR_DEFAULT, (p[0] - '0') * 10 + (p[1] - '0'));
+    return;
+  }
   bool private_mode = len > 0 && p[0] == '>';
   const Params args = private_mode ? split_params(p + 1, len - 1) : split_params(p, len);
   auto blank_cells = [&](int from, int to) {  // cell indices, inclusive
@@ -202,17 +267,7 @@ void Machine::run_escape(uint8_t final_byte) {
     case 'm': {
       // Each sequence starts from the default: attributes do not add up.
       uint8_t a = ATTR_DEFAULT;
-      for (int v : args) {
-        if (v == 0) a = ATTR_DEFAULT;
-        else if (v == 2) a = static_cast<uint8_t>(a | ATTR_VLINE);
-        else if (v == 4) a = static_cast<uint8_t>(a | ATTR_UNDERLINE);
-        else if (v == 5) a = static_cast<uint8_t>(a | ATTR_BLINK);
-        else if (v == 7) a = static_cast<uint8_t>(a | ATTR_REVERSE);
-        else if (v == 8) a = static_cast<uint8_t>(a & ~ATTR_VISIBLE);
-        else if (v >= 30 && v <= 37) a = static_cast<uint8_t>((a & 0x1F) | (ANSI_TO_PC98[v - 30] << 5));
-        else if (v >= 40 && v <= 47)
-          a = static_cast<uint8_t>((a & 0x1F) | (ANSI_TO_PC98[v - 40] << 5) | ATTR_REVERSE);
-      }
+      for (int v : args) a = with_attribute(a, v);
       con.attr = a;
       return;
     }

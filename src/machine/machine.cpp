@@ -167,10 +167,15 @@ std::vector<uint16_t> Machine::bell_ticks() const {
 }
 
 int Machine::bell_ticks(uint16_t out[BELL_LOG]) const {
-  const uint64_t first = bells_ > BELL_LOG ? bells_ - BELL_LOG : 0;
-  int k = 0;
-  for (uint64_t n = first; n < bells_; ++n) out[k++] = bell_log_[n % BELL_LOG];
-  return k;
+  // The ring from its oldest entry: bell n is at n % BELL_LOG.
+  if (bells_ <= BELL_LOG) {
+    std::memcpy(out, bell_log_, static_cast<size_t>(bells_) * sizeof bell_log_[0]);
+    return static_cast<int>(bells_);
+  }
+  const size_t oldest = static_cast<size_t>(bells_ % BELL_LOG);
+  std::memcpy(out, bell_log_ + oldest, (BELL_LOG - oldest) * sizeof bell_log_[0]);
+  std::memcpy(out + (BELL_LOG - oldest), bell_log_, oldest * sizeof bell_log_[0]);
+  return BELL_LOG;
 }
 
 bool Machine::run_child(const std::string& program) {

@@ -169,6 +169,9 @@ class Machine {
   void (*port_observer)(int port, uint8_t value) = nullptr;
 
  private:
+  // One byte of the console's stream, text memory touched already.
+  void put_byte(uint8_t c);
+  void put_halfwidth(uint8_t c);
   void put_glyph_cell(uint16_t code);
   void put_fullwidth(uint8_t j1, uint8_t j2);
   void advance_row();

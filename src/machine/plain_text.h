@@ -11,8 +11,10 @@
 namespace machine {
 
 // s whole to f (stdout, stderr), through stdio's buffer; then flushed when
-// flush is set.
+// flush is set. What goes to standard error comes after all that was
+// written to standard output before it (a run may gather its dumps there).
 inline void put_text(std::FILE* f, std::string_view s, bool flush = false) {
+  if (f == stderr) std::fflush(stdout);
   if (!s.empty()) std::fwrite(s.data(), 1, s.size(), f);
   if (flush) std::fflush(f);
 }
@@ -20,10 +22,12 @@ inline void put_text(std::FILE* f, std::string_view s, bool flush = false) {
 // A line of ours for the person at the host: "torva: " first, as every
 // message of the program starts. said() for one shown elsewhere too (the
 // page's); say() writes it on standard error, in one write and without
-// allocating (it may tell of memory running out).
+// allocating (it may tell of memory running out), after what standard
+// output holds.
 inline constexpr const char* SAID_BY = "torva: ";
 inline std::string said(std::string_view line) { return SAID_BY + std::string(line); }
 inline void say(std::string_view line) {
+  std::fflush(stdout);  // what went before it on a shared stream stays before it
   std::fprintf(stderr, "%s%.*s\n", SAID_BY, static_cast<int>(line.size()), line.data());
 }
 

@@ -14,32 +14,35 @@ uint16_t as_read(uint16_t word) { return word == 0 ? 0x20 : word; }
 
 namespace {
 
-// Row y's dump, appended to s.
+// Row y's dump, appended to s (made in place: at most four bytes a cell).
 void append_row(const Machine& m, int y, std::string& s) {
+  char line[TEXT_COLS * 4];
+  char* at = line;
   for (int x = 0; x < TEXT_COLS; ++x) {
     const uint16_t w = m.cell_code(x, y);
     const uint8_t lo = w & 0xFF, hi = w >> 8;
     if (hi == 0) {
       if (lo > 0x20 && lo < 0x7F)
-        s += static_cast<char>(lo);
+        *at++ = static_cast<char>(lo);
       else if (lo >= 0xA1 && lo <= 0xDF)
-        append_utf8(s, 0xFF61 + (lo - 0xA1));
+        at = put_utf8(at, 0xFF61 + (lo - 0xA1));
       else
-        s += ' ';
+        *at++ = ' ';
     } else if (lo & 0x80) {
       // Right half: shown with its left half, when that stands beside it.
       const uint8_t j1 = static_cast<uint8_t>((lo & 0x7F) + 0x20);
       const bool partnered = x > 0 && m.cell_code(x - 1, y) == (w & ~0x80);
-      if (!partnered || jis_to_unicode(j1, hi) == 0 || !jis_wide(j1, hi)) s += ' ';
+      if (!partnered || jis_to_unicode(j1, hi) == 0 || !jis_wide(j1, hi)) *at++ = ' ';
     } else {
       const char32_t c = jis_to_unicode(static_cast<uint8_t>(lo + 0x20), hi);
       const bool partnered = x + 1 < TEXT_COLS && m.cell_code(x + 1, y) == (w | 0x80);
       if (partnered && c != 0)
-        append_utf8(s, c);
+        at = put_utf8(at, c);
       else
-        s += ' ';
+        *at++ = ' ';
     }
   }
+  s.append(line, static_cast<size_t>(at - line));
 }
 
 constexpr size_t ROW_BYTES = TEXT_COLS * 2;  // one row of one text plane
@@ -113,13 +116,30 @@ bool text_at(const Machine& m, int x, int y, const std::vector<uint16_t>& cells)
 
 bool find_text_in_row(const Machine& m, const std::vector<uint16_t>& cells, int row, int* x) {
   if (row < 0 || row >= TEXT_ROWS) return false;
-  // The first cell rules out most places at once (scripts search often).
+  const int places = TEXT_COLS - static_cast<int>(cells.size()) + 1;
+  auto found_at = [&](int col) {
+    if (!text_at(m, col, row, cells)) return false;
+    if (x) *x = col;
+    return true;
+  };
+  // The first cell rules out most places at once (scripts search often):
+  // its low byte is looked for in the row's bytes, and only a cell's own
+  // low byte (an even offset) is a place.
   const uint16_t first = cells.empty() ? 0 : as_read(cells[0]);
-  for (int col = 0; col + static_cast<int>(cells.size()) <= TEXT_COLS; ++col)
-    if ((cells.empty() || as_read(m.cell_code(col, row)) == first) && text_at(m, col, row, cells)) {
-      if (x) *x = col;
-      return true;
+  if (!cells.empty() && first != 0x20) {
+    const uint8_t* row_bytes = m.text_code + cell_offset(0, row);
+    const uint8_t lo = static_cast<uint8_t>(first & 0xFF);
+    for (int at = 0; at < places * 2;) {
+      const void* hit = std::memchr(row_bytes + at, lo, static_cast<size_t>(places * 2 - at));
+      if (hit == nullptr) return false;
+      at = static_cast<int>(static_cast<const uint8_t*>(hit) - row_bytes);
+      if (at % 2 == 0 && m.cell_code(at / 2, row) == first && found_at(at / 2)) return true;
+      ++at;
     }
+    return false;
+  }
+  for (int col = 0; col < places; ++col)
+    if ((cells.empty() || as_read(m.cell_code(col, row)) == first) && found_at(col)) return true;
   return false;
 }
 

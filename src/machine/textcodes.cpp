@@ -16,17 +16,19 @@ using font_data::jis_index;
 
 bool jis_valid(int j1, int j2) { return j1 >= 0x21 && j1 <= 0x7E && j2 >= 0x21 && j2 <= 0x7E; }
 
-// Unicode -> JIS of the font in use, sorted by Unicode; the first JIS code
-// wins a tie.
-const std::vector<std::pair<char32_t, uint16_t>>& unicode_index() {
-  static std::vector<std::pair<char32_t, uint16_t>> t;
+// Unicode -> JIS of the font in use: Unicode << 16 | JIS, sorted, so the
+// first JIS code of a character comes first.
+const std::vector<uint64_t>& unicode_index() {
+  static std::vector<uint64_t> t;
   static int made_for = -1;
   if (made_for != font_data::generation()) {
     t.clear();
+    t.reserve(font_data::JIS_CODES);
     for (int j1 = 0x21; j1 <= 0x7E; ++j1)
       for (int j2 = 0x21; j2 <= 0x7E; ++j2)
-        if (char32_t u = font_data::jis_unicode(jis_index(j1, j2))) t.emplace_back(u, static_cast<uint16_t>(j1 << 8 | j2));
-    std::stable_sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (char32_t u = font_data::jis_unicode(jis_index(j1, j2)))
+          t.push_back(static_cast<uint64_t>(u) << 16 | static_cast<uint64_t>(j1 << 8 | j2));
+    std::sort(t.begin(), t.end());
     made_for = font_data::generation();
   }
   return t;
@@ -35,8 +37,9 @@ const std::vector<std::pair<char32_t, uint16_t>>& unicode_index() {
 // The JIS code of a character as the table has it; 0 if none.
 uint16_t table_jis(char32_t c) {
   const auto& t = unicode_index();
-  auto it = std::lower_bound(t.begin(), t.end(), c, [](const auto& e, char32_t u) { return e.first < u; });
-  return (it != t.end() && it->first == c) ? it->second : 0;
+  const uint64_t key = static_cast<uint64_t>(c) << 16;
+  auto it = std::lower_bound(t.begin(), t.end(), key);
+  return (it != t.end() && (*it >> 16) == c) ? static_cast<uint16_t>(*it & 0xFFFF) : 0;
 }
 
 // Characters people type for a JIS code whose CP932 Unicode differs (the JIS
@@ -83,22 +86,28 @@ bool next_utf8(const std::string& s, size_t& i, char32_t& c) {
   return true;
 }
 
-void append_utf8(std::string& out, char32_t c) {
+char* put_utf8(char* at, char32_t c) {
   if (c < 0x80) {
-    out += static_cast<char>(c);
+    *at++ = static_cast<char>(c);
   } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *at++ = static_cast<char>(0xC0 | c >> 6);
+    *at++ = static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *at++ = static_cast<char>(0xE0 | c >> 12);
+    *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *at++ = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *at++ = static_cast<char>(0xF0 | c >> 18);
+    *at++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *at++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  return at;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  char bytes[4];
+  out.append(bytes, static_cast<size_t>(put_utf8(bytes, c) - bytes));
 }
 
 char32_t jis_to_unicode(uint8_t j1, uint8_t j2) {

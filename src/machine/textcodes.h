@@ -48,6 +48,8 @@ bool utf8_to_cells(const std::string& utf8, std::vector<uint16_t>& out);
 bool next_utf8(const std::string& s, size_t& i, char32_t& c);
 // Appends the UTF-8 bytes of c.
 void append_utf8(std::string& out, char32_t c);
+// The same at at (room for four bytes); returns the end.
+char* put_utf8(char* at, char32_t c);
 
 // The font draws JIS code (j1, j2) full width.
 bool jis_wide(uint8_t j1, uint8_t j2);

@@ -22,7 +22,7 @@ const PackFile* memory_pack = nullptr;
 std::size_t memory_pack_count = 0;
 
 const PackFile* find_in_pack(const char* name) {
-  const PackFile* files = memory_pack != nullptr ? memory_pack : PICTURE_PACK;
+  const PackFile* files = memory_pack != nullptr ? memory_pack : picture_pack();
   const std::size_t count = memory_pack != nullptr ? memory_pack_count : PICTURE_PACK_COUNT;
   for (std::size_t i = 0; i < count; ++i)
     if (std::strcmp(files[i].name, name) == 0) return &files[i];
@@ -62,7 +62,8 @@ std::FILE* open_data_file(const char* name) {
   if (builtin_pack_in_use) {
     const PackFile* f = find_in_pack(name);
     if (f == nullptr) return nullptr;
-    return open_memory(f->bytes(), f->size);
+    if (f->pixels != nullptr) return open_pack_pixels(*f->pixels);
+    return open_memory(f->data, f->size);
   }
   return open_file(gs.data_dir + name);
 }

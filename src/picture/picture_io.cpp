@@ -49,31 +49,33 @@ long picture_groups(int left, int top, int right, int bottom) {
 long read_picture_planes(std::FILE* f, int left, int top, int right, int bottom, uint8_t* const planes[4]) {
   const int n = (right - left) / 8 + 1;
   if (n <= 0 || bottom < top) return 0;
-  // The data in one read: the header's three digits a side bound its size.
-  // (Not cleared first: only what fread filled is looked at. Plain new[]:
-  // make_unique_for_overwrite is missing from older C++ libraries.)
-  const size_t size = static_cast<size_t>(bottom - top + 1) * static_cast<size_t>(n) * 4;
-  const std::unique_ptr<uint8_t[]> data(new uint8_t[size]);
-  const long groups = static_cast<long>(std::fread(data.get(), 1, size, f) / 4);
-  // Groups off the screen are read and dropped; a short file ends the
-  // picture where its data ends.
+  // A row of groups a read (the header's three digits a side bound it), so
+  // no copy of the whole picture is made; a short file ends the picture
+  // where its data ends. (Not cleared first: only what fread filled is
+  // looked at.)
+  const size_t row_bytes = static_cast<size_t>(n) * 4;
+  const std::unique_ptr<uint8_t[]> row(new uint8_t[row_bytes]);
+  // Groups off the screen are read and dropped.
   const int c0 = left / 8;
   const int k_begin = std::max(0, -c0);
-  long g = 0;
-  for (int y = top; y <= bottom && g < groups; ++y, g += n) {
-    if (y < 0 || y >= LINES) continue;
-    const long k_end = std::min({static_cast<long>(n), groups - g, static_cast<long>(BYTE_COLUMNS) - c0});
-    if (k_end <= k_begin) continue;
-    const uint8_t* src = data.get() + (static_cast<size_t>(g) + static_cast<size_t>(k_begin)) * 4;
-    const long count = k_end - k_begin;
-    const int at = y * BYTE_COLUMNS + c0 + k_begin;
-    uint8_t *b = planes[0] + at, *r = planes[1] + at, *gr = planes[2] + at, *i = planes[3] + at;
-    for (long k = 0; k < count; ++k, src += 4) {
-      b[k] = src[0];
-      r[k] = src[1];
-      gr[k] = src[2];
-      i[k] = src[3];
+  long groups = 0;
+  for (int y = top; y <= bottom; ++y) {
+    const size_t got = std::fread(row.get(), 1, row_bytes, f);
+    const long in_row = static_cast<long>(got / 4);
+    groups += in_row;
+    const long k_end = std::min({static_cast<long>(n), in_row, static_cast<long>(BYTE_COLUMNS) - c0});
+    if (y >= 0 && y < LINES && k_end > k_begin) {
+      const uint8_t* src = row.get() + static_cast<size_t>(k_begin) * 4;
+      const int at = y * BYTE_COLUMNS + c0 + k_begin;
+      uint8_t *b = planes[0] + at, *r = planes[1] + at, *gr = planes[2] + at, *i = planes[3] + at;
+      for (long k = 0; k < k_end - k_begin; ++k, src += 4) {
+        b[k] = src[0];
+        r[k] = src[1];
+        gr[k] = src[2];
+        i[k] = src[3];
+      }
     }
+    if (got < row_bytes) break;
   }
   return groups;
 }

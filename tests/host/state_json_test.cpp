@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/state_json.h"
 #include "machine/machine.h"
@@ -64,6 +65,32 @@ TEST_F(StateJson, ChangedRowsShowAndChangedBackGiveTheSame) {
     c.flip();
     EXPECT_EQ(frontend::state_json(), first) << c.what << " changed back";
   }
+}
+
+// The bells' ticks are kept from dump to dump too: each bell shows at the
+// next dump, past the ring's 64 as well, and another machine with as many
+// bells at other ticks (a core's next game) shows its own.
+TEST_F(StateJson, BellTicksFollowEveryBellAndEveryMachine) {
+  auto ticks_text = [](const machine::Machine& m) {
+    std::string s = ",\"bells\":" + std::to_string(m.bells()) + ",\"bell_ticks\":[";
+    const std::vector<uint16_t> ticks = m.bell_ticks();
+    for (size_t i = 0; i < ticks.size(); ++i) s += (i ? "," : "") + std::to_string(ticks[i]);
+    return s + "]}";
+  };
+  for (int rung = 0; rung < 70; ++rung) {
+    EXPECT_NE(frontend::state_json().find(ticks_text(m_)), std::string::npos) << rung << " bells";
+    m_.write_ticks(static_cast<uint16_t>(65000 + rung * 7));
+    m_.bell();
+  }
+  machine::Machine other;
+  machine::set_the_machine(&other);
+  for (uint64_t i = 0; i < m_.bells(); ++i) {
+    other.write_ticks(static_cast<uint16_t>(i));
+    other.bell();
+  }
+  EXPECT_NE(frontend::state_json().find(ticks_text(other)), std::string::npos);
+  machine::set_the_machine(&m_);
+  EXPECT_NE(frontend::state_json().find(ticks_text(m_)), std::string::npos);
 }
 
 }  // namespace

@@ -231,5 +231,34 @@ TEST(TextCodes, TextAtComparesWords) {
   EXPECT_FALSE(find_text(m, std::vector<uint16_t>(81, 0x20)));
 }
 
+// A row is searched for the first cell's low byte: the first place found is
+// the first a plain scan of every column finds, whatever stands in the
+// other byte of the cells (a byte equal to the low byte, NUL cells that read
+// as blanks, texts that start with a blank or reach the row's last column).
+TEST(TextCodes, FindInRowIsThePlainScansFirstPlace) {
+  uint32_t r = 7;
+  auto next = [&](uint32_t n) {
+    r = r * 1103515245u + 12345u;
+    return (r >> 16) % n;
+  };
+  // Few words, so that texts stand often and bytes repeat across halves.
+  const uint16_t words[] = {0x0041, 0x4100, 0x4141, 0x0020, 0x0000, 0x2141, 0x21C1, 0x0042};
+  for (int round = 0; round < 3000; ++round) {
+    Machine m;
+    for (int col = 0; col < TEXT_COLS; ++col) put_word(m, col, 5, words[next(8)], ATTR_DEFAULT);
+    std::vector<uint16_t> text(1 + next(round % 7 == 0 ? 81 : 4));
+    for (uint16_t& w : text) w = words[next(8)];
+    int plain = -1;
+    for (int col = 0; plain < 0 && col <= TEXT_COLS; ++col)
+      if (text_at(m, col, 5, text)) plain = col;
+    int x = -1;
+    const bool found = find_text_in_row(m, text, 5, &x);
+    ASSERT_EQ(found, plain >= 0) << "round " << round;
+    if (found) {
+      ASSERT_EQ(x, plain) << "round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace machine

@@ -653,7 +653,7 @@ TEST(ContactSheet, EachPictureCaptionedWithItsLabelOrNameAndTheStep) {
 }
 
 // The built-in pack keeps its pictures as pixels two a byte and makes their
-// files when the program starts: the same bytes as a picture file written
+// files' bytes as they are read: the same bytes as a picture file written
 // from those pixels, every colour in every place of a group of eight.
 TEST(BuiltInPack, PicturesKeptAsPixelsMakeTheirFiles) {
   struct {
@@ -671,5 +671,18 @@ TEST(BuiltInPack, PicturesKeptAsPixelsMakeTheirFiles) {
     const unsigned char* made = torva::picture_of_pixels(header, pixels.data(), c.w, c.h);
     EXPECT_EQ(std::vector<uint8_t>(made, made + want.size()), want) << c.w << " x " << c.h;
     delete[] made;
+    // Read as a stream, in reads of any length (a group cut anywhere, the
+    // header and the groups in one read), the same bytes and then the end.
+    const torva::PackPixels source{header, pixels.data(), c.w, c.h};
+    for (size_t chunk : {size_t{1}, size_t{3}, size_t{5}, size_t{16}, size_t{4099}, want.size() + 7}) {
+      std::FILE* f = torva::open_pack_pixels(source);
+      ASSERT_NE(f, nullptr);
+      std::vector<uint8_t> read;
+      std::vector<uint8_t> buf(chunk);
+      for (size_t n; (n = std::fread(buf.data(), 1, chunk, f)) > 0;) read.insert(read.end(), buf.begin(), buf.begin() + n);
+      EXPECT_TRUE(std::feof(f));
+      std::fclose(f);
+      EXPECT_EQ(read, want) << c.w << " x " << c.h << ", reads of " << chunk;
+    }
   }
 }

@@ -1,6 +1,7 @@
 // The console operations and the console driver under them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "machine/machine.h"
@@ -61,6 +62,9 @@ TEST(ConsoleEscapes, AttributesDoNotAccumulate) {
       {"\x1b[7m", 0xE5},      {"\x1b[31m\x1b[7m", 0xE5}, {"\x1b[31;7m", 0x45},
       {"\x1b[41m\x1b[0m", 0xE1}, {"\x1b[44m\x1b[m", 0xE1},  {"\x1b[33m\x1b[32m", 0x81},
       {"\x1b[7;0m", 0xE1},
+      // One number of two digits, as set_color sends, whatever it is.
+      {"\x1b[08m", 0xE0}, {"\x1b[05m", 0xE3}, {"\x1b[00m", 0xE1}, {"\x1b[99m", 0xE1}, {"\x1b[31m\x1b[30m", 0x01},
+      {"\x1b[37m\x1b[47m", 0xE5}, {"\x1b[7m\x1b[12m", 0xE1},
   };
   for (const auto& c : cases) {
     test::TestMachine tm;
@@ -88,6 +92,61 @@ TEST(ConsoleEscapes, ScreenCursorAndFunctionKeys) {
   EXPECT_TRUE(m.con.function_keys_shown);
   // None of these sequences prints anything.
   EXPECT_EQ(tm.row(0), std::string(80, ' '));
+}
+
+// A write goes in whole where it can (plain characters, complete sequences)
+// and byte by byte where it cannot: however a stream is cut into writes,
+// text memory, the cursor, the colour and the bells come out the same.
+TEST(ConsoleEscapes, AStreamCutAnywhereEndsTheSame) {
+  std::string stream;
+  for (const char* piece : {"\x1b[2J", "plain text ", "\x1b[1;31mred\x1b[0m", "\x1b[10;70H", "wraps past the end",
+                            "\x1b[>1l\x1b[>5h", "\x82\xa0\x82\xa2", "\x1b[7;32;44m", "\x07", "\r\n",
+                            "\x1b[5;5f", "\x1b[2K", "\x1b[K", "\x1b[1J", "\x1b[3A\x1b[2C\x1b[B\x1b[D", "\x1bX",
+                            "\x1b[\x1b[33m", "\x81", "A", "\x81\x7f", "\x9f ", "\xfc\xfc", "\xa1",
+                            "\x1b[123456789012345678901234567890123456789;32m", "\xb1\xb2",
+                            "\x1b[", "\x1b[24;1H\n\n\n", "end\x08\x08!"})
+    stream += piece;
+  struct Seen {
+    std::string screen;
+    int x, y;
+    uint8_t attr;
+    bool keys, cursor;
+    uint64_t bells;
+  };
+  auto run = [&](auto&& cuts) {
+    test::TestMachine tm;
+    machine::Machine& m = tm.m();
+    cuts(m);
+    return Seen{tm.screen(), m.con.x, m.con.y, m.con.attr, m.con.function_keys_shown, m.con.cursor_visible, m.bells()};
+  };
+  const Seen whole = run([&](machine::Machine& m) { m.console_write(stream); });
+  const Seen bytes = run([&](machine::Machine& m) {
+    for (char c : stream) m.console_putc(static_cast<uint8_t>(c));
+  });
+  auto same = [](const Seen& a, const Seen& b) {
+    EXPECT_EQ(a.screen, b.screen);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.attr, b.attr);
+    EXPECT_EQ(a.keys, b.keys);
+    EXPECT_EQ(a.cursor, b.cursor);
+    EXPECT_EQ(a.bells, b.bells);
+  };
+  same(whole, bytes);
+  EXPECT_EQ(whole.bells, 1u);
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("cuts of seed " + std::to_string(seed));
+    const Seen cut = run([&](machine::Machine& m) {
+      uint32_t r = seed;
+      for (size_t at = 0; at < stream.size();) {
+        r = r * 1103515245u + 12345u;
+        const size_t n = std::min(stream.size() - at, static_cast<size_t>(r >> 16) % 9);
+        m.console_write(stream.data() + at, n);
+        at += n;
+      }
+    });
+    same(whole, cut);
+  }
 }
 
 TEST(Locate, OutOfRangeLeavesTheCursor) {

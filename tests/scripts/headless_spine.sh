@@ -89,6 +89,16 @@ CASES
 printf 'wait 100000\n' > long.txt
 "$torva" --frontend=headless --max-ticks=500 --script=long.txt > /dev/null 2>&1; check "max ticks status" 4 $?
 
+# A script file's dumps to standard output are gathered, yet into one file
+# with standard error everything stands in the order it was written: the
+# dumps, then the failure, then the row it shows; at --max-ticks the same.
+printf 'until "game start."\nstate -\nscreen -\nexpect 0 0 "zz"\n' > order.txt
+"$torva" --frontend=headless --script=order.txt > order.out 2>&1; check "merged order: status" 3 $?
+check "merged order: lines" "1 27 53 54" "$(grep -n -e '^{"board"' -e '^--$' -e '^error: 4:' -e '^row 0:' order.out | cut -d: -f1 | tr '\n' ' ' | sed 's/ $//')"
+printf 'state -\nwait 100000\n' > order_long.txt
+"$torva" --frontend=headless --max-ticks=500 --script=order_long.txt > order.out 2>&1; check "merged order at max ticks: status" 4 $?
+check "merged order at max ticks" "1 2" "$(grep -n -e '^{"board"' -e '^error: the run reached' order.out | cut -d: -f1 | tr '\n' ' ' | sed 's/ $//')"
+
 # The standard-input protocol: one line per command.
 proto=$(printf 'until "game start."\nwait 3\nstate -\nhold SHIFT\npress ESC\n' | "$torva" --frontend=headless --script=- 2>/dev/null)
 check "protocol first lines" "ok ok" "$(printf '%s\n' "$proto" | head -2 | tr '\n' ' ' | sed 's/ $//')"

@@ -27,43 +27,79 @@ constexpr int64_t DEFAULT_PRESS_TICKS = 3;
 constexpr int64_t DEFAULT_UNTIL_TICKS = 10000;
 const std::string NO_STATE = "{}\n";  // a run with no game state
 
+// A word or a quoted text of a line: a piece of the line itself, or of
+// the texts made for those that held escapes.
+struct Token {
+  bool quoted = false;
+  bool unescaped = false;  // in Tokens::texts rather than the line
+  size_t at = 0, len = 0;
+};
+// The tokens of one line; kept from line to line, so loading a script
+// allocates nothing for them once warm.
+struct Tokens {
+  std::vector<Token> list;
+  std::string texts;
+  std::string_view line;
+  std::string_view operator[](size_t i) const {
+    const Token& t = list[i];
+    return (t.unescaped ? std::string_view(texts) : line).substr(t.at, t.len);
+  }
+  bool quoted(size_t i) const { return list[i].quoted; }
+  size_t size() const { return list.size(); }
+};
+
 // Splits a line into words and quoted texts ("\"" and "\\" escape); a '#'
-// outside quotes starts a comment. quoted[i] tells which words were texts.
-bool tokenize(const std::string& line, std::vector<std::string>* words, std::vector<bool>* quoted,
-              std::string* error) {
+// outside quotes starts a comment.
+bool tokenize(std::string_view line, Tokens* out, std::string* error) {
+  out->list.clear();
+  out->texts.clear();
+  out->line = line;
   size_t i = 0;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   while (i < line.size()) {
-    char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r') {
+    const char c = line[i];
+    if (blank(c)) {
       ++i;
     } else if (c == '#') {
       break;
     } else if (c == '"') {
-      std::string t;
-      ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        char d = line[i++];
-        if (d == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
-          t.push_back(line[i++]);
-        } else if (d == '"') {
-          closed = true;
-          break;
-        } else {
-          t.push_back(d);
+      Token t;
+      t.quoted = true;
+      t.at = ++i;
+      // Most texts hold no escape: they stay pieces of the line.
+      size_t end = i;
+      while (end < line.size() && line[end] != '"' && line[end] != '\\') ++end;
+      if (end < line.size() && line[end] == '"') {
+        t.len = end - i;
+        i = end + 1;
+      } else {
+        t.unescaped = true;
+        t.at = out->texts.size();
+        bool closed = false;
+        while (i < line.size()) {
+          const char d = line[i++];
+          if (d == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
+            out->texts.push_back(line[i++]);
+          } else if (d == '"') {
+            closed = true;
+            break;
+          } else {
+            out->texts.push_back(d);
+          }
         }
+        if (!closed) {
+          *error = "unterminated text";
+          return false;
+        }
+        t.len = out->texts.size() - t.at;
       }
-      if (!closed) {
-        *error = "unterminated text";
-        return false;
-      }
-      words->push_back(std::move(t));
-      quoted->push_back(true);
+      out->list.push_back(t);
     } else {
-      std::string w;
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') w.push_back(line[i++]);
-      words->push_back(std::move(w));
-      quoted->push_back(false);
+      Token t;
+      t.at = i;
+      while (i < line.size() && !blank(line[i])) ++i;
+      t.len = i - t.at;
+      out->list.push_back(t);
     }
   }
   return true;
@@ -83,7 +119,7 @@ bool read_bounded_line(std::FILE* in, std::string* line) {
   return any;
 }
 
-bool parse_number(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
+bool parse_number(std::string_view s, int64_t lo, int64_t hi, int64_t* out) {
   if (s.empty() || s.size() > 12) return false;
   int64_t v = 0;
   for (char c : s) {
@@ -97,24 +133,21 @@ bool parse_number(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
 
 }  // namespace
 
-bool parse_script_line(const std::string& line, int number, ScriptCommand* out, std::string* error) {
-  std::vector<std::string> w;
-  std::vector<bool> q;
-  w.reserve(4);  // a command and its arguments, nearly always
+bool parse_script_line(std::string_view line, int number, ScriptCommand* out, std::string* error) {
+  static thread_local Tokens w;
   *out = ScriptCommand{};
-  if (!tokenize(line, &w, &q, error)) return false;
-  if (w.empty()) return true;  // blank or comment: line 0 marks "nothing"
+  if (!tokenize(line, &w, error)) return false;
+  if (w.size() == 0) return true;  // blank or comment: line 0 marks "nothing"
   out->line = number;
-  out->source = line;
-  const std::string& name = w[0];
+  const std::string name(w[0]);
   auto argc = w.size() - 1;
   auto need_text = [&](size_t i) {
-    if (i >= w.size() || !q[i]) {
+    if (i >= w.size() || !w.quoted(i)) {
       *error = name + ": a text in double quotes is needed";
       return false;
     }
     out->text = w[i];
-    if (!machine::utf8_to_cells(w[i], out->cells)) {
+    if (!machine::utf8_to_cells(out->text, out->cells)) {
       *error = name + ": the text holds a character the machine has no code for";
       return false;
     }
@@ -125,9 +158,9 @@ bool parse_script_line(const std::string& line, int number, ScriptCommand* out, 
       *error = name + ": a key is needed";
       return false;
     }
-    out->key = machine::key::from_name(w[i]);
+    out->key = machine::key::from_name(std::string(w[i]));
     if (out->key < 0) {
-      *error = "unknown key: " + w[i];
+      *error = "unknown key: " + std::string(w[i]);
       return false;
     }
     return true;
@@ -135,7 +168,7 @@ bool parse_script_line(const std::string& line, int number, ScriptCommand* out, 
   auto optional_ticks = [&](size_t i, int64_t def) {
     out->n = def;
     if (i < w.size() && !parse_number(w[i], 0, 1'000'000'000, &out->n)) {
-      *error = name + ": not a tick count: " + w[i];
+      *error = name + ": not a tick count: " + std::string(w[i]);
       return false;
     }
     return true;
@@ -176,7 +209,7 @@ bool parse_script_line(const std::string& line, int number, ScriptCommand* out, 
     out->kind = name == "hold" ? K::HOLD : K::RELEASE;
     // "hold KEY silent": down without its character (the keyboard's
     // layout typed another, or none), as a recording notes it.
-    if (out->kind == K::HOLD && argc == 2 && !q[2] && w[2] == "silent") {
+    if (out->kind == K::HOLD && argc == 2 && !w.quoted(2) && w[2] == "silent") {
       out->n = 1;
       return need_key(1);
     }
@@ -184,7 +217,7 @@ bool parse_script_line(const std::string& line, int number, ScriptCommand* out, 
   }
   if (name == "type") {
     out->kind = K::TYPE;
-    if (!(argc >= 1 && q[1])) {
+    if (!(argc >= 1 && w.quoted(1))) {
       *error = "type: a text in double quotes is needed";
       return false;
     }
@@ -222,12 +255,12 @@ bool parse_script_line(const std::string& line, int number, ScriptCommand* out, 
   if (name == "args") {
     out->kind = K::ARGS;
     for (size_t i = 1; i < w.size(); ++i) {
-      if (!q[i]) {
+      if (!w.quoted(i)) {
         *error = "args: each argument in double quotes";
         return false;
       }
+      out->words.emplace_back(w[i]);
     }
-    out->words.assign(w.begin() + 1, w.end());
     return true;
   }
   if (name == "lang") {
@@ -304,14 +337,14 @@ bool ScriptRunner::load_text(const std::string& text, const std::string& path, s
   const std::vector<std::string_view> lines = machine::pieces_of(text, '\n', &unended);
   int number = 0;
   std::optional<std::string> old_lang;
-  for (const std::string_view piece : lines) {
-    const std::string line(piece);
+  commands_.reserve(commands_.size() + lines.size());
+  for (const std::string_view line : lines) {
     ++number;
     // A recording cut short ends in a part of a line: it is no command.
     if (replay && unended && number == static_cast<int>(lines.size())) break;
-    if (line.rfind("# final score: ", 0) == 0) has_final_score = true;
-    if (line.rfind("# replay: ", 0) == 0)
-      old_lang = line.find(" --lang=en ") != std::string::npos ? "en" : "ja";
+    if (line.starts_with("# final score: ")) has_final_score = true;
+    if (line.starts_with("# replay: "))
+      old_lang = line.find(" --lang=en ") != std::string_view::npos ? "en" : "ja";
     if (line.size() > MAX_LINE_BYTES) {
       *error = path + ":" + std::to_string(number) + ": a line longer than 64 KiB";
       return false;
@@ -324,7 +357,8 @@ bool ScriptRunner::load_text(const std::string& text, const std::string& path, s
     }
     if (cmd.kind == ScriptCommand::SEED) seed = static_cast<uint32_t>(cmd.n);
     if (replay && writes_a_file(cmd)) {
-      *error = path + ":" + std::to_string(number) + ": a replay writes no files: " + machine::escape_controls(line);
+      *error = path + ":" + std::to_string(number) + ": a replay writes no files: " +
+               machine::escape_controls(std::string(line));
       return false;
     }
     if (cmd.kind == ScriptCommand::ARGS) game_args = cmd.words;
@@ -384,7 +418,7 @@ void ScriptRunner::fail(const ScriptCommand& cmd, const std::string& what, const
 
 bool ScriptRunner::write_output(const std::string& file, const std::string& data, std::string* error) {
   if (file == "-") {
-    machine::put_text(stdout, data, true);
+    machine::put_text(stdout, data, from_stdin_ || !gather_output);
     return true;
   }
   // The sink the tests write to when only the run matters.
@@ -398,9 +432,10 @@ bool ScriptRunner::write_output(const std::string& file, const std::string& data
   return true;
 }
 
-bool ScriptRunner::start(machine::Machine& m, const ScriptCommand& cmd) {
+bool ScriptRunner::start(machine::Machine& m, ScriptCommand&& next) {
   using K = ScriptCommand;
-  current_ = cmd;
+  current_ = std::move(next);
+  const ScriptCommand& cmd = current_;
   started_ = m.elapsed_ticks();
   searched_ = false;
   idle_ = false;
@@ -531,7 +566,7 @@ void ScriptRunner::run_due(machine::Machine& m) {
       if (close_at_end) m.request_close();
       return;
     }
-    if (start(m, cmd)) {
+    if (start(m, std::move(cmd))) {
       if (!busy_) {
         if (from_stdin_) machine::put_text(stdout, "ok\n", true);
       } else {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/script_feed.h"
@@ -21,7 +22,6 @@ struct ScriptCommand {
   enum Kind { WAIT, UNTIL, PRESS, HOLD, RELEASE, TYPE, EXPECT, SCREEN, SHOT, STATE, END, SEED, ARGS, LANG };
   Kind kind = END;
   int line = 0;
-  std::string source;  // the line as written, for messages
   std::string text;    // TEXT or FILE
   std::vector<uint16_t> cells;  // TEXT in the machine's codes
   int key = -1;
@@ -32,7 +32,7 @@ struct ScriptCommand {
 
 // Parses one script line; false with *error set on an unknown command, key
 // or a malformed argument. A blank or comment line gives END with line 0.
-bool parse_script_line(const std::string& line, int number, ScriptCommand* out, std::string* error);
+bool parse_script_line(std::string_view line, int number, ScriptCommand* out, std::string* error);
 
 // The text of a script file, bounded (16 MiB); false with *error set.
 bool read_script_file(const std::string& path, std::string* text, std::string* error);
@@ -42,6 +42,10 @@ class ScriptRunner : public ScriptFeed {
   // A recording from anyone, played back (set before loading): it writes
   // no files, and a cut last line is left out.
   bool replay = false;
+  // `screen -` and `state -` of a script file gather in standard output's
+  // buffer instead of a write each: a headless run's output is read once
+  // it ends. Standard input's commands flush each, as the answer follows.
+  bool gather_output = false;
   // The end of the script ends the run, as a closed window does; false lets
   // the game go on with the front-end's own input (a resumed game, a save
   // state replayed).
@@ -86,7 +90,7 @@ class ScriptRunner : public ScriptFeed {
   bool search_changed_rows(const machine::Machine& m);
   bool next_command(ScriptCommand* out);
   // Starts cmd; true when it finished at once.
-  bool start(machine::Machine& m, const ScriptCommand& cmd);
+  bool start(machine::Machine& m, ScriptCommand&& next);
   // The command in progress has finished.
   bool poll_current(machine::Machine& m);
   void finish_ok();
