@@ -55,8 +55,10 @@ bool load_first_picture(machine::Machine& m) {
     for (int ch = 0; ch < 3; ++ch) m.palette[i][ch] = list->data[9 + i * 3 + ch];
   const torva::PackFile* pic = pack_file(name);
   if (!pic || pic->size < 15) return false;
+  std::vector<unsigned char> bytes(pic->size);
+  torva::pack_file_bytes(*pic, 0, bytes.data(), bytes.size());
   int l, t, r, b;
-  std::string header(reinterpret_cast<const char*>(pic->data), 15);
+  std::string header(reinterpret_cast<const char*>(bytes.data()), 15);
   if (std::sscanf(header.c_str(), "%3d,%3d,%3d,%3d", &l, &t, &r, &b) != 4) return false;
   std::size_t at = 15;
   int cols = (r - l) / 8 + 1;
@@ -65,7 +67,7 @@ bool load_first_picture(machine::Machine& m) {
       for (int p = 0; p < 4; ++p) {
         if (at >= pic->size) return true;
         int col = l / 8 + c;
-        if (y >= 0 && y < machine::SCREEN_H && col >= 0 && col < 80) m.plane[p][y * 80 + col] = pic->data[at];
+        if (y >= 0 && y < machine::SCREEN_H && col >= 0 && col < 80) m.plane[p][y * 80 + col] = bytes[at];
         ++at;
       }
   return true;

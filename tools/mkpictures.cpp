@@ -789,9 +789,10 @@ std::string pack_source(const std::vector<uint8_t>& list, const std::vector<Pict
   src += "    {\"rgb.dat\", reinterpret_cast<const unsigned char*>(LIST), " + std::to_string(list.size()) + "},\n";
   for (size_t i = 0; i < pics.size(); ++i) {
     const std::string w = std::to_string(pics[i].w), h = std::to_string(pics[i].h);
-    src += "    {\"" + pics[i].name + "\", picture_of_pixels(\"" + headers[i] + "\", reinterpret_cast<const unsigned char*>(PIXELS_" +
-           std::to_string(i) + "), " + w + ", " + h + "), picture_file_size(" + std::to_string(headers[i].size()) + ", " + w +
-           ", " + h + ")},\n";
+    // Made as they are read: nothing at start-up, nor kept after.
+    src += "    {\"" + pics[i].name + "\", nullptr, picture_file_size(" + std::to_string(headers[i].size()) + ", " + w + ", " +
+           h + "), \"" + headers[i] + "\", reinterpret_cast<const unsigned char*>(PIXELS_" + std::to_string(i) + "), " + w +
+           ", " + h + "},\n";
   }
   src += "};\nconst std::size_t PICTURE_PACK_COUNT = " + std::to_string(pics.size() + 1) + ";\n\n}  // namespace torva\n";
   return src;

@@ -26,5 +26,10 @@ std::FILE* open_file(const std::string& path);
 // Bytes in memory (a pack's file) read as a file; nullptr when they cannot
 // be. The bytes must outlive the FILE.
 std::FILE* open_memory(const unsigned char* data, std::size_t size);
+// A file of size bytes made as they are read: make(from, at, out, n)
+// writes bytes [at, at + n), always within size. Nothing else is held, so
+// a file read once takes no memory for the program's life.
+using MakeBytes = void (*)(const void* from, std::size_t at, unsigned char* out, std::size_t n);
+std::FILE* open_made(std::size_t size, MakeBytes make, const void* from);
 
 }  // namespace torva

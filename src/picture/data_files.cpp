@@ -62,7 +62,7 @@ std::FILE* open_data_file(const char* name) {
   if (builtin_pack_in_use) {
     const PackFile* f = find_in_pack(name);
     if (f == nullptr) return nullptr;
-    return open_memory(f->data, f->size);
+    return open_pack_file(*f);
   }
   return open_file(gs.data_dir + name);
 }

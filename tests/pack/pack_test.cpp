@@ -4,11 +4,13 @@
 #include <sched.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -577,5 +579,41 @@ TEST(BuiltInPack, PicturesKeptAsPixelsMakeTheirFiles) {
     const unsigned char* made = torva::picture_of_pixels(header, pixels.data(), c.w, c.h);
     EXPECT_EQ(std::vector<uint8_t>(made, made + want.size()), want) << c.w << " x " << c.h;
     delete[] made;
+  }
+}
+
+// Each file of the built-in pack read as the game reads it: its bytes in
+// pieces of any size, from anywhere a seek puts it, the same as the file
+// made whole; a read past its end stops there.
+TEST(BuiltInPack, FilesReadInPiecesAreTheFilesMadeWhole) {
+  for (std::size_t i = 0; i < torva::PICTURE_PACK_COUNT; ++i) {
+    const torva::PackFile& f = torva::PICTURE_PACK[i];
+    std::vector<uint8_t> whole;
+    if (f.data != nullptr) {
+      whole.assign(f.data, f.data + f.size);
+    } else {
+      const unsigned char* made = torva::picture_of_pixels(f.header, f.pixels, f.w, f.h);
+      whole.assign(made, made + f.size);
+      delete[] made;
+    }
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{15}, std::size_t{4093}, f.size}) {
+      std::FILE* file = torva::open_pack_file(f);
+      ASSERT_NE(file, nullptr) << f.name;
+      std::vector<uint8_t> read(f.size + 9);
+      std::size_t at = 0;
+      for (std::size_t n; (n = std::fread(read.data() + at, 1, std::min(piece, read.size() - at), file)) > 0;) at += n;
+      EXPECT_EQ(at, f.size) << f.name << " in pieces of " << piece;
+      read.resize(at);
+      EXPECT_EQ(read, whole) << f.name << " in pieces of " << piece;
+      // From the middle of a group, and from the end.
+      const long middle = static_cast<long>(f.size / 2 + 1);
+      ASSERT_EQ(std::fseek(file, middle, SEEK_SET), 0) << f.name;
+      EXPECT_EQ(std::ftell(file), middle) << f.name;
+      EXPECT_EQ(std::fgetc(file), whole[static_cast<std::size_t>(middle)]) << f.name;
+      ASSERT_EQ(std::fseek(file, -1, SEEK_END), 0) << f.name;
+      EXPECT_EQ(std::fgetc(file), whole.back()) << f.name;
+      EXPECT_EQ(std::fgetc(file), EOF) << f.name;
+      std::fclose(file);
+    }
   }
 }
