@@ -301,10 +301,13 @@ int WindowHost::pump() {
   if (m.take_break()) m.request_close();
   // Ticks slept through pass without input or frames; a tick's input is
   // taken from its rest on (PacedTicks::takes_input).
-  const uint64_t wall = wall_tick();
-  const bool behind = ticks_.behind(wall);
-  uint64_t now = now_us();
-  if (ticks_.takes_input(wall) && now - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
+  // (Catching up on them, the clock need not be read.)
+  const bool catching_up = ticks_.surely_behind();
+  const uint64_t now = catching_up ? 0 : now_us();
+  const uint64_t wall = now / US_PER_TICK;
+  const bool behind = catching_up || ticks_.behind(wall);
+  if (!catching_up && ticks_.takes_input(wall) && now - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US)
+    wait_events(m, 0);
   if (script_) {
     const int status = m.script_step();
     if (status != TORVA_WINDOW_GO_ON) return status;
