@@ -62,6 +62,20 @@ sleep 0.5
 echo "CPU while a round stands idle (% of one core): $(cpu_percent "$pid" 8)"
 rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
 echo "resident memory (MB): $(awk -v k="$rss" 'BEGIN {printf "%.1f", k / 1024}'), peak $(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' /proc/$pid/status)"
+# Where it is: the program's own files (code, read-only data, its tables),
+# the heap and other anonymous memory, the libraries, shared memory (the
+# window's surface).
+awk -v prog="$(basename "$TORVA")" '
+  /^[0-9a-f]+-[0-9a-f]+ / {
+    name = $6; kind = "libraries"
+    if (name == "" || name ~ /^\[/) kind = "anonymous"
+    else if (name ~ ("/" prog "$") || name ~ /torva-window\.so$/) kind = "program and module"
+    else if (name ~ /^\/SYSV/) kind = "shared memory"
+  }
+  /^Rss:/ { kb[kind] += $2 }
+  END { printf "  of which (MB): program and module %.1f, anonymous %.1f, libraries %.1f, shared memory %.1f\n",
+        kb["program and module"] / 1024, kb["anonymous"] / 1024, kb["libraries"] / 1024, kb["shared memory"] / 1024 }' \
+  "/proc/$pid/smaps"
 
 win=$(xdotool search --pid "$pid" --name '^TORVA$' | head -1)
 # The yardstick: a bare SDL program showing a picture of its own in a

@@ -79,6 +79,7 @@ class PacedTicks {
   // rest is over). A draw in a tick caught up is so seen in its own tick,
   // and a sleep that ended late (a loaded machine) keeps the pace.
   bool catch_up(uint64_t wall_tick, uint64_t generation, bool held) {
+    wall_seen_ = std::max(wall_seen_, wall_tick);
     note(generation, held);
     if (!behind(wall_tick)) {
       before_rest_ = false;
@@ -92,6 +93,9 @@ class PacedTicks {
   // taken where it would have been had the host woken every tick (in the
   // rest of the tick it came in), and a recording of the game is the same.
   bool takes_input(uint64_t wall_tick) const { return !behind(wall_tick) && !before_rest_; }
+  // Behind the wall clock as a rest last read it, so behind it now (it
+  // never goes back): the many looks of a tick caught up need not read it.
+  bool surely_behind() const { return tick_ < wall_seen_; }
   // The screen's generation now, and whether keys are held (their drawing
   // is input's).
   void note(uint64_t generation, bool held) {
@@ -129,6 +133,7 @@ class PacedTicks {
   bool by_input() const { return input_seen_ && tick_ <= input_tick_ + INPUT_DRAW_TICKS; }
 
   uint64_t tick_ = 0;
+  uint64_t wall_seen_ = 0;
   uint64_t generation_ = 0;
   uint64_t input_tick_ = 0;
   bool input_seen_ = false;

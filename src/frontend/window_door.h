@@ -62,6 +62,9 @@ struct torva_window_game {
                    size_t name_size, char* error, size_t error_size);
   // Runs the program on the terminal; returns when it ended (a status).
   int (*run_child)(void* self, const char* program);
+  // The composed frame is kept in pixels (640 x 400, held by the window)
+  // from the next compose on, which gives every row; null: the game's own.
+  void (*keep_frame_in)(void* self, uint32_t* pixels);
 };
 
 struct torva_window_door {

@@ -42,6 +42,7 @@ torva_window_game WindowDoorHost::game_table(WindowDoorHost* self) {
     return h.composer_.frame();
   };
   g.invalidate = [](void* s) { of(s).composer_.invalidate(); };
+  g.keep_frame_in = [](void* s, uint32_t* pixels) { of(s).composer_.keep_frame_in(pixels); };
   g.compose_frame = [](void* s, uint32_t* pixels) { machine::compose_frame(*of(s).machine_, pixels); };
   g.draw_marks = [](void* s, uint32_t* pixels) { machine::draw_marks(*of(s).machine_, pixels); };
   g.halfwidth = [](void*, unsigned char c) -> const unsigned char* { return machine::font::halfwidth(c); };

@@ -3,7 +3,9 @@
 #include "machine/compose.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "machine/font.h"
 
@@ -372,10 +374,26 @@ Composer::Composer(bool portable)
       text_(new uint8_t[2 * TEXT_ROWS * ROW_TEXT_BYTES]),
       planes_(new uint8_t[PLANE_COUNT * SCREEN_H * LINE_BYTES]),
       index_(new uint8_t[SCREEN_W * SCREEN_H]),
-      rows_(new TextRow[TEXT_ROWS]),
-      frame_(new uint32_t[SCREEN_W * SCREEN_H]()) {}
+      rows_(new TextRow[TEXT_ROWS]) {
+  keep_frame_in(nullptr);
+}
 
 Composer::~Composer() = default;
+
+void Composer::Free::operator()(uint32_t* p) const { std::free(p); }
+
+void Composer::keep_frame_in(uint32_t* pixels) {
+  valid_ = false;
+  if (pixels != nullptr) {
+    own_.reset();
+    frame_ = pixels;
+    return;
+  }
+  // Zeros that take no memory until composed (a fresh mapping).
+  if (!own_) own_.reset(static_cast<uint32_t*>(std::calloc(SCREEN_W * SCREEN_H, sizeof(uint32_t))));
+  if (!own_) throw std::bad_alloc();
+  frame_ = own_.get();
+}
 
 Composer::Rows Composer::update(const Machine& m) {
   const Paths& p = portable_ ? PORTABLE : fast_paths();
@@ -416,7 +434,7 @@ Composer::Rows Composer::update(const Machine& m) {
     // Only the cells whose text changed, unless their pixels below did.
     const CellSpan cells = all || planes_changed ? CellSpan{0, TEXT_COLS} : text;
     for (int y = cy * 16; y < cy * 16 + 16; ++y)
-      p.indexed(index_.get() + y * SCREEN_W, y & 15, rows_[cy], pal, frame_.get() + y * SCREEN_W, cells.first,
+      p.indexed(index_.get() + y * SCREEN_W, y & 15, rows_[cy], pal, frame_ + y * SCREEN_W, cells.first,
                 cells.last);
     changed.first = std::min(changed.first, cy * 16);
     changed.last = cy * 16 + 16;

@@ -50,9 +50,14 @@ class Composer {
   // Brings frame() up to date with m.
   Rows update(const Machine& m);
   // SCREEN_W * SCREEN_H pixels, row by row.
-  const uint32_t* frame() const { return frame_.get(); }
+  const uint32_t* frame() const { return frame_; }
   // The next update composes everything (a lost texture, say).
   void invalidate() { valid_ = false; }
+  // The frame is kept in pixels (SCREEN_W * SCREEN_H, row by row, held by
+  // the caller until the next call or the end) from the next update on,
+  // which composes everything: a front-end whose texture keeps its pixels
+  // in memory it may write holds no second frame. Null: a frame of its own.
+  void keep_frame_in(uint32_t* pixels);
 
  private:
   bool portable_;
@@ -64,7 +69,11 @@ class Composer {
   std::unique_ptr<uint8_t[]> planes_;  // the planes the colour numbers were made from
   std::unique_ptr<uint8_t[]> index_;   // each pixel's colour number
   std::unique_ptr<TextRow[]> rows_;
-  std::unique_ptr<uint32_t[]> frame_;
+  struct Free {
+    void operator()(uint32_t* p) const;
+  };
+  std::unique_ptr<uint32_t[], Free> own_;  // the frame, unless kept elsewhere
+  uint32_t* frame_ = nullptr;
 };
 
 }  // namespace machine

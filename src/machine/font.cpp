@@ -1,7 +1,7 @@
 #include "machine/font.h"
 
-#include <bit>
 #include <cstring>
+#include <vector>
 
 #include "machine/font_tables.h"
 
@@ -16,108 +16,105 @@ constexpr size_t HEAD_BYTES = MAGIC_BYTES + 3;
 // A character's bytes: its index, its glyph, its Unicode, its width.
 constexpr size_t CHARACTER_BYTES = 2 + 32 + 2 + 1;
 
-// Each code's character, and the glyphs whole, two bytes a row. A run that
-// shows nothing (headless) needs only the characters: the glyphs of the
-// built-in font are put together at the first that is drawn.
-struct Loaded {
-  uint16_t unicode[JIS_CODES];
-  uint8_t wide[JIS_CODES];
-  bool whole;
-  int generation;
-  bool glyphs_made;
-  const uint8_t* source;  // the built-in font, while its glyphs wait
-  uint8_t glyphs[JIS_CODES][32];
+// A font as tools/mkfont writes it, read in place.
+struct Font {
+  size_t n = 0;
+  const uint8_t *index_hi = nullptr, *index_lo = nullptr, *left = nullptr, *right = nullptr;
+  const uint8_t *unicode_hi = nullptr, *unicode_lo = nullptr, *wide = nullptr;
+  bool whole = false;
 };
 
-// Where the parts of a font's data stand.
-struct Parts {
-  size_t n;
-  const uint8_t *index_hi, *index_lo, *left, *right, *unicode_hi, *unicode_lo, *wide;
-  explicit Parts(const uint8_t* data)
-      : n(static_cast<size_t>(data[MAGIC_BYTES + 1]) << 8 | data[MAGIC_BYTES + 2]),
-        index_hi(data + HEAD_BYTES),
-        index_lo(index_hi + n),
-        left(index_lo + n),
-        right(left + 16 * n),
-        unicode_hi(right + 16 * n),
-        unicode_lo(unicode_hi + n),
-        wide(unicode_lo + n) {}
-  size_t index(size_t k) const { return static_cast<size_t>(index_hi[k]) << 8 | index_lo[k]; }
-};
-
-// Four bytes from at, the first lowest.
-inline uint64_t four_bytes(const uint8_t* at) {
-  if constexpr (std::endian::native == std::endian::little) {
-    uint32_t v;
-    std::memcpy(&v, at, 4);
-    return v;
-  }
-  return static_cast<uint64_t>(at[0]) | static_cast<uint64_t>(at[1]) << 8 | static_cast<uint64_t>(at[2]) << 16 |
-         static_cast<uint64_t>(at[3]) << 24;
-}
-// Those four bytes in the even bytes of eight, the odd ones zero.
-inline uint64_t spread(uint64_t v) {
-  v = (v | v << 16) & 0x0000FFFF0000FFFFull;
-  return (v | v << 8) & 0x00FF00FF00FF00FFull;
-}
-
-// A glyph's rows of left and right halves, interleaved as the table keeps
-// them: eight bytes a step.
-void interleave(uint8_t glyph[32], const uint8_t* left, const uint8_t* right) {
-  for (int r = 0; r < 16; r += 4) {
-    const uint64_t v = spread(four_bytes(left + r)) | spread(four_bytes(right + r)) << 8;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(glyph + 2 * r, &v, 8);
-    } else {
-      for (int b = 0; b < 8; ++b) glyph[2 * r + b] = static_cast<uint8_t>(v >> (8 * b));
-    }
-  }
-}
-
-// The glyphs of a font checked already.
-void make_glyphs(Loaded& t, const uint8_t* data) {
-  const Parts p(data);
-  std::memset(t.glyphs, 0, sizeof t.glyphs);
-  for (size_t k = 0; k < p.n; ++k) interleave(t.glyphs[p.index(k)], p.left + 16 * k, p.right + 16 * k);
-  t.glyphs_made = true;
-  t.source = nullptr;
-}
-
-// false, with t as it was, when data is no font. The glyphs are made now
-// unless data outlives the program's use of it (glyphs_later).
-bool fill(Loaded& t, const uint8_t* data, size_t size, bool glyphs_later) {
+// false when data is no font.
+bool parse(const uint8_t* data, size_t size, Font* f) {
   if (size < HEAD_BYTES || std::memcmp(data, MAGIC, MAGIC_BYTES) != 0 || data[MAGIC_BYTES] > 1) return false;
-  const Parts p(data);
-  if (p.n > static_cast<size_t>(JIS_CODES) || size != HEAD_BYTES + p.n * CHARACTER_BYTES) return false;
-  // Each code once, in order: nothing written where no code is.
-  for (size_t k = 0, last = 0; k < p.n; ++k) {
-    const size_t i = p.index(k);
+  const size_t n = static_cast<size_t>(data[MAGIC_BYTES + 1]) << 8 | data[MAGIC_BYTES + 2];
+  if (n > static_cast<size_t>(JIS_CODES) || size != HEAD_BYTES + n * CHARACTER_BYTES) return false;
+  Font t;
+  t.n = n;
+  t.index_hi = data + HEAD_BYTES;
+  t.index_lo = t.index_hi + n;
+  t.left = t.index_lo + n;
+  t.right = t.left + 16 * n;
+  t.unicode_hi = t.right + 16 * n;
+  t.unicode_lo = t.unicode_hi + n;
+  t.wide = t.unicode_lo + n;
+  // Each code once, in order, so that a code is found by halving.
+  for (size_t k = 0, last = 0; k < n; ++k) {
+    const size_t i = static_cast<size_t>(t.index_hi[k]) << 8 | t.index_lo[k];
     if (i >= static_cast<size_t>(JIS_CODES) || (k > 0 && i <= last)) return false;
     last = i;
   }
-  std::memset(t.unicode, 0, sizeof t.unicode);
-  std::memset(t.wide, 0, sizeof t.wide);
-  for (size_t k = 0; k < p.n; ++k) {
-    const size_t i = p.index(k);
-    t.unicode[i] = static_cast<uint16_t>(p.unicode_hi[k] << 8 | p.unicode_lo[k]);
-    t.wide[i] = p.wide[k] != 0;
-  }
   t.whole = data[MAGIC_BYTES] == 1;
-  t.glyphs_made = false;
-  t.source = data;
-  if (!glyphs_later) make_glyphs(t, data);
+  *f = t;
   return true;
 }
 
-// The font in use: the built-in one, its characters read when it is first
-// asked for, until another is installed.
+// Each code's glyph (two bytes a row), character and width, made from the
+// font the first time it is asked for: the program's own font is read in
+// place, and of these tables only the pages of the characters shown take
+// memory (a program that shows the game's texts alone needs a fraction).
+struct Loaded {
+  uint8_t glyphs[JIS_CODES][32];
+  uint16_t unicode[JIS_CODES];
+  uint8_t wide[JIS_CODES];
+  uint64_t glyph_made[(JIS_CODES + 63) / 64];
+  uint64_t char_made[(JIS_CODES + 63) / 64];
+  Font font;
+  std::vector<uint8_t> installed;  // an installed font's bytes
+  int generation;
+};
+
+// The font in use: the built-in one until another is installed.
 Loaded& loaded() {
   static Loaded* t = [] {
     static Loaded built_in;
-    fill(built_in, font_data::BUILT_IN, font_data::BUILT_IN_SIZE, true);
+    parse(font_data::BUILT_IN, font_data::BUILT_IN_SIZE, &built_in.font);
     return &built_in;
   }();
   return *t;
+}
+
+// Where code i is in the font (its count when it is not there).
+size_t find(const Font& f, int i) {
+  size_t lo = 0, hi = f.n;
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if ((f.index_hi[mid] << 8 | f.index_lo[mid]) < i) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo < f.n && (f.index_hi[lo] << 8 | f.index_lo[lo]) == i ? lo : f.n;
+}
+
+// Whether bit i of a table of made codes was set; sets it.
+bool was_made(uint64_t* made, int i) {
+  const uint64_t bit = uint64_t{1} << (i % 64);
+  const bool was = (made[i / 64] & bit) != 0;
+  made[i / 64] |= bit;
+  return was;
+}
+
+// Code i's glyph made ready.
+int glyph_ready(int i) {
+  Loaded& t = loaded();
+  if (was_made(t.glyph_made, i)) return i;
+  const size_t k = find(t.font, i);
+  for (int r = 0; r < 16; ++r) {
+    t.glyphs[i][2 * r] = k == t.font.n ? 0 : t.font.left[16 * k + r];
+    t.glyphs[i][2 * r + 1] = k == t.font.n ? 0 : t.font.right[16 * k + r];
+  }
+  return i;
+}
+
+// Code i's character and width made ready (without its glyph: the table
+// from characters to codes asks for every code).
+int char_ready(int i) {
+  Loaded& t = loaded();
+  if (was_made(t.char_made, i)) return i;
+  const Font& f = t.font;
+  const size_t k = find(f, i);
+  t.unicode[i] = k == f.n ? 0 : static_cast<uint16_t>(f.unicode_hi[k] << 8 | f.unicode_lo[k]);
+  t.wide[i] = k != f.n && f.wide[k] != 0;
+  return i;
 }
 }  // namespace
 
@@ -125,25 +122,28 @@ const uint8_t* halfwidth(uint8_t code) { return font_data::HALFWIDTH[code]; }
 
 const uint8_t* fullwidth(uint8_t j1, uint8_t j2) {
   if (j1 < 0x21 || j1 > 0x7E || j2 < 0x21 || j2 > 0x7E) return BLANK;
-  Loaded& t = loaded();
-  if (!t.glyphs_made) make_glyphs(t, t.source);
-  return t.glyphs[font_data::jis_index(j1, j2)];
+  return loaded().glyphs[glyph_ready(font_data::jis_index(j1, j2))];
 }
 
 bool install(const uint8_t* data, size_t size) {
+  Font f;
+  if (!parse(data, size, &f)) return false;  // checked whole before anything changes
   Loaded& now = loaded();
-  const int generation = now.generation;
-  if (!fill(now, data, size, false)) return false;  // checked whole before it writes
-  now.generation = generation + 1;
+  // Kept: the caller's bytes may go.
+  now.installed.assign(data, data + size);
+  parse(now.installed.data(), size, &now.font);
+  std::memset(now.glyph_made, 0, sizeof now.glyph_made);
+  std::memset(now.char_made, 0, sizeof now.char_made);
+  ++now.generation;
   return true;
 }
 
-bool whole() { return loaded().whole; }
+bool whole() { return loaded().font.whole; }
 
 }  // namespace machine::font
 
 namespace machine::font_data {
-char32_t jis_unicode(int index) { return font::loaded().unicode[index]; }
-bool jis_wide(int index) { return font::loaded().wide[index] != 0; }
+char32_t jis_unicode(int index) { return font::loaded().unicode[font::char_ready(index)]; }
+bool jis_wide(int index) { return font::loaded().wide[font::char_ready(index)] != 0; }
 int generation() { return font::loaded().generation; }
 }  // namespace machine::font_data

@@ -7,8 +7,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "frontend/window_door_host.h"
+#include "machine/compose.h"
 #include "machine/machine.h"
 
 namespace {
@@ -80,6 +83,65 @@ TEST_F(WindowHostTest, AtMostOneFramePerDisplayRefresh) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // A slow machine shows fewer, never more.
   EXPECT_LE(host->presents() - before, static_cast<uint64_t>(seconds * hz) + 2);
+}
+
+// What the window holds is the composed picture at every whole factor the
+// window draws changed rows alone at, whether a frame drew all or some; a
+// frame whose text changed in one row sends only that row's band.
+TEST_F(WindowHostTest, ChangedRowsReachTheWindowWhereTheWholePictureWould) {
+  constexpr int W = machine::SCREEN_W, H = machine::SCREEN_H;
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  ASSERT_NE(window, nullptr);
+  std::mt19937 rng(5);
+  for (int y = 0; y < machine::TEXT_ROWS; ++y)
+    for (int x = 0; x < machine::TEXT_COLS; ++x) {
+      m->text_code[machine::cell_offset(x, y)] = static_cast<uint8_t>(0x21 + rng() % 0x5E);
+      m->text_attr[machine::cell_offset(x, y)] = static_cast<uint8_t>(machine::ATTR_DEFAULT | (rng() % 2 ? machine::ATTR_REVERSE : 0));
+    }
+  for (auto& p : m->plane)
+    for (auto& b : p) b = static_cast<uint8_t>(rng());
+  for (auto& c : m->palette)
+    for (auto& v : c) v = static_cast<uint8_t>(rng() % 16);
+  m->graphics_display = true;
+  m->touch();
+  std::vector<uint32_t> frame(static_cast<size_t>(W) * H);
+  // The pixel at (x, y) of the window against the picture scaled k times.
+  auto differences = [&](SDL_Surface* s, int k) {
+    machine::compose_frame(*m, frame.data());
+    int bad = 0;
+    for (int y = 0; y < H * k; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+      for (int x = 0; x < W * k; ++x) bad += (row[x] & 0xFFFFFF) != frame[(y / k) * W + x / k];
+    }
+    return bad;
+  };
+  auto shown = [&] {
+    const uint64_t before = host->presents();
+    rest_until([&] { return host->presents() > before; });
+    return host->presents() > before;
+  };
+  for (int k = 1; k <= 8; ++k) {
+    SDL_SetWindowSize(window, W * k, H * k);
+    ASSERT_TRUE(shown()) << "x" << k;
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->w, W * k);
+    ASSERT_EQ(s->h, H * k);
+    EXPECT_EQ(differences(s, k), 0) << "the whole picture at x" << k;
+    for (int cy : {0, 11, 24}) {
+      // A pixel of a row far from the change, set apart: drawn again only
+      // if more than the changed row is sent.
+      uint32_t* far = static_cast<uint32_t*>(s->pixels) + static_cast<size_t>((cy + 12) % 25 * 16 * k) * (s->pitch / 4);
+      const uint32_t was = *far;
+      *far = ~was;
+      for (int x = 3; x < 70; x += 5) m->text_code[machine::cell_offset(x, cy)] ^= 0x01;
+      m->touch();
+      ASSERT_TRUE(shown()) << "x" << k << " row " << cy;
+      EXPECT_EQ(*far, ~was) << "x" << k << ": a row that did not change was drawn again (row " << cy << " did)";
+      *far = was;
+      EXPECT_EQ(differences(s, k), 0) << "x" << k << " after row " << cy << " changed";
+    }
+  }
 }
 
 TEST_F(WindowHostTest, RestSleepsUntilTheNextTick) {

@@ -172,6 +172,19 @@ TEST_F(FontInstall, AFontOfSomeCharactersShowsThoseAndSaysSoOfTheRest) {
   EXPECT_GT(dots(font::fullwidth(0x24, 0x24), 32), 0);
 }
 
+// Glyphs and characters are made from the font when first asked for: what
+// was made from one font never shows through another installed after it.
+TEST_F(FontInstall, WhatWasMadeFromTheFontBeforeIsMadeAnew) {
+  ASSERT_GT(dots(font::fullwidth(0x24, 0x24), 32), 0);
+  ASSERT_EQ(jis_to_unicode(0x24, 0x24), U'い');
+  const std::vector<uint8_t> small = font_of({{A_INDEX, U'あ'}});
+  ASSERT_TRUE(font::install(small.data(), small.size()));
+  EXPECT_EQ(dots(font::fullwidth(0x24, 0x24), 32), 0) << "い, not in it";
+  EXPECT_EQ(jis_to_unicode(0x24, 0x24), 0u);
+  EXPECT_FALSE(unicode_is_wide(U'い'));
+  EXPECT_EQ(font::fullwidth(0x24, 0x22)[31], 0xFF) << "あ, in it";
+}
+
 // Whatever a file says, a font that is none leaves the one in use as it was.
 TEST_F(FontInstall, WhatIsNoFontChangesNothing) {
   const std::vector<uint8_t> good = font_of({{A_INDEX, U'あ'}, {A_INDEX + 2, U'う'}});

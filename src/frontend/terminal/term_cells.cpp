@@ -39,6 +39,20 @@ int mask_bits(const uint8_t mask[16]) {
 // cell column x; black while the display is off.
 uint32_t picture_average(const machine::Machine& m, const uint32_t pal[16], int x, int row0, int rows) {
   if (!m.graphics_display) return BLACK;
+  // Most cells stand over one colour (a black panel, a block): each plane
+  // all set or all clear in those lines.
+  unsigned any[4] = {}, all[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  for (int line = row0; line < row0 + rows; ++line)
+    for (int p = 0; p < 4; ++p) {
+      any[p] |= m.plane[p][line * 80 + x];
+      all[p] &= m.plane[p][line * 80 + x];
+    }
+  int solid = 0;
+  for (int p = 0; p < 4 && solid >= 0; ++p) {
+    if (all[p] == 0xFF) solid |= 1 << p;
+    else if (any[p] != 0) solid = -1;
+  }
+  if (solid >= 0) return pal[solid] & 0xFFFFFF;
   int count[16] = {};
   for (int line = row0; line < row0 + rows; ++line) {
     const int o = line * 80 + x;
@@ -94,6 +108,15 @@ struct Builder {
   const machine::Machine& m;
   const CellOptions& opt;
   uint32_t pal[16];
+  // The picture's averages under each cell, when kept (ScreenCache).
+  const ScreenCache::Averages* kept = nullptr;
+
+  // The picture's average colour under cell (x, y): its upper half (part
+  // 0), lower half (1) or whole (2).
+  uint32_t average(int x, int y, int part) const {
+    if (kept != nullptr) return (*kept)[y][x][part];
+    return picture_average(m, pal, x, y * 16 + (part == 1 ? 8 : 0), part == 2 ? 16 : 8);
+  }
 
   uint32_t enc(uint32_t rgb) const { return encode_color(rgb, opt.mode); }
 
@@ -104,8 +127,8 @@ struct Builder {
 
   // A cell with no glyph pixels: the picture behind it, 80 x 50.
   Cell picture_cell(int x, int y) const {
-    const uint32_t upper = enc_half(picture_average(m, pal, x, y * 16, 8), x, 2 * y);
-    const uint32_t lower = enc_half(picture_average(m, pal, x, y * 16 + 8, 8), x, 2 * y + 1);
+    const uint32_t upper = enc_half(average(x, y, 0), x, 2 * y);
+    const uint32_t lower = enc_half(average(x, y, 1), x, 2 * y + 1);
     if (upper == lower) return Cell{U' ', 0, lower, 1};
     return Cell{UPPER_HALF, upper, lower, 1};
   }
@@ -115,7 +138,7 @@ struct Builder {
   Cell glyph_cell(int x, int y, char32_t ch, uint8_t width) const {
     const uint8_t attr = m.cell_attr(x, y);
     const uint32_t text = enc(machine::text_rgb(machine::attr_color(attr)));
-    const uint32_t behind = enc(picture_average(m, pal, x, y * 16, 16));
+    const uint32_t behind = enc(average(x, y, 2));
     if (attr & machine::ATTR_REVERSE) return Cell{ch, behind, text, width};
     return Cell{ch, text, behind, width};
   }
@@ -129,7 +152,7 @@ struct Builder {
     if (ch == 0) {
       // Drawn in the text colour whatever the reverse bit: the mask already
       // holds the inversion.
-      return Cell{shade_of(bits), text, enc(picture_average(m, pal, x, y * 16, 16)), 1};
+      return Cell{shade_of(bits), text, enc(average(x, y, 2)), 1};
     }
     return glyph_cell(x, y, ch, 1);
   }
@@ -423,14 +446,22 @@ uint32_t ScreenCache::update(const machine::Machine& m, const CellOptions& optio
       std::memcpy(text_[y][1], attr, ROW_BYTES);
       changed = true;
     }
+    bool planes_changed = all;
     if (look_at_planes)
       for (int k = 0; k < machine::PLANE_COUNT; ++k) {
         const uint8_t* band = m.plane[k] + y * BAND_BYTES;
         if (!all && std::memcmp(planes_[y][k], band, BAND_BYTES) == 0) continue;
         std::memcpy(planes_[y][k], band, BAND_BYTES);
-        changed = true;
+        planes_changed = true;
       }
-    if (!changed) continue;
+    if (!changed && !planes_changed) continue;
+    // The picture under a row is averaged again only when it changed: a
+    // row whose text alone changed (the clock) costs its glyphs.
+    if (planes_changed)
+      for (int x = 0; x < TEXT_COLS; ++x)
+        for (int part = 0; part < 3; ++part)
+          averages_[y][x][part] = picture_average(m, b.pal, x, y * 16 + (part == 1 ? 8 : 0), part == 2 ? 16 : 8);
+    b.kept = &averages_;
     b.row(y, screen.cells[y]);
     if (marks) apply_marks_row(m, options.mode, y, screen);
     built |= 1u << y;

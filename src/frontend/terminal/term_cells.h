@@ -84,8 +84,12 @@ class ScreenCache {
   // Brings screen up to date with m; returns the rows built again. screen
   // must be the one the last update left (or any, on the first update).
   uint32_t update(const machine::Machine& m, const CellOptions& options, bool marks, Screen& screen);
+  // The picture's average colour under each cell: its upper half, its
+  // lower half, the whole cell.
+  using Averages = uint32_t[machine::TEXT_ROWS][machine::TEXT_COLS][3];
 
  private:
+  Averages averages_ = {};
   static constexpr int ROW_BYTES = machine::cell_offset(0, 1);
   static constexpr int BAND_BYTES = 16 * machine::SCREEN_W / 8;  // one row's lines of a plane
   bool valid_ = false;

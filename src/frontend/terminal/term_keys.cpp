@@ -375,26 +375,25 @@ void KeyHolds::press(machine::Machine& m, int key, int64_t now_ms) {
   }
   h.last = now_ms;
   h.reads_left = MIN_READS;
-  if (!h.down) m.key_down(key);
+  if (!h.down) {
+    ++held_;
+    m.key_down(key);
+  }
   h.down = true;
 }
 
 void KeyHolds::expire(machine::Machine& m, int64_t now_ms) {
-  for (int key = 0; key < 128; ++key) {
+  // Looked at many times a tick: with nothing held, nothing to look at.
+  for (int key = 0; key < 128 && held_ > 0; ++key) {
     Hold& h = holds_[key];
     if (!h.down) continue;
     if (h.reads_left > 0) --h.reads_left;
     if (now_ms >= h.until && h.reads_left == 0) {
       h.down = false;
+      --held_;
       m.key_up(key);
     }
   }
-}
-
-bool KeyHolds::any_down() const {
-  for (const Hold& h : holds_)
-    if (h.down) return true;
-  return false;
 }
 
 void KeyHolds::release_all(machine::Machine& m) {
@@ -402,6 +401,7 @@ void KeyHolds::release_all(machine::Machine& m) {
     if (holds_[key].down) m.key_up(key);
     holds_[key] = Hold{};
   }
+  held_ = 0;
 }
 
 }  // namespace frontend::term

@@ -117,7 +117,7 @@ class KeyHolds {
   void expire(machine::Machine& m, int64_t now_ms);
   void release_all(machine::Machine& m);
   // Some key is held and waits to be let go of.
-  bool any_down() const;
+  bool any_down() const { return held_ > 0; }
   // The repeat interval seen so far (ms).
   int64_t repeat_interval() const { return interval_ms_; }
 
@@ -129,6 +129,7 @@ class KeyHolds {
     int reads_left = 0;
   };
   Hold holds_[128];
+  int held_ = 0;  // keys down
   int64_t interval_ms_ = 40;
 };
 

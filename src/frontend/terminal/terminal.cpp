@@ -242,8 +242,10 @@ class TerminalHost : public OnPacedTicks<machine::Host> {
   void pause_clock(bool paused);
   void suspend(machine::Machine& m);
   // The clock's ticks since the start, but for the time stopped.
-  uint64_t wall_tick() const {
-    const int64_t ms = (paused_since_ >= 0 ? paused_since_ : now_ms()) - start_ms_ - paused_ms_;
+  uint64_t wall_tick() const { return wall_tick(now_ms()); }
+  // The same with the clock read at now.
+  uint64_t wall_tick(int64_t now) const {
+    const int64_t ms = (paused_since_ >= 0 ? paused_since_ : now) - start_ms_ - paused_ms_;
     return ms < 0 ? 0 : static_cast<uint64_t>(ms / 10);
   }
 
@@ -513,12 +515,15 @@ void TerminalHost::suspend(machine::Machine& m) {
 }
 
 void TerminalHost::pump(machine::Machine& m) {
-  const int64_t now = now_ms();
+  // Ticks slept through pass before the input that woke the sleep is
+  // taken, in the rest of its own tick (PacedTicks::takes_input); while
+  // they are given, nothing waits on the clock unless a key does.
+  const bool catching_up = ticks_.surely_behind() && !esc_.waiting() && !holds_.any_down() &&
+                           decoder_.wait_deadline() < 0;
+  const int64_t now = catching_up ? 0 : now_ms();
   // The game reads keys and clock many times a tick: look at the terminal
   // when a wait saw bytes come, and otherwise every few ms.
-  // Ticks slept through pass before the input that woke the sleep is
-  // taken, in the rest of its own tick (PacedTicks::takes_input).
-  if (!ticks_.takes_input(wall_tick())) {
+  if (catching_up || !ticks_.takes_input(wall_tick(now))) {
   } else if (input_ready_ || now - last_read_ms_ >= READ_EVERY_MS) {
     input_ready_ = false;
     last_read_ms_ = now;

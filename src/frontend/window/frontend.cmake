@@ -48,7 +48,7 @@ if(TARGET torva_window AND TORVA_WINDOW_MODULE)
   # Its own libstdc++ as well, hidden like the program's: the shared
   # library's pages were a megabyte of the window's resident memory.
   if(TORVA_STATIC_LIBSTDCXX AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_link_options(torva-window PRIVATE -static-libstdc++ -Wl,--exclude-libs,libstdc++.a)
+    target_link_options(torva-window PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,libstdc++.a)
   endif()
   install(TARGETS torva-window LIBRARY DESTINATION lib/torva)
 elseif(TARGET torva_window)

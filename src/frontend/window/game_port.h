@@ -23,6 +23,7 @@ class GamePort final : public KeyTarget {
   bool keys_held() { return g_.keys_held(g_.self) != 0; }
   const uint32_t* compose(int* first, int* last) { return g_.compose(g_.self, first, last); }
   void invalidate() { g_.invalidate(g_.self); }
+  void keep_frame_in(uint32_t* pixels) { g_.keep_frame_in(g_.self, pixels); }
   void compose_frame(uint32_t* pixels) { g_.compose_frame(g_.self, pixels); }
   void draw_marks(uint32_t* pixels) { g_.draw_marks(g_.self, pixels); }
   const uint8_t* halfwidth(uint8_t c) { return g_.halfwidth(g_.self, c); }

@@ -32,6 +32,10 @@ constexpr uint64_t EVENT_POLL_US = 1'000;  // a busy game polls X at most this o
 constexpr int WIPE_STEP_MS = 16;          // one display frame
 constexpr int NOTE_ROW_H = 16;            // one text row of the machine
 constexpr const char* NOTE_TEXT = "press any key to close";
+// The largest whole factor at which a frame's changed rows alone are drawn
+// (SDL's nearest stretch of some rows lands where that of the whole
+// picture does, tested up to here).
+constexpr int MAX_ROWS_SCALE = 8;
 // Sleeping on the display's connection, the events are still swept this often.
 constexpr uint64_t EVENT_SWEEP_US = 100'000;
 // Waiting on a typed key, the window sleeps on its events, looking this often
@@ -238,6 +242,12 @@ bool WindowHost::create(std::string* error) {
     *error = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
   }
+  // SDL's own renderer keeps a texture's pixels in plain memory, and draws
+  // into the window's own surface: the game composes straight into the
+  // texture, and a frame sends the window only the rows that changed.
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
+              std::strcmp(info.name, "software") == 0;
   // Black until the machine shows something.
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -254,9 +264,7 @@ bool WindowHost::create(std::string* error) {
   if (bell_.muted) bell_.open_on_first_beep();
   else bell_.open_in_background();
   if (debug_keys_ || debug_frames_) {
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer_, &info);
-    std::fprintf(stderr, "window: renderer %s, refresh %llu us, ready t=%llu\n", info.name,
+    std::fprintf(stderr, "window: renderer %s, refresh %llu us, ready t=%llu\n", info.name != nullptr ? info.name : "?",
                  static_cast<unsigned long long>(refresh_us_), static_cast<unsigned long long>(now_us() / 1000));
   }
   return true;
@@ -264,6 +272,8 @@ bool WindowHost::create(std::string* error) {
 
 WindowHost::~WindowHost() {
   bell_.close();
+  // The texture's pixels go with it.
+  if (kept_in_ != nullptr) game_.keep_frame_in(nullptr);
   if (stage_ != nullptr) SDL_DestroyTexture(stage_);
   if (note_ != nullptr) SDL_DestroyTexture(note_);
   if (frame_ != nullptr) SDL_DestroyTexture(frame_);
@@ -289,10 +299,13 @@ int WindowHost::pump() {
   if (m.take_break()) m.request_close();
   // Ticks slept through pass without input or frames; a tick's input is
   // taken from its rest on (PacedTicks::takes_input).
-  const uint64_t wall = wall_tick();
-  const bool behind = ticks_.behind(wall);
-  uint64_t now = now_us();
-  if (ticks_.takes_input(wall) && now - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
+  // (Catching up on them, the clock need not be read.)
+  const bool catching_up = ticks_.surely_behind();
+  const uint64_t now = catching_up ? 0 : now_us();
+  const uint64_t wall = now / US_PER_TICK;
+  const bool behind = catching_up || ticks_.behind(wall);
+  if (!catching_up && ticks_.takes_input(wall) && now - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US)
+    wait_events(m, 0);
   if (script_) {
     const int status = m.script_step();
     if (status != TORVA_WINDOW_GO_ON) return status;
@@ -535,25 +548,12 @@ void WindowHost::present_if_due(GamePort& m, bool force) {
   if (m.generation() == shown_generation_ && !needs_redraw_) return;
   uint64_t now = now_us();
   if (!force && now - last_present_us_ < refresh_us_) return;
+  int first = 0, last = 0;
   if (m.generation() != shown_generation_) {
-    // Only the rows that changed since the last frame go to the texture.
-    int first = 0, last = 0;
-    const uint32_t* shown = m.compose(&first, &last);
-    if (first < last) {
-      const SDL_Rect band{0, first, W, last - first};
-      if (options_.marks) {
-        // The composer's frame stays the machine's; the marks go on a copy
-        // of it (its other rows keep the marks they were given).
-        const size_t from = static_cast<size_t>(first) * W, count = static_cast<size_t>(band.h) * W;
-        std::memcpy(pixels_.data() + from, shown + from, count * sizeof(uint32_t));
-        m.draw_marks(pixels_.data());
-        shown = pixels_.data();
-      }
-      SDL_UpdateTexture(frame_, &band, shown + static_cast<size_t>(first) * W, W * 4);
-    }
+    compose(m, &first, &last);
     shown_generation_ = m.generation();
   }
-  draw(m);
+  if (needs_redraw_ || !draw_rows(first, last)) draw(m);
   last_look_us_ = 0;  // presenting reads from the display: look again soon
   ++presents_;
   last_present_us_ = now;
@@ -567,6 +567,57 @@ void WindowHost::present_if_due(GamePort& m, bool force) {
     std::fprintf(stderr, "frame %llu t=%llu wall=%lld\n", static_cast<unsigned long long>(m.generation()),
                  static_cast<unsigned long long>(now / 1000), static_cast<long long>(wall));
   }
+}
+
+void WindowHost::compose(GamePort& m, int* first, int* last) {
+  // With SDL's own renderer, in the texture's memory; the texture is
+  // locked while the game writes it, and a lock that hands out other
+  // memory than the last has the whole frame composed there.
+  void* locked = nullptr;
+  int pitch = 0;
+  if (software_ && !options_.marks && SDL_LockTexture(frame_, nullptr, &locked, &pitch) == 0) {
+    if (pitch == W * 4) {
+      uint32_t* pixels = static_cast<uint32_t*>(locked);
+      if (pixels != kept_in_) m.keep_frame_in(pixels);
+      kept_in_ = pixels;
+      m.compose(first, last);
+      SDL_UnlockTexture(frame_);
+      return;
+    }
+    SDL_UnlockTexture(frame_);
+  }
+  if (kept_in_ != nullptr) m.keep_frame_in(nullptr);
+  kept_in_ = nullptr;
+  // Only the rows that changed since the last frame go to the texture.
+  const uint32_t* shown = m.compose(first, last);
+  if (*first >= *last) return;
+  const SDL_Rect band{0, *first, W, *last - *first};
+  if (options_.marks) {
+    // The composer's frame stays the machine's; the marks go on a copy
+    // of it (its other rows keep the marks they were given).
+    const size_t from = static_cast<size_t>(*first) * W, count = static_cast<size_t>(band.h) * W;
+    std::memcpy(pixels_.data() + from, shown + from, count * sizeof(uint32_t));
+    m.draw_marks(pixels_.data());
+    shown = pixels_.data();
+  }
+  SDL_UpdateTexture(frame_, &band, shown + static_cast<size_t>(*first) * W, W * 4);
+}
+
+bool WindowHost::draw_rows(int first, int last) {
+  if (!software_ || note_ != nullptr) return false;
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  const Layout l = compute_layout(out_w, out_h, ScaleMode{options_.aspect_4_3, options_.sharp});
+  // Only a whole factor, nearest: the rows land where the whole picture's do.
+  const int k = l.dest.w / W;
+  if (l.filter != Filter::NEAREST || l.stage_w != 0 || k < 1 || k > MAX_ROWS_SCALE || l.dest.w != W * k ||
+      l.dest.h != H * k)
+    return false;
+  if (first >= last) return true;  // nothing the window shows has changed
+  const SDL_Rect from{0, first, W, last - first};
+  const SDL_Rect to{l.dest.x, l.dest.y + first * k, l.dest.w, (last - first) * k};
+  return SDL_RenderCopy(renderer_, frame_, &from, &to) == 0 && SDL_RenderFlush(renderer_) == 0 &&
+         SDL_UpdateWindowSurfaceRects(window_, &to, 1) == 0;
 }
 
 void WindowHost::draw(GamePort& m) {

@@ -76,6 +76,12 @@ class WindowHost : public OnPacedTicks<BehindDoor> {
   // Shows the machine's picture if it changed (or the window needs it) and
   // a display refresh has passed since the last; force skips the wait.
   void present_if_due(GamePort& m, bool force);
+  // Brings the texture up to date; [*first, *last) the rows that changed.
+  void compose(GamePort& m, int* first, int* last);
+  // Sends the window only rows [first, last) of the picture; false when
+  // the whole has to be drawn (not SDL's own renderer, or a scale whose
+  // rows would land elsewhere).
+  bool draw_rows(int first, int last);
   void draw(GamePort& m);
   void toggle_fullscreen();
   void toggle_mute();
@@ -89,6 +95,8 @@ class WindowHost : public OnPacedTicks<BehindDoor> {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* frame_ = nullptr;  // 640 x 400 streaming
+  bool software_ = false;         // SDL's own renderer
+  uint32_t* kept_in_ = nullptr;   // the texture's pixels, where the game composes
   SDL_Texture* stage_ = nullptr;  // sharp mode's nearest-neighbour stage
   SDL_Texture* note_ = nullptr;   // the line below the screen after a fatal end
   int stage_w_ = 0, stage_h_ = 0;
