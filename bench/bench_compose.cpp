@@ -164,14 +164,16 @@ void BM_row_retyped(benchmark::State& state) {
 BENCHMARK(BM_row_retyped);
 
 // The yardstick of the one-row figures: copying one text row's 16 pixel
-// rows (40 KB).
+// rows (40 KB), both ends on 64-byte boundaries as the composer's frame is:
+// the copy at its fastest, whatever the heap's layout (two heap blocks of
+// this size may copy at half the speed).
 void BM_copy_row(benchmark::State& state) {
   constexpr size_t ROW_PIXELS = machine::SCREEN_W * 16;
-  static const std::vector<uint32_t> from(ROW_PIXELS, 0x123456);
-  std::vector<uint32_t> out(ROW_PIXELS);
+  alignas(64) static uint32_t from[ROW_PIXELS], out[ROW_PIXELS];
+  std::fill(std::begin(from), std::end(from), 0x123456);
   for (auto _ : state) {
-    std::memcpy(out.data(), from.data(), ROW_PIXELS * 4);
-    benchmark::DoNotOptimize(out.data());
+    std::memcpy(out, from, ROW_PIXELS * 4);
+    benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }
 }
@@ -205,6 +207,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (row_copy != ns_.end())
       std::printf("yardstick memcpy of a text row (40 KB): min %.2f / median %.2f / max %.2f us\n", row_yard[0] / 1e3,
                   row_yard[1] / 1e3, row_yard[2] / 1e3);
+
     const struct {
       const char* name;
       const char* what;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "machine/font.h"
 
@@ -44,8 +45,7 @@ constexpr int GROUP = 8;  // cells a 64-bit word
 struct TextRow {
   alignas(16) uint8_t lines[TEXT_COLS / GROUP][16][GROUP];
   alignas(16) uint8_t glyph[TEXT_COLS / GROUP][16][GROUP];
-  uint32_t color[TEXT_COLS];  // the text colour
-  uint8_t ink[SCREEN_W];      // and its colour number (16..23), a byte a pixel
+  uint8_t ink[SCREEN_W];  // the text colour's number (16 + 0..7), a byte a pixel
 };
 
 namespace {
@@ -162,10 +162,7 @@ void prepare_text_row(const Machine& m, int cy, int c0, int c1, const uint8_t* k
     const uint64_t shown = (attr & EACH_BYTE) * 0xFF;
     uint8_t colors[GROUP];
     store64(colors, attr >> 5 & EACH_BYTE * 7);
-    for (int k = 0; k < GROUP; ++k) {
-      row.color[g + k] = TEXT_RGB.v[colors[k]];
-      store64(row.ink + (g + k) * 8, (16u + colors[k]) * EACH_BYTE);
-    }
+    for (int k = 0; k < GROUP; ++k) store64(row.ink + (g + k) * 8, (16u + colors[k]) * EACH_BYTE);
     uint8_t(*lines)[GROUP] = row.lines[g / GROUP];
     const uint8_t(*glyph)[GROUP] = row.glyph[g / GROUP];
     for (int r = 0; r < 16; ++r) store64(lines[r], ((load64(glyph[r]) | set) ^ flip) & shown);
@@ -178,8 +175,9 @@ void shown_palette(const Machine& m, uint32_t pal[16]) {
   for (int i = 0; i < 16; ++i) pal[i] = m.graphics_display ? palette_rgb(m, i) : 0;
 }
 
-// Line r of cell c's mask (c >= 0).
+// Line r of cell c's mask (c >= 0), and the cell's text colour.
 inline uint8_t text_mask(const TextRow& row, int c, int r) { return row.lines[c >> 3][r][c & 7]; }
+inline uint32_t text_color(const TextRow& row, int c) { return TEXT_RGB.v[row.ink[c * 8] & 7]; }
 
 // Byte i (leftmost pixel first) of SPREAD[b] is bit 7 - i of b: one plane
 // byte as eight pixels' bits, so four planes OR into eight colour numbers.
@@ -200,10 +198,11 @@ constexpr Spread<0xFF, 0> MASK_BYTES;
 constexpr uint64_t TEXT_INDEX = 0x1010101010101010;
 
 using LineFn = void (*)(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out);
-// The same from the line's colour numbers, one byte a pixel (r: the line
-// within its text row), for the cells [c0, c1) only.
-using IndexedFn = void (*)(const uint8_t* index, int r, const TextRow& row, const uint32_t pal[16], uint32_t* out,
-                           int c0, int c1);
+// The same from the lines' colour numbers, one byte a pixel, for lines
+// [r0, r1) of a text row (index and out at line r0, a screen line apart)
+// and cells [c0, c1) only.
+using IndexedFn = void (*)(const uint8_t* index, int r0, int r1, const TextRow& row, const uint32_t pal[16],
+                           uint32_t* out, int c0, int c1);
 
 constexpr int LINE_BYTES = SCREEN_W / 8;  // of one plane
 
@@ -219,25 +218,26 @@ void line_indices(const Machine& m, int y, uint8_t* out) {
   }
 }
 
-void compose_indexed_portable(const uint8_t* index_bytes, int r, const TextRow& row, const uint32_t pal[16],
+void compose_indexed_portable(const uint8_t* index_bytes, int r0, int r1, const TextRow& row, const uint32_t pal[16],
                               uint32_t* out, int c0, int c1) {
   uint32_t colors[17];
   std::memcpy(colors, pal, 16 * sizeof *pal);
-  for (int c = c0; c < c1; ++c) {
-    uint64_t index;
-    std::memcpy(&index, index_bytes + c * 8, 8);
-    const uint64_t text = MASK_BYTES.v[text_mask(row, c, r)];
-    index = (index & ~text) | (TEXT_INDEX & text);
-    colors[16] = row.color[c];
+  for (int r = r0; r < r1; ++r, index_bytes += SCREEN_W, out += SCREEN_W)
+    for (int c = c0; c < c1; ++c) {
+      uint64_t index;
+      std::memcpy(&index, index_bytes + c * 8, 8);
+      const uint64_t text = MASK_BYTES.v[text_mask(row, c, r)];
+      index = (index & ~text) | (TEXT_INDEX & text);
+      colors[16] = text_color(row, c);
 #pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) out[c * 8 + i] = colors[(index >> (8 * i)) & 31];
-  }
+      for (int i = 0; i < 8; ++i) out[c * 8 + i] = colors[(index >> (8 * i)) & 31];
+    }
 }
 
 void compose_line_portable(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out) {
   uint8_t index[SCREEN_W] = {};  // colour 0 while the graphics are off
   if (m.graphics_display) line_indices(m, y, index);
-  compose_indexed_portable(index, y & 15, row, pal, out, 0, TEXT_COLS);
+  compose_indexed_portable(index, y & 15, (y & 15) + 1, row, pal, out, 0, TEXT_COLS);
 }
 
 #ifdef TORVA_COMPOSE_AVX2
@@ -259,7 +259,7 @@ __attribute__((target("avx2"), always_inline)) inline void put_eight(__m256i ind
     const __m256 hi = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal_hi, index));
     const __m256 shown = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_slli_epi32(index, 28)));
     const __m256 text = _mm256_load_ps(reinterpret_cast<const float*>(TEXT_LANES.v[text_mask(row, c, r)]));
-    const __m256 color = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(row.color[c])));
+    const __m256 color = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(text_color(row, c))));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_castps_si256(_mm256_blendv_ps(shown, color, text)));
 }
 
@@ -300,14 +300,16 @@ __attribute__((target("avx2"))) void compose_line_avx2(const Machine& m, int y, 
 }
 
 // Eight pixels a step from their colour numbers.
-__attribute__((target("avx2"))) void compose_indexed_avx2(const uint8_t* index_bytes, int r, const TextRow& row,
-                                                         const uint32_t pal[16], uint32_t* out, int c0, int c1) {
+__attribute__((target("avx2"))) void compose_indexed_avx2(const uint8_t* index_bytes, int r0, int r1,
+                                                         const TextRow& row, const uint32_t pal[16], uint32_t* out,
+                                                         int c0, int c1) {
   const __m256i pal_lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal));
   const __m256i pal_hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal + 8));
-  for (int c = c0; c < c1; ++c) {
-    const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(index_bytes + c * 8)));
-    put_eight(index, pal_lo, pal_hi, row, c, r, out + c * 8);
-  }
+  for (int r = r0; r < r1; ++r, index_bytes += SCREEN_W, out += SCREEN_W)
+    for (int c = c0; c < c1; ++c) {
+      const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(index_bytes + c * 8)));
+      put_eight(index, pal_lo, pal_hi, row, c, r, out + c * 8);
+    }
 }
 
 // A group of eight cells (64 pixels) a step, c0 and c1 whole groups: the
@@ -315,18 +317,21 @@ __attribute__((target("avx2"))) void compose_indexed_avx2(const uint8_t* index_b
 // masks, and one two-table permute looks 16 colours up at a time. (The
 // zero-masked widening: GCC 12's plain one warns of its own placeholder.)
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void compose_indexed_avx512(
-    const uint8_t* index_bytes, int r, const TextRow& row, const uint32_t pal[16], uint32_t* out, int c0, int c1) {
+    const uint8_t* index_bytes, int r0, int r1, const TextRow& row, const uint32_t pal[16], uint32_t* out, int c0,
+    int c1) {
   const __m512i low = _mm512_loadu_si512(pal), high = _mm512_load_si512(TEXT_RGB.v);
   alignas(64) uint8_t shown[GROUP * 8];
-  for (int c = c0; c < c1; c += GROUP) {
-    const __mmask64 text = _cvtu64_mask64(load64(row.lines[c / GROUP][r]));
-    _mm512_store_si512(shown, _mm512_mask_blend_epi8(text, _mm512_loadu_si512(index_bytes + c * 8),
-                                                     _mm512_loadu_si512(row.ink + c * 8)));
-    for (int q = 0; q < 4; ++q) {
-      const __m512i index = _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(shown + q * 16)));
-      _mm512_storeu_si512(out + c * 8 + q * 16, _mm512_permutex2var_epi32(low, index, high));
+  for (int r = r0; r < r1; ++r, index_bytes += SCREEN_W, out += SCREEN_W)
+    for (int c = c0; c < c1; c += GROUP) {
+      const __mmask64 text = _cvtu64_mask64(load64(row.lines[c / GROUP][r]));
+      _mm512_store_si512(shown, _mm512_mask_blend_epi8(text, _mm512_loadu_si512(index_bytes + c * 8),
+                                                       _mm512_loadu_si512(row.ink + c * 8)));
+      for (int q = 0; q < 4; ++q) {
+        const __m128i sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(shown + q * 16));
+        _mm512_storeu_si512(out + c * 8 + q * 16,
+                            _mm512_permutex2var_epi32(low, _mm512_maskz_cvtepu8_epi32(0xFFFF, sixteen), high));
+      }
     }
-  }
 }
 #endif
 
@@ -489,13 +494,27 @@ void compose_frame_portable(const Machine& m, uint32_t* out) { compose_with(PORT
 
 constexpr size_t BAND_PLANE_BYTES = 16 * LINE_BYTES;  // one text row's lines of one plane
 
+namespace {
+constexpr std::align_val_t LINE{64};
+
+// n zeroed Ts on a 64-byte boundary (all of them plain bytes).
+template <class T>
+T* zeroed_block(size_t n) {
+  void* p = ::operator new[](n * sizeof(T), LINE);
+  std::memset(p, 0, n * sizeof(T));
+  return static_cast<T*>(p);
+}
+}  // namespace
+
+void Composer::Free::operator()(void* p) const { ::operator delete[](p, LINE); }
+
 Composer::Composer(ComposePath path)
     : path_(path),
-      text_(new uint8_t[2 * TEXT_ROWS * ROW_TEXT_BYTES]),
-      planes_(new uint8_t[PLANE_COUNT * SCREEN_H * LINE_BYTES]),
-      index_(new uint8_t[SCREEN_W * SCREEN_H]),
-      rows_(new TextRow[TEXT_ROWS]),
-      frame_(new uint32_t[SCREEN_W * SCREEN_H]()) {}
+      text_(zeroed_block<uint8_t>(2 * TEXT_ROWS * ROW_TEXT_BYTES)),
+      planes_(zeroed_block<uint8_t>(PLANE_COUNT * SCREEN_H * LINE_BYTES)),
+      index_(zeroed_block<uint8_t>(SCREEN_W * SCREEN_H)),
+      rows_(zeroed_block<TextRow>(TEXT_ROWS)),
+      frame_(zeroed_block<uint32_t>(SCREEN_W * SCREEN_H)) {}
 
 Composer::~Composer() = default;
 
@@ -551,9 +570,8 @@ Composer::Rows Composer::update(const Machine& m) {
     // below did (a cell composed again is as it was if nothing of it changed).
     const CellSpan cells = all || planes_changed ? CellSpan{0, TEXT_COLS}
                                                  : CellSpan{text.first / GROUP * GROUP, (text.last + GROUP - 1) / GROUP * GROUP};
-    for (int y = cy * 16; y < cy * 16 + 16; ++y)
-      p.indexed(index_.get() + y * SCREEN_W, y & 15, rows_[cy], pal, frame_.get() + y * SCREEN_W, cells.first,
-                cells.last);
+    const size_t at = static_cast<size_t>(cy) * 16 * SCREEN_W;
+    p.indexed(index_.get() + at, 0, 16, rows_[cy], pal, frame_.get() + at, cells.first, cells.last);
     changed.first = std::min(changed.first, cy * 16);
     changed.last = cy * 16 + 16;
   }

@@ -66,11 +66,18 @@ class Composer {
   bool display_ = false;
   uint32_t pal_[16] = {};
   uint8_t registers_[16][3] = {};  // the palette registers pal_ was made from
-  std::unique_ptr<uint8_t[]> text_;    // text memory the rows were prepared from
-  std::unique_ptr<uint8_t[]> planes_;  // the planes the colour numbers were made from
-  std::unique_ptr<uint8_t[]> index_;   // each pixel's colour number
-  std::unique_ptr<TextRow[]> rows_;
-  std::unique_ptr<uint32_t[]> frame_;
+  // Held on 64-byte boundaries, so that no 64-byte step of a vector path
+  // straddles two cache lines.
+  struct Free {
+    void operator()(void* p) const;
+  };
+  template <class T>
+  using Block = std::unique_ptr<T[], Free>;
+  Block<uint8_t> text_;    // text memory the rows were prepared from
+  Block<uint8_t> planes_;  // the planes the colour numbers were made from
+  Block<uint8_t> index_;   // each pixel's colour number
+  Block<TextRow> rows_;
+  Block<uint32_t> frame_;
 };
 
 }  // namespace machine
