@@ -68,8 +68,12 @@ CodeGlyph code_glyph(uint8_t lo, uint8_t hi) {
 
 void glyph_lines(uint8_t lo, uint8_t hi, uint8_t lines[16]) {
   const CodeGlyph g = code_glyph(lo, hi);
-  const uint8_t* glyph = g.glyph + (g.right ? 1 : 0);
-  for (int r = 0; r < 16; ++r) lines[r] = glyph[r * g.stride];
+  if (g.stride == 1) {
+    std::memcpy(lines, g.glyph, 16);
+    return;
+  }
+  const uint8_t* half = g.glyph + (g.right ? 1 : 0);
+  for (int r = 0; r < 16; ++r) lines[r] = half[r * 2];
 }
 
 }  // namespace
@@ -89,17 +93,6 @@ void cell_mask(const Machine& m, int x, int y, uint8_t mask[16]) {
 
 namespace {
 
-// REVERSED[b] is b with its bits in the other order.
-struct Reversed {
-  uint8_t v[256];
-  constexpr Reversed() : v() {
-    for (int b = 0; b < 256; ++b)
-      for (int i = 0; i < 8; ++i)
-        if (b & (1 << i)) v[b] = static_cast<uint8_t>(v[b] | 0x80 >> i);
-  }
-};
-constexpr Reversed REVERSED;
-
 uint64_t load64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -107,6 +100,13 @@ uint64_t load64(const uint8_t* p) {
 }
 
 void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Each byte's bits in the other order.
+uint64_t reversed_bits(uint64_t x) {
+  x = (x >> 1 & 0x5555555555555555) | (x & 0x5555555555555555) << 1;
+  x = (x >> 2 & 0x3333333333333333) | (x & 0x3333333333333333) << 2;
+  return (x >> 4 & 0x0F0F0F0F0F0F0F0F) | (x & 0x0F0F0F0F0F0F0F0F) << 4;
+}
 
 constexpr uint64_t EACH_BYTE = 0x0101010101010101;
 
@@ -151,7 +151,9 @@ void prepare_text_row(const Machine& m, int cy, int c0, int c1, const uint8_t* k
         if (kept != nullptr && kept[2 * k] == lo && kept[2 * k + 1] == hi) continue;
         uint8_t lines[16];
         glyph_lines(lo, hi, lines);
-        for (int r = 0; r < 16; ++r) row.glyph[g / GROUP][r][k] = REVERSED.v[lines[r]];
+        store64(lines, reversed_bits(load64(lines)));
+        store64(lines + 8, reversed_bits(load64(lines + 8)));
+        for (int r = 0; r < 16; ++r) row.glyph[g / GROUP][r][k] = lines[r];
       }
     // Each attribute bit to all of its byte, or (the vertical line) to the
     // leftmost pixel's bit.
