@@ -47,6 +47,7 @@ struct TextRow {
   alignas(16) uint8_t glyph[TEXT_COLS / GROUP][16][GROUP];
   uint8_t ink[SCREEN_W];  // the text colour's number (16 + 0..7), a byte a pixel
 };
+static_assert(TEXT_COLS % GROUP == 0, "a row is whole groups");
 
 namespace {
 
@@ -157,6 +158,9 @@ void prepare_text_row(const Machine& m, int cy, int c0, int c1, const uint8_t* k
       }
     // Each attribute bit to all of its byte, or (the vertical line) to the
     // leftmost pixel's bit.
+    static_assert(ATTR_VISIBLE == 1 << 0 && ATTR_REVERSE == 1 << 2 && ATTR_UNDERLINE == 1 << 3 && ATTR_VLINE == 1 << 4,
+                  "the shifts below");
+    static_assert(attr_color(0xFF) == 7 && attr_color(0x20) == 1, "the colour is the top three bits");
     const uint64_t attr = group_attributes(m, g, cy);
     const uint64_t set = attr >> 4 & EACH_BYTE;
     const uint64_t set_last = set | (attr >> 3 & EACH_BYTE) * 0xFF;  // and the underline
