@@ -67,14 +67,50 @@ CodeGlyph code_glyph(uint8_t lo, uint8_t hi) {
   return {font::fullwidth(static_cast<uint8_t>(right ? (lo & 0x7F) + 0x20 : lo + 0x20), hi), 2, right};
 }
 
-void glyph_lines(uint8_t lo, uint8_t hi, uint8_t lines[16]) {
+uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Every other byte of the 16 at p, from the first (odd: from the second),
+// as load64 would read them had they been side by side.
+uint64_t every_other(const uint8_t* p, bool odd) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  uint8_t picked[8];
+  for (int k = 0; k < 8; ++k) picked[k] = p[2 * k + (odd ? 1 : 0)];
+  return load64(picked);
+#else
+  const auto even = [](uint64_t x) {
+    x &= 0x00FF00FF00FF00FF;
+    x = (x | x >> 8) & 0x0000FFFF0000FFFF;
+    return (x | x >> 16) & 0xFFFFFFFF;
+  };
+  const int shift = odd ? 8 : 0;
+  return even(load64(p) >> shift) | even(load64(p + 8) >> shift) << 32;
+#endif
+}
+
+// A code's 16 glyph lines as two words (lines 0..7, 8..15): read whole, not
+// a byte at a time, so that what is stored of them can be read at once.
+void glyph_words(uint8_t lo, uint8_t hi, uint64_t words[2]) {
   const CodeGlyph g = code_glyph(lo, hi);
   if (g.stride == 1) {
-    std::memcpy(lines, g.glyph, 16);
-    return;
+    words[0] = load64(g.glyph);
+    words[1] = load64(g.glyph + 8);
+  } else {
+    words[0] = every_other(g.glyph, g.right);
+    words[1] = every_other(g.glyph + 16, g.right);
   }
-  const uint8_t* half = g.glyph + (g.right ? 1 : 0);
-  for (int r = 0; r < 16; ++r) lines[r] = half[r * 2];
+}
+
+void glyph_lines(uint8_t lo, uint8_t hi, uint8_t lines[16]) {
+  uint64_t words[2];
+  glyph_words(lo, hi, words);
+  store64(lines, words[0]);
+  store64(lines + 8, words[1]);
 }
 
 }  // namespace
@@ -94,13 +130,6 @@ void cell_mask(const Machine& m, int x, int y, uint8_t mask[16]) {
 
 namespace {
 
-uint64_t load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
 // Each byte's bits in the other order.
 uint64_t reversed_bits(uint64_t x) {
@@ -113,21 +142,7 @@ constexpr uint64_t EACH_BYTE = 0x0101010101010101;
 
 // The attribute bytes of cells [g, g + 8) of row cy, in their order in
 // memory: the even bytes of the attribute plane's 16.
-uint64_t group_attributes(const Machine& m, int g, int cy) {
-  const uint8_t* attr = m.text_attr + cell_offset(g, cy);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  uint8_t packed[GROUP];
-  for (int k = 0; k < GROUP; ++k) packed[k] = attr[2 * k];
-  return load64(packed);
-#else
-  const auto even = [](uint64_t x) {
-    x &= 0x00FF00FF00FF00FF;
-    x = (x | x >> 8) & 0x0000FFFF0000FFFF;
-    return (x | x >> 16) & 0xFFFFFFFF;
-  };
-  return even(load64(attr)) | even(load64(attr + 8)) << 32;
-#endif
-}
+uint64_t group_attributes(const Machine& m, int g, int cy) { return every_other(m.text_attr + cell_offset(g, cy), false); }
 
 // The eight text colours, and eight more to fill a 16-colour table.
 struct DigitalColours {
@@ -150,10 +165,11 @@ void prepare_text_row(const Machine& m, int cy, int c0, int c1, const uint8_t* k
       for (int k = 0; k < GROUP; ++k) {
         const uint8_t lo = code[2 * k], hi = code[2 * k + 1];
         if (kept != nullptr && kept[2 * k] == lo && kept[2 * k + 1] == hi) continue;
+        uint64_t words[2];
+        glyph_words(lo, hi, words);
         uint8_t lines[16];
-        glyph_lines(lo, hi, lines);
-        store64(lines, reversed_bits(load64(lines)));
-        store64(lines + 8, reversed_bits(load64(lines + 8)));
+        store64(lines, reversed_bits(words[0]));
+        store64(lines + 8, reversed_bits(words[1]));
         for (int r = 0; r < 16; ++r) row.glyph[g / GROUP][r][k] = lines[r];
       }
     // Each attribute bit to all of its byte, or (the vertical line) to the
