@@ -116,10 +116,15 @@ void BM_one_row(benchmark::State& state) {
 }
 BENCHMARK(BM_one_row);
 
-// One text row rewritten: every cell of it changed (a message line).
-void BM_row_rewritten(benchmark::State& state) {
+// One text row rewritten: every cell of it changed (a message line shown
+// in reverse and back).
+void BM_row_rewritten(benchmark::State& state, machine::ComposePath path) {
+  if (!machine::compose_path_available(path)) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
   machine::Machine& m = busy_machine();
-  machine::Composer c;
+  machine::Composer c(path);
   c.update(m);
   for (auto _ : state) {
     for (int x = 0; x < machine::TEXT_COLS; ++x) m.text_attr[machine::cell_offset(x, 3)] ^= machine::ATTR_REVERSE;
@@ -128,17 +133,47 @@ void BM_row_rewritten(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_row_rewritten);
+BENCHMARK_CAPTURE(BM_row_rewritten, best, machine::ComposePath::best);
+BENCHMARK_CAPTURE(BM_row_rewritten, avx2, machine::ComposePath::avx2);
+
+// One text row of new characters: every cell's code changed (one message
+// line after another).
+void BM_row_retyped(benchmark::State& state) {
+  machine::Machine& m = busy_machine();
+  machine::Composer c;
+  c.update(m);
+  // The row's own text and one of half-width letters, in turn (kept from
+  // one run of the benchmark to the next, as the machine is).
+  constexpr size_t ROW_BYTES = machine::TEXT_COLS * 2;
+  uint8_t* row = m.text_code + machine::cell_offset(0, 3);
+  static uint8_t texts[2][ROW_BYTES];
+  static int shown = -1;
+  if (shown < 0) {
+    std::memcpy(texts[0], row, ROW_BYTES);
+    for (size_t i = 0; i < ROW_BYTES; i += 2) texts[1][i] = static_cast<uint8_t>('A' + i / 2 % 26);
+    shown = 0;
+  }
+  for (auto _ : state) {
+    shown ^= 1;
+    std::memcpy(row, texts[shown], ROW_BYTES);
+    m.touch_text();
+    benchmark::DoNotOptimize(c.update(m));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_row_retyped);
 
 // The yardstick of the one-row figures: copying one text row's 16 pixel
-// rows (40 KB).
+// rows (40 KB), both ends on 64-byte boundaries as the composer's frame is:
+// the copy at its fastest, whatever the heap's layout (two heap blocks of
+// this size may copy at half the speed).
 void BM_copy_row(benchmark::State& state) {
   constexpr size_t ROW_PIXELS = machine::SCREEN_W * 16;
-  static const std::vector<uint32_t> from(ROW_PIXELS, 0x123456);
-  std::vector<uint32_t> out(ROW_PIXELS);
+  alignas(64) static uint32_t from[ROW_PIXELS], out[ROW_PIXELS];
+  std::fill(std::begin(from), std::end(from), 0x123456);
   for (auto _ : state) {
-    std::memcpy(out.data(), from.data(), ROW_PIXELS * 4);
-    benchmark::DoNotOptimize(out.data());
+    std::memcpy(out, from, ROW_PIXELS * 4);
+    benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }
 }
@@ -172,6 +207,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (row_copy != ns_.end())
       std::printf("yardstick memcpy of a text row (40 KB): min %.2f / median %.2f / max %.2f us\n", row_yard[0] / 1e3,
                   row_yard[1] / 1e3, row_yard[2] / 1e3);
+
     const struct {
       const char* name;
       const char* what;
@@ -181,7 +217,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"BM_full_frame", "full frame (a picture step)", false, 2.0},
         {"BM_new_picture", "full frame, every band's planes new", false, 0},
         {"BM_one_row", "one text row changed (one cell)", true, 1.5},
-        {"BM_row_rewritten", "one text row, every cell changed", true, 1.5},
+        {"BM_row_rewritten/best", "one text row, every cell changed", true, 1.5},
+        {"BM_row_rewritten/avx2", "the same, AVX2 path", true, 0},
+        {"BM_row_retyped", "one text row, every code changed", true, 0},
         {"BM_compose/cold_frame", "cold frame (text prepared too)", false, 0},
         {"BM_compose/cold_frame_portable", "cold frame, portable path", false, 0},
     };

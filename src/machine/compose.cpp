@@ -3,7 +3,6 @@
 #include "machine/compose.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -17,9 +16,13 @@
 
 namespace machine {
 
-uint32_t text_rgb(int color) {
+namespace {
+constexpr uint32_t digital_rgb(int color) {
   return ((color & 2) ? 0xFF0000u : 0) | ((color & 4) ? 0x00FF00u : 0) | ((color & 1) ? 0x0000FFu : 0);
 }
+}  // namespace
+
+uint32_t text_rgb(int color) { return digital_rgb(color); }
 
 uint32_t palette_rgb(const Machine& m, int i) {
   uint32_t rgb = 0;
@@ -31,124 +34,197 @@ uint32_t palette_rgb(const Machine& m, int i) {
   return rgb;
 }
 
-// One text row, prepared once for its 16 pixel lines: per cell and line the
-// pixels that show the text colour (MSB leftmost), and that colour.
+constexpr int GROUP = 8;  // cells a 64-bit word
+
+// One text row, prepared for its 16 pixel lines. In groups of eight cells,
+// line by line, a byte a cell: the pixels that show the text colour, the
+// leftmost in bit 0, so that two cells' bytes are the mask of their 16
+// pixels; beside them, in the same order, the glyph lines of each cell's
+// code before its attribute, kept so that a change of the attribute alone
+// looks no glyph up. A group's 16 lines are 128 bytes in a row.
 struct TextRow {
-  alignas(16) uint8_t mask[TEXT_COLS][16];
-  uint32_t color[TEXT_COLS];
+  alignas(16) uint8_t lines[TEXT_COLS / GROUP][16][GROUP];
+  alignas(16) uint8_t glyph[TEXT_COLS / GROUP][16][GROUP];
+  uint8_t ink[SCREEN_W];  // the text colour's number (16 + 0..7), a byte a pixel
 };
+static_assert(TEXT_COLS % GROUP == 0, "a row is whole groups");
 
 namespace {
 
-// Where a cell's 16 glyph lines come from: every stride-th byte from glyph.
-struct CellGlyph {
-  const uint8_t* glyph;  // null: a secret cell, shows no text
+// Where the 16 glyph lines of a cell's code word come from: every
+// stride-th byte from glyph.
+struct CodeGlyph {
+  const uint8_t* glyph;
   int stride;
   bool right;  // full-width right half: glyph + 1 (the pair's base is glyph)
-  uint8_t vline, invert, underline;
 };
 
-CellGlyph cell_glyph(const Machine& m, int cx, int cy) {
-  const int o = cell_offset(cx, cy);
-  const uint8_t lo = m.text_code[o], hi = m.text_code[o + 1], attr = m.text_attr[o];
-  CellGlyph g{nullptr, 1, false, 0, 0, 0};
-  if (!(attr & ATTR_VISIBLE)) return g;  // secret
+CodeGlyph code_glyph(uint8_t lo, uint8_t hi) {
   // Each half of a full-width character comes from its own cell's word, so
   // a character split by a later write shows only the half that is left.
-  if (hi == 0) {
-    g.glyph = font::halfwidth(lo);
+  if (hi == 0) return {font::halfwidth(lo), 1, false};
+  const bool right = (lo & 0x80) != 0;
+  return {font::fullwidth(static_cast<uint8_t>(right ? (lo & 0x7F) + 0x20 : lo + 0x20), hi), 2, right};
+}
+
+uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Every other byte of the 16 at p, from the first (odd: from the second),
+// as load64 would read them had they been side by side.
+uint64_t every_other(const uint8_t* p, bool odd) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  uint8_t picked[8];
+  for (int k = 0; k < 8; ++k) picked[k] = p[2 * k + (odd ? 1 : 0)];
+  return load64(picked);
+#else
+  const auto even = [](uint64_t x) {
+    x &= 0x00FF00FF00FF00FF;
+    x = (x | x >> 8) & 0x0000FFFF0000FFFF;
+    return (x | x >> 16) & 0xFFFFFFFF;
+  };
+  const int shift = odd ? 8 : 0;
+  return even(load64(p) >> shift) | even(load64(p + 8) >> shift) << 32;
+#endif
+}
+
+// A code's 16 glyph lines as two words (lines 0..7, 8..15): read whole, not
+// a byte at a time, so that what is stored of them can be read at once.
+void glyph_words(uint8_t lo, uint8_t hi, uint64_t words[2]) {
+  const CodeGlyph g = code_glyph(lo, hi);
+  if (g.stride == 1) {
+    words[0] = load64(g.glyph);
+    words[1] = load64(g.glyph + 8);
   } else {
-    g.stride = 2;
-    g.right = (lo & 0x80) != 0;
-    g.glyph = font::fullwidth(static_cast<uint8_t>(g.right ? (lo & 0x7F) + 0x20 : lo + 0x20), hi);
+    words[0] = every_other(g.glyph, g.right);
+    words[1] = every_other(g.glyph + 16, g.right);
   }
-  g.vline = (attr & ATTR_VLINE) ? 0x80 : 0;
-  g.invert = (attr & ATTR_REVERSE) ? 0xFF : 0;
-  g.underline = (attr & ATTR_UNDERLINE) ? 0xFF : 0;
-  return g;
+}
+
+void glyph_lines(uint8_t lo, uint8_t hi, uint8_t lines[16]) {
+  uint64_t words[2];
+  glyph_words(lo, hi, words);
+  store64(lines, words[0]);
+  store64(lines + 8, words[1]);
 }
 
 }  // namespace
 
 void cell_mask(const Machine& m, int x, int y, uint8_t mask[16]) {
-  const CellGlyph g = cell_glyph(m, x, y);
-  if (g.glyph == nullptr) {
+  const int o = cell_offset(x, y);
+  const uint8_t attr = m.text_attr[o];
+  if (!(attr & ATTR_VISIBLE)) {  // secret
     std::memset(mask, 0, 16);
     return;
   }
-  const uint8_t* glyph = g.glyph + (g.right ? 1 : 0);
-  for (int r = 0; r < 16; ++r) mask[r] = static_cast<uint8_t>((glyph[r * g.stride] | g.vline) ^ g.invert);
-  if (g.underline) mask[15] = static_cast<uint8_t>(0xFF ^ g.invert);
+  glyph_lines(m.text_code[o], m.text_code[o + 1], mask);
+  const uint8_t vline = (attr & ATTR_VLINE) ? 0x80 : 0, invert = (attr & ATTR_REVERSE) ? 0xFF : 0;
+  for (int r = 0; r < 16; ++r) mask[r] = static_cast<uint8_t>((mask[r] | vline) ^ invert);
+  if (attr & ATTR_UNDERLINE) mask[15] = static_cast<uint8_t>(0xFF ^ invert);
 }
 
 namespace {
 
-void prepare_text_row_portable(const Machine& m, int cy, int c0, int c1, TextRow& row) {
-  for (int cx = c0; cx < c1; ++cx) {
-    row.color[cx] = text_rgb(attr_color(m.text_attr[cell_offset(cx, cy)]));
-    cell_mask(m, cx, cy, row.mask[cx]);
-  }
+
+// Each byte's bits in the other order.
+uint64_t reversed_bits(uint64_t x) {
+  x = (x >> 1 & 0x5555555555555555) | (x & 0x5555555555555555) << 1;
+  x = (x >> 2 & 0x3333333333333333) | (x & 0x3333333333333333) << 2;
+  return (x >> 4 & 0x0F0F0F0F0F0F0F0F) | (x & 0x0F0F0F0F0F0F0F0F) << 4;
 }
 
-#ifdef TORVA_COMPOSE_AVX2
-// A cell's 16 lines in one register: full-width halves are every other
-// byte of the pair's 32, picked with one shuffle per 16.
-__attribute__((target("ssse3"))) void prepare_text_row_ssse3(const Machine& m, int cy, int c0, int c1, TextRow& row) {
-  const __m128i even = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i odd = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i last = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
-  for (int cx = c0; cx < c1; ++cx) {
-    row.color[cx] = text_rgb(attr_color(m.text_attr[cell_offset(cx, cy)]));
-    auto* mask = reinterpret_cast<__m128i*>(row.mask[cx]);
-    const CellGlyph g = cell_glyph(m, cx, cy);
-    if (g.glyph == nullptr) {
-      _mm_store_si128(mask, _mm_setzero_si128());
-      continue;
-    }
-    __m128i lines;
-    if (g.stride == 1) {
-      lines = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.glyph));
-    } else {
-      const __m128i pick = g.right ? odd : even;
-      const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g.glyph)), pick);
-      const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g.glyph + 16)), pick);
-      lines = _mm_unpacklo_epi64(a, b);
-    }
-    lines = _mm_or_si128(lines, _mm_set1_epi8(static_cast<char>(g.vline)));
-    if (g.underline) lines = _mm_or_si128(lines, last);
-    _mm_store_si128(mask, _mm_xor_si128(lines, _mm_set1_epi8(static_cast<char>(g.invert))));
+constexpr uint64_t EACH_BYTE = 0x0101010101010101;
+
+// The attribute bytes of cells [g, g + 8) of row cy, in their order in
+// memory: the even bytes of the attribute plane's 16.
+uint64_t group_attributes(const Machine& m, int g, int cy) { return every_other(m.text_attr + cell_offset(g, cy), false); }
+
+// The eight text colours, and eight more to fill a 16-colour table.
+struct DigitalColours {
+  alignas(64) uint32_t v[16];
+  constexpr DigitalColours() : v() {
+    for (int c = 0; c < 8; ++c) v[c] = digital_rgb(c);
+  }
+};
+constexpr DigitalColours TEXT_RGB;
+
+// Cells [c0, c1) of text row cy from text memory, in the whole groups of
+// eight that hold them: a cell's glyph is looked up again only when its code
+// word differs from kept_code's (the row's code bytes as last prepared;
+// null: none kept).
+void prepare_text_row(const Machine& m, int cy, int c0, int c1, const uint8_t* kept_code, TextRow& row) {
+  for (int g = c0 / GROUP * GROUP; g < c1; g += GROUP) {
+    const uint8_t* code = m.text_code + cell_offset(g, cy);
+    const uint8_t* kept = kept_code == nullptr ? nullptr : kept_code + 2 * g;
+    if (kept == nullptr || load64(code) != load64(kept) || load64(code + 8) != load64(kept + 8))
+      for (int k = 0; k < GROUP; ++k) {
+        const uint8_t lo = code[2 * k], hi = code[2 * k + 1];
+        if (kept != nullptr && kept[2 * k] == lo && kept[2 * k + 1] == hi) continue;
+        uint64_t words[2];
+        glyph_words(lo, hi, words);
+        uint8_t lines[16];
+        store64(lines, reversed_bits(words[0]));
+        store64(lines + 8, reversed_bits(words[1]));
+        for (int r = 0; r < 16; ++r) row.glyph[g / GROUP][r][k] = lines[r];
+      }
+    // Each attribute bit to all of its byte, or (the vertical line) to the
+    // leftmost pixel's bit.
+    static_assert(ATTR_VISIBLE == 1 << 0 && ATTR_REVERSE == 1 << 2 && ATTR_UNDERLINE == 1 << 3 && ATTR_VLINE == 1 << 4,
+                  "the shifts below");
+    static_assert(attr_color(0xFF) == 7 && attr_color(0x20) == 1, "the colour is the top three bits");
+    const uint64_t attr = group_attributes(m, g, cy);
+    const uint64_t set = attr >> 4 & EACH_BYTE;
+    const uint64_t set_last = set | (attr >> 3 & EACH_BYTE) * 0xFF;  // and the underline
+    const uint64_t flip = (attr >> 2 & EACH_BYTE) * 0xFF;
+    const uint64_t shown = (attr & EACH_BYTE) * 0xFF;
+    uint8_t colors[GROUP];
+    store64(colors, attr >> 5 & EACH_BYTE * 7);
+    for (int k = 0; k < GROUP; ++k) store64(row.ink + (g + k) * 8, (16u + colors[k]) * EACH_BYTE);
+    uint8_t(*lines)[GROUP] = row.lines[g / GROUP];
+    const uint8_t(*glyph)[GROUP] = row.glyph[g / GROUP];
+    for (int r = 0; r < 16; ++r) store64(lines[r], ((load64(glyph[r]) | set) ^ flip) & shown);
+    store64(lines[15], ((load64(glyph[15]) | set_last) ^ flip) & shown);
   }
 }
-#endif
 
 // The 16 colours the graphics screen shows; all black while it is off.
 void shown_palette(const Machine& m, uint32_t pal[16]) {
   for (int i = 0; i < 16; ++i) pal[i] = m.graphics_display ? palette_rgb(m, i) : 0;
 }
 
+// Line r of cell c's mask (c >= 0), and the cell's text colour.
+inline uint8_t text_mask(const TextRow& row, int c, int r) { return row.lines[c >> 3][r][c & 7]; }
+inline uint32_t text_color(const TextRow& row, int c) { return TEXT_RGB.v[row.ink[c * 8] & 7]; }
+
 // Byte i (leftmost pixel first) of SPREAD[b] is bit 7 - i of b: one plane
-// byte as eight pixels' bits, so four planes OR into eight colour numbers;
-// with FILL = 0xFF, the bytes of a text mask.
-template <uint8_t FILL>
+// byte as eight pixels' bits, so four planes OR into eight colour numbers.
+// Byte i of MASK_BYTES[b] is all ones where bit i of a text mask b is set.
+template <uint8_t FILL, int LEFT_BIT>
 struct Spread {
   uint64_t v[256];
   constexpr Spread() : v() {
     for (int b = 0; b < 256; ++b)
       for (int i = 0; i < 8; ++i)
-        if (b & (0x80 >> i)) v[b] |= uint64_t{FILL} << (8 * i);
+        if (b & (LEFT_BIT == 7 ? 0x80 >> i : 1 << i)) v[b] |= uint64_t{FILL} << (8 * i);
   }
 };
-constexpr Spread<1> SPREAD;
-constexpr Spread<0xFF> MASK_BYTES;
+constexpr Spread<1, 7> SPREAD;
+constexpr Spread<0xFF, 0> MASK_BYTES;
 
 // Colour numbers 0..15 are the palette's; 16 stands for the cell's text colour.
 constexpr uint64_t TEXT_INDEX = 0x1010101010101010;
 
 using LineFn = void (*)(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out);
-// The same from the line's colour numbers, one byte a pixel (r: the line
-// within its text row), for the cells [c0, c1) only.
-using IndexedFn = void (*)(const uint8_t* index, int r, const TextRow& row, const uint32_t pal[16], uint32_t* out,
-                           int c0, int c1);
+// The same from the lines' colour numbers, one byte a pixel, for lines
+// [r0, r1) of a text row (index and out at line r0, a screen line apart)
+// and cells [c0, c1) only.
+using IndexedFn = void (*)(const uint8_t* index, int r0, int r1, const TextRow& row, const uint32_t pal[16],
+                           uint32_t* out, int c0, int c1);
 
 constexpr int LINE_BYTES = SCREEN_W / 8;  // of one plane
 
@@ -164,34 +240,35 @@ void line_indices(const Machine& m, int y, uint8_t* out) {
   }
 }
 
-void compose_indexed_portable(const uint8_t* index_bytes, int r, const TextRow& row, const uint32_t pal[16],
+void compose_indexed_portable(const uint8_t* index_bytes, int r0, int r1, const TextRow& row, const uint32_t pal[16],
                               uint32_t* out, int c0, int c1) {
   uint32_t colors[17];
   std::memcpy(colors, pal, 16 * sizeof *pal);
-  for (int c = c0; c < c1; ++c) {
-    uint64_t index;
-    std::memcpy(&index, index_bytes + c * 8, 8);
-    const uint64_t text = MASK_BYTES.v[row.mask[c][r]];
-    index = (index & ~text) | (TEXT_INDEX & text);
-    colors[16] = row.color[c];
+  for (int r = r0; r < r1; ++r, index_bytes += SCREEN_W, out += SCREEN_W)
+    for (int c = c0; c < c1; ++c) {
+      uint64_t index;
+      std::memcpy(&index, index_bytes + c * 8, 8);
+      const uint64_t text = MASK_BYTES.v[text_mask(row, c, r)];
+      index = (index & ~text) | (TEXT_INDEX & text);
+      colors[16] = text_color(row, c);
 #pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) out[c * 8 + i] = colors[(index >> (8 * i)) & 31];
-  }
+      for (int i = 0; i < 8; ++i) out[c * 8 + i] = colors[(index >> (8 * i)) & 31];
+    }
 }
 
 void compose_line_portable(const Machine& m, int y, const TextRow& row, const uint32_t pal[16], uint32_t* out) {
   uint8_t index[SCREEN_W] = {};  // colour 0 while the graphics are off
   if (m.graphics_display) line_indices(m, y, index);
-  compose_indexed_portable(index, y & 15, row, pal, out, 0, TEXT_COLS);
+  compose_indexed_portable(index, y & 15, (y & 15) + 1, row, pal, out, 0, TEXT_COLS);
 }
 
 #ifdef TORVA_COMPOSE_AVX2
-// Lane i of TEXT_LANES[b] is all ones where bit 7 - i of b is set.
+// Lane i of TEXT_LANES[b] is all ones where bit i of b is set.
 struct TextLanes {
   alignas(32) uint32_t v[256][8];
   constexpr TextLanes() : v() {
     for (int b = 0; b < 256; ++b)
-      for (int i = 0; i < 8; ++i) v[b][i] = (b & (0x80 >> i)) ? 0xFFFFFFFFu : 0;
+      for (int i = 0; i < 8; ++i) v[b][i] = (b & (1 << i)) ? 0xFFFFFFFFu : 0;
   }
 };
 constexpr TextLanes TEXT_LANES;
@@ -203,8 +280,8 @@ __attribute__((target("avx2"), always_inline)) inline void put_eight(__m256i ind
     const __m256 lo = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal_lo, index));
     const __m256 hi = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal_hi, index));
     const __m256 shown = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_slli_epi32(index, 28)));
-    const __m256 text = _mm256_load_ps(reinterpret_cast<const float*>(TEXT_LANES.v[row.mask[c][r]]));
-    const __m256 color = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(row.color[c])));
+    const __m256 text = _mm256_load_ps(reinterpret_cast<const float*>(TEXT_LANES.v[text_mask(row, c, r)]));
+    const __m256 color = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(text_color(row, c))));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_castps_si256(_mm256_blendv_ps(shown, color, text)));
 }
 
@@ -245,78 +322,40 @@ __attribute__((target("avx2"))) void compose_line_avx2(const Machine& m, int y, 
 }
 
 // Eight pixels a step from their colour numbers.
-__attribute__((target("avx2"))) void compose_indexed_avx2(const uint8_t* index_bytes, int r, const TextRow& row,
-                                                         const uint32_t pal[16], uint32_t* out, int c0, int c1) {
+__attribute__((target("avx2"))) void compose_indexed_avx2(const uint8_t* index_bytes, int r0, int r1,
+                                                         const TextRow& row, const uint32_t pal[16], uint32_t* out,
+                                                         int c0, int c1) {
   const __m256i pal_lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal));
   const __m256i pal_hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pal + 8));
-  for (int c = c0; c < c1; ++c) {
-    const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(index_bytes + c * 8)));
-    put_eight(index, pal_lo, pal_hi, row, c, r, out + c * 8);
-  }
+  for (int r = r0; r < r1; ++r, index_bytes += SCREEN_W, out += SCREEN_W)
+    for (int c = c0; c < c1; ++c) {
+      const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(index_bytes + c * 8)));
+      put_eight(index, pal_lo, pal_hi, row, c, r, out + c * 8);
+    }
+}
+
+// A group of eight cells (64 pixels) a step, c0 and c1 whole groups: the
+// cells' text colour numbers (16..23) go over the picture's under their
+// masks, and one two-table permute looks 16 colours up at a time. (The
+// zero-masked widening: GCC 12's plain one warns of its own placeholder.)
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void compose_indexed_avx512(
+    const uint8_t* index_bytes, int r0, int r1, const TextRow& row, const uint32_t pal[16], uint32_t* out, int c0,
+    int c1) {
+  const __m512i low = _mm512_loadu_si512(pal), high = _mm512_load_si512(TEXT_RGB.v);
+  alignas(64) uint8_t shown[GROUP * 8];
+  for (int r = r0; r < r1; ++r, index_bytes += SCREEN_W, out += SCREEN_W)
+    for (int c = c0; c < c1; c += GROUP) {
+      const __mmask64 text = _cvtu64_mask64(load64(row.lines[c / GROUP][r]));
+      _mm512_store_si512(shown, _mm512_mask_blend_epi8(text, _mm512_loadu_si512(index_bytes + c * 8),
+                                                       _mm512_loadu_si512(row.ink + c * 8)));
+      for (int q = 0; q < 4; ++q) {
+        const __m128i sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(shown + q * 16));
+        _mm512_storeu_si512(out + c * 8 + q * 16,
+                            _mm512_permutex2var_epi32(low, _mm512_maskz_cvtepu8_epi32(0xFFFF, sixteen), high));
+      }
+    }
 }
 #endif
-
-// Cells [c0, c1) of text row cy.
-using PrepareFn = void (*)(const Machine& m, int cy, int c0, int c1, TextRow& row);
-
-struct Paths {
-  LineFn line;
-  PrepareFn prepare;
-  IndexedFn indexed;
-};
-
-#ifdef TORVA_COMPOSE_AVX2
-// Asked of the processor at the first composition, not by a start-up
-// constructor as __builtin_cpu_supports has it: a run that never composes
-// (headless) never asks, and each question costs a trap in a virtual machine.
-struct Cpu {
-  bool ssse3 = false, avx2 = false;
-};
-
-Cpu ask_cpu() {
-  Cpu cpu;
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return cpu;
-  cpu.ssse3 = (c & bit_SSSE3) != 0;
-  // AVX2 needs the system to keep the wide registers too (XCR0 bits 1, 2).
-  if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return cpu;
-  unsigned xcr0 = 0, xcr0_high = 0;
-  __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
-  if ((xcr0 & 6) != 6) return cpu;
-  if (__get_cpuid_count(7, 0, &a, &b, &c, &d)) cpu.avx2 = (b & bit_AVX2) != 0;
-  return cpu;
-}
-#endif
-
-Paths best_paths() {
-#ifdef TORVA_COMPOSE_AVX2
-  const Cpu cpu = ask_cpu();
-  if (cpu.avx2) return {compose_line_avx2, prepare_text_row_ssse3, compose_indexed_avx2};
-  if (cpu.ssse3) return {compose_line_portable, prepare_text_row_ssse3, compose_indexed_portable};
-#endif
-  return {compose_line_portable, prepare_text_row_portable, compose_indexed_portable};
-}
-
-const Paths& fast_paths() {
-  static const Paths paths = best_paths();
-  return paths;
-}
-
-constexpr Paths PORTABLE{compose_line_portable, prepare_text_row_portable, compose_indexed_portable};
-
-void compose_rows(const Paths& p, const Machine& m, const TextRow& row, int cy, const uint32_t pal[16], uint32_t* out) {
-  for (int y = cy * 16; y < cy * 16 + 16; ++y) p.line(m, y, row, pal, out + y * SCREEN_W);
-}
-
-void compose_with(const Paths& p, const Machine& m, uint32_t* out) {
-  uint32_t pal[16];
-  shown_palette(m, pal);
-  TextRow row;
-  for (int cy = 0; cy < TEXT_ROWS; ++cy) {
-    p.prepare(m, cy, 0, TEXT_COLS, row);
-    compose_rows(p, m, row, cy, pal, out);
-  }
-}
 
 constexpr size_t ROW_TEXT_BYTES = TEXT_COLS * 2;  // one row of one text plane
 
@@ -361,6 +400,114 @@ CellSpan changed_cells(const uint8_t* code, const uint8_t* attr, const uint8_t* 
   return {first * 4 + low_cell(first_diff), last * 4 + high_cell(last_diff) + 1};
 }
 
+// Bit cy set: text row cy differs from the one kept (two planes' rows a
+// row, code then attribute). One pass without branches, which the compiler
+// makes vector loads of, as wide as the caller's target allows.
+__attribute__((always_inline)) inline uint32_t changed_rows(const uint8_t* kept, const Machine& m) {
+  constexpr int WORDS = static_cast<int>(ROW_TEXT_BYTES / 8);
+  uint32_t rows = 0;
+  for (int cy = 0; cy < TEXT_ROWS; ++cy) {
+    const uint8_t* code = kept + cy * 2 * ROW_TEXT_BYTES;
+    const uint8_t* attr = code + ROW_TEXT_BYTES;
+    const uint8_t* now_code = m.text_code + cell_offset(0, cy);
+    const uint8_t* now_attr = m.text_attr + cell_offset(0, cy);
+    uint64_t any = 0;
+    for (int w = 0; w < WORDS; ++w)
+      any |= (load64(code + w * 8) ^ load64(now_code + w * 8)) | (load64(attr + w * 8) ^ load64(now_attr + w * 8));
+    rows |= uint32_t{any != 0} << cy;
+  }
+  return rows;
+}
+
+uint32_t changed_rows_portable(const uint8_t* kept, const Machine& m) { return changed_rows(kept, m); }
+
+#ifdef TORVA_COMPOSE_AVX2
+__attribute__((target("avx2"))) uint32_t changed_rows_avx2(const uint8_t* kept, const Machine& m) {
+  return changed_rows(kept, m);
+}
+#endif
+
+using ChangedRowsFn = uint32_t (*)(const uint8_t* kept, const Machine& m);
+
+struct Paths {
+  LineFn line;
+  IndexedFn indexed;
+  ChangedRowsFn changed_rows;
+};
+
+constexpr Paths PORTABLE{compose_line_portable, compose_indexed_portable, changed_rows_portable};
+
+#ifdef TORVA_COMPOSE_AVX2
+// Asked of the processor at the first composition, not by a start-up
+// constructor as __builtin_cpu_supports has it: a run that never composes
+// (headless) never asks, and each question costs a trap in a virtual machine.
+struct Cpu {
+  bool avx2 = false, avx512 = false;
+};
+
+Cpu ask_cpu() {
+  Cpu cpu;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return cpu;
+  // The wide registers need the system to keep them too: XCR0 bits 1, 2
+  // for AVX, and 5..7 (the masks and the 512-bit halves) for AVX-512.
+  if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return cpu;
+  unsigned xcr0 = 0, xcr0_high = 0;
+  __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0 & 6) != 6 || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return cpu;
+  cpu.avx2 = (b & bit_AVX2) != 0;
+  cpu.avx512 = cpu.avx2 && (xcr0 & 0xE0) == 0xE0 && (b & bit_AVX512F) && (b & bit_AVX512BW) && (b & bit_AVX512VL);
+  return cpu;
+}
+
+const Cpu& cpu() {
+  static const Cpu asked = ask_cpu();
+  return asked;
+}
+#endif
+
+}  // namespace
+
+bool compose_path_available(ComposePath path) {
+#ifdef TORVA_COMPOSE_AVX2
+  if (path == ComposePath::avx512) return cpu().avx512;
+  if (path == ComposePath::avx2) return cpu().avx2;
+#endif
+  return path == ComposePath::best || path == ComposePath::portable;
+}
+
+namespace {
+
+// The paths of a way of composing; portable where the processor lacks it.
+Paths paths_of(ComposePath path) {
+#ifdef TORVA_COMPOSE_AVX2
+  if (path == ComposePath::best) path = cpu().avx512 ? ComposePath::avx512 : ComposePath::avx2;
+  if (path == ComposePath::avx512 && cpu().avx512) return {compose_line_avx2, compose_indexed_avx512, changed_rows_avx2};
+  if (path == ComposePath::avx2 && cpu().avx2) return {compose_line_avx2, compose_indexed_avx2, changed_rows_avx2};
+#endif
+  (void)path;
+  return PORTABLE;
+}
+
+const Paths& fast_paths() {
+  static const Paths paths = paths_of(ComposePath::best);
+  return paths;
+}
+
+void compose_rows(const Paths& p, const Machine& m, const TextRow& row, int cy, const uint32_t pal[16], uint32_t* out) {
+  for (int y = cy * 16; y < cy * 16 + 16; ++y) p.line(m, y, row, pal, out + y * SCREEN_W);
+}
+
+void compose_with(const Paths& p, const Machine& m, uint32_t* out) {
+  uint32_t pal[16];
+  shown_palette(m, pal);
+  TextRow row;
+  for (int cy = 0; cy < TEXT_ROWS; ++cy) {
+    prepare_text_row(m, cy, 0, TEXT_COLS, nullptr, row);
+    compose_rows(p, m, row, cy, pal, out);
+  }
+}
+
 }  // namespace
 
 void compose_frame(const Machine& m, uint32_t* out) { compose_with(fast_paths(), m, out); }
@@ -369,18 +516,30 @@ void compose_frame_portable(const Machine& m, uint32_t* out) { compose_with(PORT
 
 constexpr size_t BAND_PLANE_BYTES = 16 * LINE_BYTES;  // one text row's lines of one plane
 
-Composer::Composer(bool portable)
-    : portable_(portable),
-      text_(new uint8_t[2 * TEXT_ROWS * ROW_TEXT_BYTES]),
-      planes_(new uint8_t[PLANE_COUNT * SCREEN_H * LINE_BYTES]),
-      index_(new uint8_t[SCREEN_W * SCREEN_H]),
-      rows_(new TextRow[TEXT_ROWS]) {
-  keep_frame_in(nullptr);
+namespace {
+constexpr std::align_val_t LINE{64};
+
+// n zeroed Ts on a 64-byte boundary (all of them plain bytes).
+template <class T>
+T* zeroed_block(size_t n) {
+  void* p = ::operator new[](n * sizeof(T), LINE);
+  std::memset(p, 0, n * sizeof(T));
+  return static_cast<T*>(p);
 }
+}  // namespace
+
+void Composer::Free::operator()(void* p) const { ::operator delete[](p, LINE); }
+
+Composer::Composer(ComposePath path)
+    : path_(path),
+      text_(zeroed_block<uint8_t>(2 * TEXT_ROWS * ROW_TEXT_BYTES)),
+      planes_(zeroed_block<uint8_t>(PLANE_COUNT * SCREEN_H * LINE_BYTES)),
+      index_(zeroed_block<uint8_t>(SCREEN_W * SCREEN_H)),
+      rows_(zeroed_block<TextRow>(TEXT_ROWS)),
+      own_(zeroed_block<uint32_t>(SCREEN_W * SCREEN_H)),
+      frame_(own_.get()) {}
 
 Composer::~Composer() = default;
-
-void Composer::Free::operator()(uint32_t* p) const { std::free(p); }
 
 void Composer::keep_frame_in(uint32_t* pixels) {
   valid_ = false;
@@ -389,34 +548,44 @@ void Composer::keep_frame_in(uint32_t* pixels) {
     frame_ = pixels;
     return;
   }
-  // Zeros that take no memory until composed (a fresh mapping).
-  if (!own_) own_.reset(static_cast<uint32_t*>(std::calloc(SCREEN_W * SCREEN_H, sizeof(uint32_t))));
-  if (!own_) throw std::bad_alloc();
+  if (!own_) own_.reset(zeroed_block<uint32_t>(SCREEN_W * SCREEN_H));
   frame_ = own_.get();
 }
 
 Composer::Rows Composer::update(const Machine& m) {
-  const Paths& p = portable_ ? PORTABLE : fast_paths();
+  const Paths p = path_ == ComposePath::best ? fast_paths() : paths_of(path_);
+  // The colours are made again only when a register or the display flag
+  // changed (and all is composed again only when a colour shown did).
   uint32_t pal[16];
-  shown_palette(m, pal);
+  const bool registers_changed = !valid_ || m.graphics_display != display_ ||
+                                 std::memcmp(m.palette, registers_, sizeof registers_) != 0;
+  if (registers_changed) {
+    shown_palette(m, pal);
+    std::memcpy(registers_, m.palette, sizeof registers_);
+  } else {
+    std::memcpy(pal, pal_, sizeof pal);
+  }
   // Beyond the console's text writes, something changed: the planes are
   // compared band by band with what the colour numbers were made from.
   const uint64_t other = m.generation - m.text_touches;
   const bool look_at_planes = !valid_ || other != other_touches_;
   const bool all = !valid_ || m.graphics_display != display_ || std::memcmp(pal, pal_, sizeof pal) != 0;
   Rows changed{SCREEN_H, 0};
+  // Text memory is compared, not trusted to have been announced.
+  const uint32_t rows = valid_ ? p.changed_rows(text_.get(), m) : 0;
   for (int cy = 0; cy < TEXT_ROWS; ++cy) {
-    // Text memory is compared, not trusted to have been announced.
     uint8_t* code = text_.get() + cy * 2 * ROW_TEXT_BYTES;
     uint8_t* attr = code + ROW_TEXT_BYTES;
     const uint8_t* now_code = m.text_code + cell_offset(0, cy);
     const uint8_t* now_attr = m.text_attr + cell_offset(0, cy);
-    const CellSpan text = valid_ ? changed_cells(code, attr, now_code, now_attr) : CellSpan{0, TEXT_COLS};
+    const CellSpan text = !valid_                 ? CellSpan{0, TEXT_COLS}
+                          : (rows >> cy & 1) != 0 ? changed_cells(code, attr, now_code, now_attr)
+                                                  : CellSpan{0, 0};
     if (!text.empty()) {
       const size_t from = static_cast<size_t>(text.first) * 2, len = static_cast<size_t>(text.last - text.first) * 2;
+      prepare_text_row(m, cy, text.first, text.last, valid_ ? code : nullptr, rows_[cy]);
       std::memcpy(code + from, now_code + from, len);
       std::memcpy(attr + from, now_attr + from, len);
-      p.prepare(m, cy, text.first, text.last, rows_[cy]);
     }
     bool planes_changed = false;
     if (look_at_planes) {
@@ -431,11 +600,12 @@ Composer::Rows Composer::update(const Machine& m) {
         for (int y = cy * 16; y < cy * 16 + 16; ++y) line_indices(m, y, index_.get() + y * SCREEN_W);
     }
     if (!all && text.empty() && !planes_changed) continue;
-    // Only the cells whose text changed, unless their pixels below did.
-    const CellSpan cells = all || planes_changed ? CellSpan{0, TEXT_COLS} : text;
-    for (int y = cy * 16; y < cy * 16 + 16; ++y)
-      p.indexed(index_.get() + y * SCREEN_W, y & 15, rows_[cy], pal, frame_ + y * SCREEN_W, cells.first,
-                cells.last);
+    // Only the groups of cells whose text changed, unless their pixels
+    // below did (a cell composed again is as it was if nothing of it changed).
+    const CellSpan cells = all || planes_changed ? CellSpan{0, TEXT_COLS}
+                                                 : CellSpan{text.first / GROUP * GROUP, (text.last + GROUP - 1) / GROUP * GROUP};
+    const size_t at = static_cast<size_t>(cy) * 16 * SCREEN_W;
+    p.indexed(index_.get() + at, 0, 16, rows_[cy], pal, frame_ + at, cells.first, cells.last);
     changed.first = std::min(changed.first, cy * 16);
     changed.last = cy * 16 + 16;
   }

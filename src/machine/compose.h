@@ -28,6 +28,12 @@ void compose_frame_portable(const Machine& m, uint32_t* out);
 // One text row made ready for its 16 pixel lines (defined in compose.cpp).
 struct TextRow;
 
+// The ways of composing: best is the fastest this processor has; a vector
+// path it lacks composes as portable does (tests compare each with it).
+enum class ComposePath { best, avx512, avx2, portable };
+// Whether this processor has path (best and portable: always).
+bool compose_path_available(ComposePath path);
+
 // A front-end's frame kept from one call to the next: a cell's glyph lines
 // are prepared again only when its code or attribute changed, the pixels'
 // colour numbers only when their planes changed (looked at only after a
@@ -36,8 +42,7 @@ struct TextRow;
 // changed the whole row; a new palette or display flag recomposes every row.
 class Composer {
  public:
-  // portable: no vector paths (tests compare).
-  explicit Composer(bool portable = false);
+  explicit Composer(ComposePath path = ComposePath::best);
   ~Composer();
   Composer(const Composer&) = delete;
   Composer& operator=(const Composer&) = delete;
@@ -60,19 +65,24 @@ class Composer {
   void keep_frame_in(uint32_t* pixels);
 
  private:
-  bool portable_;
+  ComposePath path_;
   bool valid_ = false;
   uint64_t other_touches_ = 0;  // generation - text_touches when last composed
   bool display_ = false;
   uint32_t pal_[16] = {};
-  std::unique_ptr<uint8_t[]> text_;    // text memory the rows were prepared from
-  std::unique_ptr<uint8_t[]> planes_;  // the planes the colour numbers were made from
-  std::unique_ptr<uint8_t[]> index_;   // each pixel's colour number
-  std::unique_ptr<TextRow[]> rows_;
+  uint8_t registers_[16][3] = {};  // the palette registers pal_ was made from
+  // Held on 64-byte boundaries, so that no 64-byte step of a vector path
+  // straddles two cache lines.
   struct Free {
-    void operator()(uint32_t* p) const;
+    void operator()(void* p) const;
   };
-  std::unique_ptr<uint32_t[], Free> own_;  // the frame, unless kept elsewhere
+  template <class T>
+  using Block = std::unique_ptr<T[], Free>;
+  Block<uint8_t> text_;    // text memory the rows were prepared from
+  Block<uint8_t> planes_;  // the planes the colour numbers were made from
+  Block<uint8_t> index_;   // each pixel's colour number
+  Block<TextRow> rows_;
+  Block<uint32_t> own_;  // the frame, unless kept elsewhere
   uint32_t* frame_ = nullptr;
 };
 

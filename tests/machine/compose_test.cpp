@@ -227,6 +227,25 @@ std::vector<uint32_t> compose_portable(const Machine& m) {
 
 std::vector<uint32_t> frame_of(const Composer& c) { return {c.frame(), c.frame() + SCREEN_W * SCREEN_H}; }
 
+// Each way of composing this processor has, portable last.
+struct PathName {
+  ComposePath path;
+  const char* name;
+};
+
+std::vector<PathName> paths() {
+  std::vector<PathName> all;
+  for (const PathName& p : {PathName{ComposePath::best, "best"}, PathName{ComposePath::avx512, "AVX-512"},
+                            PathName{ComposePath::avx2, "AVX2"}, PathName{ComposePath::portable, "portable"}})
+    if (compose_path_available(p.path)) all.push_back(p);
+  return all;
+}
+
+TEST(Compose, PortableIsAlwaysThere) {
+  EXPECT_TRUE(compose_path_available(ComposePath::best));
+  EXPECT_TRUE(compose_path_available(ComposePath::portable));
+}
+
 TEST(Compose, VectorPathMatchesPortable) {
   std::mt19937 rng(1234);
   for (bool display : {true, false}) {
@@ -234,11 +253,11 @@ TEST(Compose, VectorPathMatchesPortable) {
     fill_random(m, rng, display);
     const std::vector<uint32_t> portable = compose_portable(m);
     EXPECT_EQ(compose(m), portable) << "display " << display;
-    // A front-end's kept frame, on either path, shows the same.
-    for (bool portable_path : {false, true}) {
-      Composer c(portable_path);
+    // A front-end's kept frame, on every path, shows the same.
+    for (const PathName& path : paths()) {
+      Composer c(path.path);
       EXPECT_FALSE(c.update(m).empty());
-      EXPECT_EQ(frame_of(c), portable) << "display " << display << " portable " << portable_path;
+      EXPECT_EQ(frame_of(c), portable) << "display " << display << " path " << path.name;
     }
   }
 }
@@ -302,15 +321,15 @@ TEST(Compose, ChangedRowsOnlyMatchEverything) {
        -1, -1},
   };
   for (const Case& c : cases)
-    for (bool portable_path : {false, true}) {
+    for (const PathName& path : paths()) {
       std::mt19937 rng(77);
       Machine m;
       fill_random(m, rng, true);
-      Composer composer(portable_path);
+      Composer composer(path.path);
       composer.update(m);
       c.change(m);
       const Composer::Rows rows = composer.update(m);
-      const std::string what = std::string(c.what) + (portable_path ? " (portable)" : "");
+      const std::string what = std::string(c.what) + " (" + path.name + ")";
       EXPECT_EQ(frame_of(composer), compose_portable(m)) << what;
       if (c.first >= 0) {
         EXPECT_EQ(rows.first, c.first) << what;
@@ -325,6 +344,46 @@ TEST(Compose, ChangedRowsOnlyMatchEverything) {
       composer.invalidate();
       EXPECT_EQ(composer.update(m).last, SCREEN_H) << what << ": after invalidate, everything";
     }
+}
+
+// A row's cells changed again and again, each update from the last: the
+// kept glyph lines follow the codes, whatever the attributes do meanwhile.
+TEST(Compose, KeptGlyphsFollowEachChange) {
+  struct Step {
+    const char* what;
+    void (*change)(Machine& m);
+  };
+  const Step steps[] = {
+      {"text across two groups of cells", [](Machine& m) { put_text(m, 6, 6, "ABCDEF", 0xE1); }},
+      {"reverse, attributes only",
+       [](Machine& m) {
+         for (int x = 6; x < 12; ++x) m.text_attr[cell_offset(x, 6)] ^= ATTR_REVERSE;
+       }},
+      {"cell 7 secret", [](Machine& m) { m.text_attr[cell_offset(7, 6)] &= static_cast<uint8_t>(~ATTR_VISIBLE); }},
+      {"cell 7 shown again", [](Machine& m) { m.text_attr[cell_offset(7, 6)] |= ATTR_VISIBLE; }},
+      {"underline and vertical line on cell 8",
+       [](Machine& m) { m.text_attr[cell_offset(8, 6)] |= ATTR_UNDERLINE | ATTR_VLINE; }},
+      {"cell 9's code, its attribute kept", [](Machine& m) { m.text_code[cell_offset(9, 6)] = 'z'; }},
+      {"then cell 9's attribute alone", [](Machine& m) { m.text_attr[cell_offset(9, 6)] ^= ATTR_REVERSE | 0x40; }},
+      {"a full-width pair over cells 8 and 9", [](Machine& m) { put_text(m, 8, 6, "漢", 0xC1); }},
+      {"its left half written over", [](Machine& m) { put_word(m, 8, 6, 'q', 0xA5); }},
+      {"the last cell of the row", [](Machine& m) { put_word(m, 79, 6, jis_right_cell(0x24, 0x22), 0x45); }},
+      {"the colours alone", [](Machine& m) {
+         for (int x = 0; x < TEXT_COLS; ++x) m.text_attr[cell_offset(x, 6)] ^= 0xE0;
+       }},
+  };
+  for (const PathName& path : paths()) {
+    std::mt19937 rng(5);
+    Machine m;
+    fill_random(m, rng, true);
+    Composer composer(path.path);
+    composer.update(m);
+    for (const Step& step : steps) {
+      step.change(m);
+      composer.update(m);
+      ASSERT_EQ(frame_of(composer), compose_portable(m)) << step.what << " (" << path.name << ")";
+    }
+  }
 }
 
 }  // namespace
