@@ -79,9 +79,9 @@ turn() {
     want="RETURN RIGHT X SPACE DOWN DOWN X SPACE RIGHT X SPACE RETURN "
   fi
   press() {
-    # Held over several frames: RetroArch looks once a frame, and on a busy
-    # machine a frame can take longer than a short press.
-    if [ "$mode" = focus ]; then xdotool key "$1"; else xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; fi
+    # Held a few frames (RetroArch looks once a frame), but less than the
+    # game's 50 ms between moves of a held key: a press is one move.
+    if [ "$mode" = focus ]; then xdotool key "$1"; else xdotool keydown "$1"; sleep 0.05; xdotool keyup "$1"; fi
   }
   rm -f "$RA"/states/* "$WORK/sound.mkv"
   # The sound as RetroArch's recorder takes it from the core (video too:
