@@ -62,11 +62,16 @@ def packed_png(data):
     return out if len(out) < len(data) else data
 
 
+# A comment after code, where the code before it has no quote, backtick or
+# slash (so the "//" is in no string, template or regular expression).
+LINE_END_COMMENT = re.compile(r'^([^\'"`/]*?)\s+//\s.*$')
+
+
 def lean_script(text):
-    """The page's script without its whole-line comments and indentation:
-    a fifth smaller in gzip. It has no string or template literal that
-    spans lines, so no line's start is anything but code or a comment."""
-    lines = (line.strip() for line in text.split('\n'))
+    """The page's script without its comments and indentation: a fifth
+    smaller in gzip. It has no string or template literal that spans
+    lines, so no line's start is anything but code or a comment."""
+    lines = (LINE_END_COMMENT.sub(r'\1', line.strip()) for line in text.split('\n'))
     return '\n'.join(line for line in lines if line and not line.startswith('//')) + '\n'
 
 

@@ -594,9 +594,12 @@
         ctx.putImageData(image, 0, 0);
         show_frame();
         keep_last(page.frames, performance.now());
+        // The records tables once this frame is up; for the page's first,
+        // once the browser's frame that shows it has begun (a timer set now
+        // can come before that frame).
         if (!this_run.drawn) {
           this_run.drawn = true;
-          setTimeout(() => ask_tables(this_run));
+          if (page.first_frame_ms !== null) setTimeout(() => ask_tables(this_run));
         }
         // The page's first frame: when the browser's next frame, which shows it, begins.
         if (page.first_frame_ms === null && !first_frame_asked) {
@@ -607,6 +610,7 @@
             mark('first frame');
             marking = false;
             install_worker();
+            setTimeout(() => ask_tables(run));
           });
         }
         heard();

@@ -269,7 +269,7 @@ void parse_key_bindings(const std::string& text, std::vector<int>* bound, std::v
 }
 
 WebHost::WebHost(const FrontendOptions& options, ScriptFeed* script)
-    : script_(script), start_(std::chrono::steady_clock::now()), pixels_(new uint32_t[W * H]()), marks_(options.marks) {
+    : script_(script), start_(std::chrono::steady_clock::now()), pixels_(new uint32_t[W * H]), marks_(options.marks) {
   the_host = this;
   js_sound(options.mute ? 1 : 0, options.volume);
   std::string problems = load_key_bindings();

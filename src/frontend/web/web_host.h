@@ -140,6 +140,8 @@ class WebHost : public OnPacedTicks<machine::Host> {
   machine::Machine* machine_ = nullptr;  // the one the events go to
   // The frame composed for the page, W x H; an array rather than a vector,
   // whose value-initialisation is an element-wise loop in the page's build.
+  // Left unset: present() composes every pixel of it before it is shown
+  // (zeroing it was a millisecond of the page's start).
   std::unique_ptr<uint32_t[]> pixels_;
   bool marks_ = false;
   std::vector<int> bound_;  // PC-98 key of each scancode the page binds, -1 others
