@@ -51,12 +51,13 @@ class WindowHostTest : public ::testing::Test {
     SDL_PushEvent(&e);
   }
   bool held(int code) const { return m->key_held(code); }
-  // The window takes its events at its first tick once it has caught up
-  // with the clock (a slow start leaves it behind): rests until done, a
-  // second at most.
+  // The window takes its events, and draws, at its first tick once it has
+  // caught up with the clock (a slow start, or a slow check under the
+  // sanitizers, leaves it behind): rests until done, ten seconds at most.
   template <class Done>
   void rest_until(Done done) {
-    for (int i = 0; i < 100 && !done(); ++i) host->rest(*m);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) host->rest(*m);
   }
 
   std::unique_ptr<WindowHost> host;

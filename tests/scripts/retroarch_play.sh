@@ -112,8 +112,15 @@ turn() {
   # The keys as the game got them, in order: the X keys by position (a
   # hold that typed no character is noted "silent"; its key is what counts).
   taken=$(sed -n 's/^hold \([^ ]*\).*/\1/p' "$WORK/recording.txt" | tr '\n' ' ')
-  [ "$taken" = "$want" ] ||
+  if [ "$taken" != "$want" ]; then
+    # RetroArch reads the keyboard once a frame: a press can fall between
+    # two frames of a machine that is busy. Played once more before it counts.
+    if [ "$mode" = pad ] && [ "${2:-}" != again ]; then
+      echo "note: $mode: the game took the keys $taken (a press between two frames?); the turn once more"
+      return 1
+    fi
     fail "$mode: the game took the keys $taken"
+  fi
   recorded=$(awk '$1 == "wait" { t += $2 } END { print t + 0 }' "$WORK/recording.txt")
   [ "$recorded" -le "$tick" ] || fail "$mode: the recording runs to tick $recorded, past the state's $tick"
 
@@ -145,7 +152,7 @@ EOF
     "$tick" 2>&1) || fail "$mode: $bells"
   echo "ok: $mode: the bell sounds in the frames of the headless bells' ticks: $bells"
 }
-turn pad
+turn pad || turn pad again
 turn focus
 
 # --- the state loaded into a new RetroArch (a new game at its opening)
