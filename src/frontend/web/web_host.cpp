@@ -176,7 +176,7 @@ void to_rgba(uint32_t* px) {
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void*) {
   if (the_host == nullptr) return EM_FALSE;
   return the_host->key_event(type == EMSCRIPTEN_EVENT_KEYDOWN, e->code, e->key, e->shiftKey, e->ctrlKey,
-                             e->altKey, e->metaKey, emscripten_get_now() - e->timestamp)
+                             e->altKey, e->metaKey)
              ? EM_TRUE
              : EM_FALSE;
 }
@@ -425,14 +425,6 @@ void WebHost::sound_bell() {
   js_bell(static_cast<int>(std::min<uint64_t>(now > tick_us ? (now - tick_us) / 1000 : 0, INT32_MAX)));
 }
 
-uint64_t WebHost::came_at(double age_ms) const {
-  const uint64_t now = now_us();
-  const double age_us = std::clamp(age_ms, 0.0, 1000.0) * 1000.0;
-  uint64_t at = now - std::min<uint64_t>(now, static_cast<uint64_t>(age_us));
-  if (!pending_.empty()) at = std::max(at, pending_.back().at_us);
-  return at;
-}
-
 void WebHost::queue(KeyChange k, uint64_t at_us) {
   k.at_us = at_us;
   pending_.push_back(k);
@@ -484,8 +476,7 @@ void WebHost::present_now() {
   if (machine_ != nullptr) present(*machine_);
 }
 
-bool WebHost::key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta,
-                        double age_ms) {
+bool WebHost::key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta) {
   if (machine_ == nullptr) return false;
   const int sc = scancode_of(code);
   // Tab moves the focus, as on any page: the game has no use for it.
@@ -493,7 +484,7 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
   const bool bound = sc >= 0 && sc < static_cast<int>(bound_.size()) && bound_[sc] >= 0;
   const int pc98 = bound ? bound_[sc] : sc >= 0 ? window::pc98_key(sc) : -1;
   bool typed = false;
-  const uint64_t at = came_at(age_ms);
+  const uint64_t at = now_us();
   if (!down) {
     queue({KeyChange::UP, sc, pc98}, at);
   } else {
@@ -519,10 +510,10 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
   return pc98 >= 0 || typed;
 }
 
-void WebHost::pad_event(int pc98_code, bool down, double age_ms) {
+void WebHost::pad_event(int pc98_code, bool down) {
   if (machine_ == nullptr || pc98_code < 0 || pc98_code > 0x7F) return;
   const int sc = PAD_SCANCODE_BASE + pc98_code;
-  const uint64_t at = came_at(age_ms);
+  const uint64_t at = now_us();
   queue({down ? KeyChange::DOWN : KeyChange::UP, sc, pc98_code}, at);
   js_wake();
   if (!down) return;
@@ -542,9 +533,8 @@ void WebHost::release_all() {
 
 extern "C" {
 
-// age_ms: performance.now() less the event's timeStamp (0 where none).
-EMSCRIPTEN_KEEPALIVE void torva_pad(int pc98_code, int down, double age_ms) {
-  if (frontend::web::the_host != nullptr) frontend::web::the_host->pad_event(pc98_code, down != 0, age_ms);
+EMSCRIPTEN_KEEPALIVE void torva_pad(int pc98_code, int down) {
+  if (frontend::web::the_host != nullptr) frontend::web::the_host->pad_event(pc98_code, down != 0);
 }
 
 // The page's animation frame after the game's frame changed: the frame

@@ -74,11 +74,8 @@ class WebHost : public OnPacedTicks<machine::Host> {
   void show_wipe_step(machine::Machine& m) override;
 
   // From the page's event handlers (which run while the game sleeps).
-  // age_ms: how long ago the browser saw the event (its timeStamp), so a
-  // change that waited behind a busy main thread counts from when it came.
-  bool key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta,
-                 double age_ms = 0);
-  void pad_event(int pc98_code, bool down, double age_ms = 0);
+  bool key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta);
+  void pad_event(int pc98_code, bool down);
   void release_all();
   // The page hidden (another tab, a locked phone): the game stands still,
   // its clock stopped, until it is seen again.
@@ -125,9 +122,6 @@ class WebHost : public OnPacedTicks<machine::Host> {
   // One event's changes share one time, so no tick falls between a key
   // and what it types.
   void queue(KeyChange k, uint64_t at_us);
-  // When an event age_ms old came, on the game's clock: never before the
-  // changes queued already, never more than a second back.
-  uint64_t came_at(double age_ms) const;
   std::vector<KeyChange> pending_;
 
   ScriptFeed* script_;  // a replay's, or null
