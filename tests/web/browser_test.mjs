@@ -675,16 +675,27 @@ const names = Object.keys(tests).filter((n) => !process.env.TORVA_WEB_ONLY || n.
 const workers = Math.max(1, Math.min(names.length, Number(process.env.TORVA_WEB_WORKERS) || 1));
 
 async function run_one(name) {
-  context = await chrome.b.createBrowserContext();
   const t0 = Date.now();
   try {
+    context = await chrome.b.createBrowserContext();
     await tests[name]();
     return { ok: true, text: `ok   ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)` };
   } catch (e) {
     return { ok: false, text: `FAIL ${name}\n  ${e.stack || e}` };
   } finally {
-    await context.close();
+    if (context) await context.close().catch(() => {});
+    context = null;
   }
+}
+// A test whose browser went away under it (Chromium ended, not the page)
+// runs once more in a browser started again.
+async function run_test(name) {
+  const r = await run_one(name);
+  if (r.ok || chrome.b.connected) return r;
+  await chrome.stop();
+  chrome = await L.browser();
+  const again = await run_one(name);
+  return { ...again, text: `note: the browser ended under "${name}"; started again\n${again.text}` };
 }
 async function with_browser(work) {
   try {
@@ -704,7 +715,7 @@ if (process.env.TORVA_WEB_WORKER) {
     for (;;) {
       const name = await new Promise((r) => { process.once('message', r); process.send({ next: true }); });
       if (name === null) break;
-      process.send(await run_one(name));
+      process.send(await run_test(name));
     }
   });
   process.disconnect();
@@ -712,7 +723,7 @@ if (process.env.TORVA_WEB_WORKER) {
 } else if (workers === 1) {
   await with_browser(async () => {
     for (const name of names) {
-      const r = await run_one(name);
+      const r = await run_test(name);
       if (!r.ok) failed++;
       console.log(r.text);
     }
