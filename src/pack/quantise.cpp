@@ -91,7 +91,7 @@ const FastLab& fast_lab() {
 // distances are worked out four at a time. Colours left out of the search
 // stand far away.
 struct PaletteLab {
-  typedef float Four __attribute__((vector_size(16)));
+  typedef Lab4 Four;
   Four L[4], a[4], b[4];
   PaletteLab() {
     for (int c = 0; c < 16; ++c) set(c, FAR);
@@ -112,8 +112,8 @@ struct PaletteLab {
   }
   // The nearest by CIEDE2000, the first of equals: worked out only for the
   // colours within twice the distance of the nearest in CIELAB (farther
-  // ones are next to never nearer to the eye, and every one weighed costs).
-  int nearest_de2000(const float lab[3], const float pal[16][3]) const {
+  // ones are next to never nearer to the eye), four at a time.
+  int nearest_de2000(const float lab[3]) const {
     Four d[4];
     for (int q = 0; q < 4; ++q) {
       const Four d0 = lab[0] - L[q], d1 = lab[1] - a[q], d2 = lab[2] - b[q];
@@ -126,11 +126,19 @@ struct PaletteLab {
     for (int c = 0; c < 16; ++c)
       if (d[c / 4][c % 4] <= within) near[n++] = c;
     if (n == 1) return near[0];
+    const Four pL = Four{} + lab[0], pa = Four{} + lab[1], pb = Four{} + lab[2];
     int best = near[0];
-    float bd = ciede2000_lab(lab, pal[best]);
-    for (int i = 1; i < n; ++i) {
-      const float de = ciede2000_lab(lab, pal[near[i]]);
-      if (de < bd) bd = de, best = near[i];
+    float bd = 0;
+    for (int i = 0; i < n; i += 4) {
+      Four qL, qa, qb;
+      for (int j = 0; j < 4; ++j) {
+        const int c = near[std::min(i + j, n - 1)];
+        qL[j] = L[c / 4][c % 4], qa[j] = a[c / 4][c % 4], qb[j] = b[c / 4][c % 4];
+      }
+      const int lanes = std::min(4, n - i);
+      const Four de = ciede2000_lab4(pL, pa, pb, qL, qa, qb, lanes);
+      for (int j = 0; j < lanes; ++j)
+        if (i + j == 0 || de[j] < bd) bd = de[j], best = near[i + j];
     }
     return best;
   }
@@ -289,7 +297,16 @@ Quantised quantise(const Image& fitted, Dither dither, float level,
     const std::vector<uint8_t> shown = remap(sample, c.q.pal, dither, level, false);
     float pal_lab[16][3];
     for (int k = 0; k < 16; ++k) lab_of_4bit(c.q.pal[k], pal_lab[k]);
-    for (size_t i = 0; i < shown.size(); ++i) differences[i] = ciede2000_lab(&sample_lab[i * 3], pal_lab[shown[i]]);
+    for (size_t i = 0; i < shown.size(); i += 4) {
+      const int lanes = static_cast<int>(std::min<size_t>(4, shown.size() - i));
+      Lab4 p[3], q[3];
+      for (int j = 0; j < 4; ++j) {
+        const size_t at = i + std::min(j, lanes - 1);
+        for (int k = 0; k < 3; ++k) p[k][j] = sample_lab[at * 3 + k], q[k][j] = pal_lab[shown[at]][k];
+      }
+      const Lab4 de = ciede2000_lab4(p[0], p[1], p[2], q[0], q[1], q[2], lanes);
+      for (int j = 0; j < lanes; ++j) differences[i + j] = de[j];
+    }
     const Quality m = quality_of(differences);
     c.score = m.mean + m.p95 / 4;
     made.push_back(std::move(c));
@@ -371,7 +388,7 @@ std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dithe
       if (nearest[key] < 0) {
         float lab[3];
         lab_of(key_level[level[0]], key_level[level[1]], key_level[level[2]], lab);
-        nearest[key] = static_cast<int8_t>(by_eye ? search.nearest_de2000(lab, pal_lab) : search.nearest(lab));
+        nearest[key] = static_cast<int8_t>(by_eye ? search.nearest_de2000(lab) : search.nearest(lab));
       }
       const int best = nearest[key];
       index[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(best);
