@@ -208,6 +208,21 @@ void refine(const Image& im, Palette* pal, int used_from) {
 
 std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dither, float level, bool by_eye);
 
+// Every other pixel of every other line (no averaging: the extremes stay)
+// of a picture large enough, else the picture.
+Image every_other(const Image& im) {
+  const int step = im.w >= 128 && im.h >= 128 ? 2 : 1;
+  Image sample;
+  sample.w = (im.w + step - 1) / step;
+  sample.h = (im.h + step - 1) / step;
+  for (int y = 0; y < im.h; y += step)
+    for (int x = 0; x < im.w; x += step) {
+      const uint8_t* p = &im.rgb[(static_cast<size_t>(y) * im.w + x) * 3];
+      sample.rgb.insert(sample.rgb.end(), p, p + 3);
+    }
+  return sample;
+}
+
 // libimagequant's colours for the sample at a speed, black fixed or not,
 // posterised to 4 bits: black at 0, the others from *first_used on (unused
 // entries black before them). false when nothing could be chosen.
@@ -252,30 +267,25 @@ Quantised quantise(const Image& fitted, Dither dither, float level,
   Quantised q;
   level = std::clamp(level, 0.0f, 1.0f);
   // Sixteen colours are chosen as well from every other pixel of every
-  // other line (no averaging: the extremes stay), in a quarter of the time.
-  const int step = fitted.w >= 128 && fitted.h >= 128 ? 2 : 1;
-  Image sample;
-  sample.w = (fitted.w + step - 1) / step;
-  sample.h = (fitted.h + step - 1) / step;
-  for (int y = 0; y < fitted.h; y += step)
-    for (int x = 0; x < fitted.w; x += step) {
-      const uint8_t* p = &fitted.rgb[(static_cast<size_t>(y) * fitted.w + x) * 3];
-      sample.rgb.insert(sample.rgb.end(), p, p + 3);
-    }
+  // other line, in a quarter of the time; the two ways are compared on a
+  // quarter of that again (over the wallpapers the same way wins but for
+  // one near tie, which goes to the closer).
+  const Image sample = every_other(fitted);
+  const Image score_sample = every_other(sample);
   // Two ways of choosing: quickly with black among the sixteen (the
   // background shows it anyway), and more carefully leaving black out,
   // which places the fifteen better in many a light picture but worse in
-  // others. Each is compared by the sample dithered onto the colours
-  // nearest in CIELAB (a sixth of the time of the whole picture by
-  // CIEDE2000; over the wallpapers the same one wins), measured, CIEDE2000
-  // mean and a quarter of the 95th percentile; the closer is then dithered
+  // others. Each is compared by the smaller sample dithered onto the
+  // colours nearest in CIELAB (quicker than by CIEDE2000, and over the
+  // wallpapers the same one wins), measured, CIEDE2000 mean and a quarter
+  // of the 95th percentile; the closer is then dithered
   // in full by CIEDE2000 and kept, or the other if only that one is
   // acceptable (a picture shown exactly ends the search).
-  std::vector<float> sample_lab(sample.rgb.size());
+  std::vector<float> sample_lab(score_sample.rgb.size());
   const FastLab& lab_of = fast_lab();
-  for (size_t i = 0; i < sample.rgb.size(); i += 3)
-    lab_of(sample.rgb[i], sample.rgb[i + 1], sample.rgb[i + 2], &sample_lab[i]);
-  std::vector<float> differences(sample.rgb.size() / 3);
+  for (size_t i = 0; i < score_sample.rgb.size(); i += 3)
+    lab_of(score_sample.rgb[i], score_sample.rgb[i + 1], score_sample.rgb[i + 2], &sample_lab[i]);
+  std::vector<float> differences(score_sample.rgb.size() / 3);
   struct Way {
     int speed;
     bool fix_black;
@@ -294,7 +304,7 @@ Quantised quantise(const Image& fitted, Dither dither, float level,
     // The refined colours in the game's order again.
     std::stable_sort(c.q.pal.begin() + 1, c.q.pal.end(),
                      [](const std::array<int, 3>& a, const std::array<int, 3>& b) { return luma(a) < luma(b); });
-    const std::vector<uint8_t> shown = remap(sample, c.q.pal, dither, level, false);
+    const std::vector<uint8_t> shown = remap(score_sample, c.q.pal, dither, level, false);
     float pal_lab[16][3];
     for (int k = 0; k < 16; ++k) lab_of_4bit(c.q.pal[k], pal_lab[k]);
     for (size_t i = 0; i < shown.size(); i += 4) {
