@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
 
 #include "pack/pack.h"
 
@@ -83,56 +86,79 @@ double de2000(const Lab& p, const Lab& q) {
 
 double ciede2000(const uint8_t a[3], const uint8_t b[3]) { return de2000(lab_of(a), lab_of(b)); }
 
-float ciede2000_lab(const float p[3], const float q[3]) {
+namespace {
+
+typedef int Int4 __attribute__((vector_size(16)));
+
+Lab4 sqrt4(Lab4 v) {
+#ifdef __SSE__
+  return _mm_sqrt_ps(v);
+#else
+  for (int i = 0; i < 4; ++i) v[i] = std::sqrt(v[i]);
+  return v;
+#endif
+}
+// a where the mask is set, else b.
+Lab4 pick(Int4 mask, Lab4 a, Lab4 b) { return reinterpret_cast<Lab4>((reinterpret_cast<Int4>(a) & mask) | (reinterpret_cast<Int4>(b) & ~mask)); }
+Lab4 at_least_0(Lab4 v) { return pick(0 < v, v, Lab4{}); }
+
+}  // namespace
+
+Lab4 ciede2000_lab4(Lab4 pL, Lab4 pa, Lab4 pb, Lab4 qL, Lab4 qa, Lab4 qb, int lanes) {
   // The hues as unit vectors: the mean hue's multiples come from complex
   // powers, and the hue difference from the identity
   // da'^2 + db^2 = dC'^2 + dH'^2, so no angle is worked out but in the blues.
-  const float c1 = std::sqrt(p[1] * p[1] + p[2] * p[2]), c2 = std::sqrt(q[1] * q[1] + q[2] * q[2]);
-  const float cm = (c1 + c2) * 0.5f, cm2 = cm * cm, cm7 = cm2 * cm2 * cm2 * cm;
+  // Each case of the formula is worked out in every lane and the lane's own picked.
+  const Lab4 c1 = sqrt4(pa * pa + pb * pb), c2 = sqrt4(qa * qa + qb * qb);
+  const Lab4 cm = (c1 + c2) * 0.5f, cm2 = cm * cm, cm7 = cm2 * cm2 * cm2 * cm;
   constexpr float P25_7 = 6103515625.0f;  // 25^7
-  const float g = 0.5f * (1 - std::sqrt(cm7 / (cm7 + P25_7)));
-  const float a1 = (1 + g) * p[1], a2 = (1 + g) * q[1];
-  const float c1p = std::sqrt(a1 * a1 + p[2] * p[2]), c2p = std::sqrt(a2 * a2 + q[2] * q[2]);
-  const float dl = q[0] - p[0], dc = c2p - c1p;
-  const float da = a2 - a1, db = q[2] - p[2];
-  const float dh2 = std::max(0.0f, da * da + db * db - dc * dc);
-  const float lm = (p[0] + q[0]) * 0.5f - 50, cmp = (c1p + c2p) * 0.5f;
+  const Lab4 g = 0.5f * (1 - sqrt4(cm7 / (cm7 + P25_7)));
+  const Lab4 a1 = (1 + g) * pa, a2 = (1 + g) * qa;
+  const Lab4 c1p = sqrt4(a1 * a1 + pb * pb), c2p = sqrt4(a2 * a2 + qb * qb);
+  const Lab4 dl = qL - pL, dc = c2p - c1p;
+  const Lab4 da = a2 - a1, db = qb - pb;
+  const Lab4 dh2 = at_least_0(da * da + db * db - dc * dc);
+  const Lab4 lm = (pL + qL) * 0.5f - 50, cmp = (c1p + c2p) * 0.5f;
   // The mean hue: along the sum of the two hues' unit vectors (their
-  // sum when one is grey, as the formula has it).
-  float hx = 1, hy = 0;
-  if (c1p * c2p != 0) {
-    float sx = a1 / c1p + a2 / c2p, sy = p[2] / c1p + q[2] / c2p;
-    const float n = std::sqrt(sx * sx + sy * sy);
-    if (n > 1e-6f) hx = sx / n, hy = sy / n;
-    else hx = -p[2] / c1p, hy = a1 / c1p;  // opposite hues: at a right angle to both
-  } else if (c1p + c2p != 0) {
-    const float c = c1p != 0 ? c1p : c2p;
-    hx = (c1p != 0 ? a1 : a2) / c, hy = (c1p != 0 ? p[2] : q[2]) / c;
-  }
+  // sum when one is grey, as the formula has it); opposite hues: at a
+  // right angle to both; both grey: 0.
+  const Lab4 sx = a1 / c1p + a2 / c2p, sy = pb / c1p + qb / c2p;
+  const Lab4 n = sqrt4(sx * sx + sy * sy);
+  const Int4 both = c1p * c2p != 0, apart = n > 1e-6f, first = c1p != 0;
+  const Lab4 c = pick(first, c1p, c2p);
+  const Lab4 one_x = pick(first, a1, a2) / c, one_y = pick(first, pb, qb) / c;
+  const Int4 one = ~both & (c1p + c2p != 0);
+  const Lab4 hx = pick(both, pick(apart, sx / n, -pb / c1p), pick(one, one_x, Lab4{} + 1));
+  const Lab4 hy = pick(both, pick(apart, sy / n, a1 / c1p), pick(one, one_y, Lab4{}));
   // cos(k h - phase) for k = 1..4 by complex powers of (hx, hy).
-  const float x2 = hx * hx - hy * hy, y2 = 2 * hx * hy;
-  const float x3 = x2 * hx - y2 * hy, y3 = x2 * hy + y2 * hx;
-  const float x4 = x2 * x2 - y2 * y2, y4 = 2 * x2 * y2;
+  const Lab4 x2 = hx * hx - hy * hy, y2 = 2 * hx * hy;
+  const Lab4 x3 = x2 * hx - y2 * hy, y3 = x2 * hy + y2 * hx;
+  const Lab4 x4 = x2 * x2 - y2 * y2, y4 = 2 * x2 * y2;
   constexpr float D = 3.14159265f / 180;
-  const float t = 1 - 0.17f * (hx * std::cos(30 * D) + hy * std::sin(30 * D)) + 0.24f * x2 +
-                  0.32f * (x3 * std::cos(6 * D) - y3 * std::sin(6 * D)) - 0.20f * (x4 * std::cos(63 * D) + y4 * std::sin(63 * D));
-  const float l50 = lm * lm;
-  const float sl = 1 + 0.015f * l50 / std::sqrt(20 + l50);
-  const float sc = 1 + 0.045f * cmp, sh = 1 + 0.015f * cmp * t;
-  float rt_term = 0;
-  if (hy < -0.3f) {  // the blues, around 275 degrees
-    float hm = std::atan2(hy, hx) / D;
+  const Lab4 t = 1 - 0.17f * (hx * std::cos(30 * D) + hy * std::sin(30 * D)) + 0.24f * x2 +
+                 0.32f * (x3 * std::cos(6 * D) - y3 * std::sin(6 * D)) - 0.20f * (x4 * std::cos(63 * D) + y4 * std::sin(63 * D));
+  const Lab4 l50 = lm * lm;
+  const Lab4 sl = 1 + 0.015f * l50 / sqrt4(20 + l50);
+  const Lab4 sc = 1 + 0.045f * cmp, sh = 1 + 0.015f * cmp * t;
+  Lab4 rt_term{};
+  for (int i = 0; i < lanes; ++i) {
+    if (!(hy[i] < -0.3f)) continue;  // the blues, around 275 degrees
+    float hm = std::atan2(hy[i], hx[i]) / D;
     if (hm < 0) hm += 360;
     const float e = (hm - 275) / 25;
     const float dtheta = 30 * std::exp(-e * e);
-    const float cmp2 = cmp * cmp, cmp7 = cmp2 * cmp2 * cmp2 * cmp;
+    const float cmp2 = cmp[i] * cmp[i], cmp7 = cmp2 * cmp2 * cmp2 * cmp[i];
     const float rc = 2 * std::sqrt(cmp7 / (cmp7 + P25_7));
     // dH' carries the sign of the hue difference.
-    const float cross = a1 * q[2] - p[2] * a2;
-    const float dh = cross < 0 ? -std::sqrt(dh2) : std::sqrt(dh2);
-    rt_term = -std::sin(2 * dtheta * D) * rc * (dc / sc) * (dh / sh);
+    const float cross = a1[i] * qb[i] - pb[i] * a2[i];
+    const float dh = cross < 0 ? -std::sqrt(dh2[i]) : std::sqrt(dh2[i]);
+    rt_term[i] = -std::sin(2 * dtheta * D) * rc * (dc[i] / sc[i]) * (dh / sh[i]);
   }
-  return std::sqrt(std::max(0.0f, (dl / sl) * (dl / sl) + (dc / sc) * (dc / sc) + dh2 / (sh * sh) + rt_term));
+  return sqrt4(at_least_0((dl / sl) * (dl / sl) + (dc / sc) * (dc / sc) + dh2 / (sh * sh) + rt_term));
+}
+
+float ciede2000_lab(const float p[3], const float q[3]) {
+  return ciede2000_lab4(Lab4{} + p[0], Lab4{} + p[1], Lab4{} + p[2], Lab4{} + q[0], Lab4{} + q[1], Lab4{} + q[2], 1)[0];
 }
 
 void lab_of_srgb(const uint8_t c[3], float lab[3]) {

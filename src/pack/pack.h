@@ -70,6 +70,10 @@ double ciede2000(const uint8_t a[3], const uint8_t b[3]);
 // The same between two CIELAB colours in float, with no angle worked out
 // but in the blues: quick enough to choose every pixel's colour by.
 float ciede2000_lab(const float a[3], const float b[3]);
+// The same four at a time, each lane its own pair; only the first lanes
+// are worked out in full.
+typedef float Lab4 __attribute__((vector_size(16)));
+Lab4 ciede2000_lab4(Lab4 pL, Lab4 pa, Lab4 pb, Lab4 qL, Lab4 qa, Lab4 qb, int lanes = 4);
 // CIELAB (D65) of an 8-bit sRGB colour.
 void lab_of_srgb(const uint8_t c[3], float lab[3]);
 struct Quality {

@@ -91,7 +91,7 @@ const FastLab& fast_lab() {
 // distances are worked out four at a time. Colours left out of the search
 // stand far away.
 struct PaletteLab {
-  typedef float Four __attribute__((vector_size(16)));
+  typedef Lab4 Four;
   Four L[4], a[4], b[4];
   PaletteLab() {
     for (int c = 0; c < 16; ++c) set(c, FAR);
@@ -112,8 +112,8 @@ struct PaletteLab {
   }
   // The nearest by CIEDE2000, the first of equals: worked out only for the
   // colours within twice the distance of the nearest in CIELAB (farther
-  // ones are next to never nearer to the eye, and every one weighed costs).
-  int nearest_de2000(const float lab[3], const float pal[16][3]) const {
+  // ones are next to never nearer to the eye), four at a time.
+  int nearest_de2000(const float lab[3]) const {
     Four d[4];
     for (int q = 0; q < 4; ++q) {
       const Four d0 = lab[0] - L[q], d1 = lab[1] - a[q], d2 = lab[2] - b[q];
@@ -126,11 +126,19 @@ struct PaletteLab {
     for (int c = 0; c < 16; ++c)
       if (d[c / 4][c % 4] <= within) near[n++] = c;
     if (n == 1) return near[0];
+    const Four pL = Four{} + lab[0], pa = Four{} + lab[1], pb = Four{} + lab[2];
     int best = near[0];
-    float bd = ciede2000_lab(lab, pal[best]);
-    for (int i = 1; i < n; ++i) {
-      const float de = ciede2000_lab(lab, pal[near[i]]);
-      if (de < bd) bd = de, best = near[i];
+    float bd = 0;
+    for (int i = 0; i < n; i += 4) {
+      Four qL, qa, qb;
+      for (int j = 0; j < 4; ++j) {
+        const int c = near[std::min(i + j, n - 1)];
+        qL[j] = L[c / 4][c % 4], qa[j] = a[c / 4][c % 4], qb[j] = b[c / 4][c % 4];
+      }
+      const int lanes = std::min(4, n - i);
+      const Four de = ciede2000_lab4(pL, pa, pb, qL, qa, qb, lanes);
+      for (int j = 0; j < lanes; ++j)
+        if (i + j == 0 || de[j] < bd) bd = de[j], best = near[i + j];
     }
     return best;
   }
@@ -200,6 +208,21 @@ void refine(const Image& im, Palette* pal, int used_from) {
 
 std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dither, float level, bool by_eye);
 
+// Every other pixel of every other line (no averaging: the extremes stay)
+// of a picture large enough, else the picture.
+Image every_other(const Image& im) {
+  const int step = im.w >= 128 && im.h >= 128 ? 2 : 1;
+  Image sample;
+  sample.w = (im.w + step - 1) / step;
+  sample.h = (im.h + step - 1) / step;
+  for (int y = 0; y < im.h; y += step)
+    for (int x = 0; x < im.w; x += step) {
+      const uint8_t* p = &im.rgb[(static_cast<size_t>(y) * im.w + x) * 3];
+      sample.rgb.insert(sample.rgb.end(), p, p + 3);
+    }
+  return sample;
+}
+
 // libimagequant's colours for the sample at a speed, black fixed or not,
 // posterised to 4 bits: black at 0, the others from *first_used on (unused
 // entries black before them). false when nothing could be chosen.
@@ -244,30 +267,25 @@ Quantised quantise(const Image& fitted, Dither dither, float level,
   Quantised q;
   level = std::clamp(level, 0.0f, 1.0f);
   // Sixteen colours are chosen as well from every other pixel of every
-  // other line (no averaging: the extremes stay), in a quarter of the time.
-  const int step = fitted.w >= 128 && fitted.h >= 128 ? 2 : 1;
-  Image sample;
-  sample.w = (fitted.w + step - 1) / step;
-  sample.h = (fitted.h + step - 1) / step;
-  for (int y = 0; y < fitted.h; y += step)
-    for (int x = 0; x < fitted.w; x += step) {
-      const uint8_t* p = &fitted.rgb[(static_cast<size_t>(y) * fitted.w + x) * 3];
-      sample.rgb.insert(sample.rgb.end(), p, p + 3);
-    }
+  // other line, in a quarter of the time; the two ways are compared on a
+  // quarter of that again (over the wallpapers the same way wins but for
+  // one near tie, which goes to the closer).
+  const Image sample = every_other(fitted);
+  const Image score_sample = every_other(sample);
   // Two ways of choosing: quickly with black among the sixteen (the
   // background shows it anyway), and more carefully leaving black out,
   // which places the fifteen better in many a light picture but worse in
-  // others. Each is compared by the sample dithered onto the colours
-  // nearest in CIELAB (a sixth of the time of the whole picture by
-  // CIEDE2000; over the wallpapers the same one wins), measured, CIEDE2000
-  // mean and a quarter of the 95th percentile; the closer is then dithered
+  // others. Each is compared by the smaller sample dithered onto the
+  // colours nearest in CIELAB (quicker than by CIEDE2000, and over the
+  // wallpapers the same one wins), measured, CIEDE2000 mean and a quarter
+  // of the 95th percentile; the closer is then dithered
   // in full by CIEDE2000 and kept, or the other if only that one is
   // acceptable (a picture shown exactly ends the search).
-  std::vector<float> sample_lab(sample.rgb.size());
+  std::vector<float> sample_lab(score_sample.rgb.size());
   const FastLab& lab_of = fast_lab();
-  for (size_t i = 0; i < sample.rgb.size(); i += 3)
-    lab_of(sample.rgb[i], sample.rgb[i + 1], sample.rgb[i + 2], &sample_lab[i]);
-  std::vector<float> differences(sample.rgb.size() / 3);
+  for (size_t i = 0; i < score_sample.rgb.size(); i += 3)
+    lab_of(score_sample.rgb[i], score_sample.rgb[i + 1], score_sample.rgb[i + 2], &sample_lab[i]);
+  std::vector<float> differences(score_sample.rgb.size() / 3);
   struct Way {
     int speed;
     bool fix_black;
@@ -286,10 +304,19 @@ Quantised quantise(const Image& fitted, Dither dither, float level,
     // The refined colours in the game's order again.
     std::stable_sort(c.q.pal.begin() + 1, c.q.pal.end(),
                      [](const std::array<int, 3>& a, const std::array<int, 3>& b) { return luma(a) < luma(b); });
-    const std::vector<uint8_t> shown = remap(sample, c.q.pal, dither, level, false);
+    const std::vector<uint8_t> shown = remap(score_sample, c.q.pal, dither, level, false);
     float pal_lab[16][3];
     for (int k = 0; k < 16; ++k) lab_of_4bit(c.q.pal[k], pal_lab[k]);
-    for (size_t i = 0; i < shown.size(); ++i) differences[i] = ciede2000_lab(&sample_lab[i * 3], pal_lab[shown[i]]);
+    for (size_t i = 0; i < shown.size(); i += 4) {
+      const int lanes = static_cast<int>(std::min<size_t>(4, shown.size() - i));
+      Lab4 p[3], q[3];
+      for (int j = 0; j < 4; ++j) {
+        const size_t at = i + std::min(j, lanes - 1);
+        for (int k = 0; k < 3; ++k) p[k][j] = sample_lab[at * 3 + k], q[k][j] = pal_lab[shown[at]][k];
+      }
+      const Lab4 de = ciede2000_lab4(p[0], p[1], p[2], q[0], q[1], q[2], lanes);
+      for (int j = 0; j < lanes; ++j) differences[i + j] = de[j];
+    }
     const Quality m = quality_of(differences);
     c.score = m.mean + m.p95 / 4;
     made.push_back(std::move(c));
@@ -371,7 +398,7 @@ std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dithe
       if (nearest[key] < 0) {
         float lab[3];
         lab_of(key_level[level[0]], key_level[level[1]], key_level[level[2]], lab);
-        nearest[key] = static_cast<int8_t>(by_eye ? search.nearest_de2000(lab, pal_lab) : search.nearest(lab));
+        nearest[key] = static_cast<int8_t>(by_eye ? search.nearest_de2000(lab) : search.nearest(lab));
       }
       const int best = nearest[key];
       index[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(best);

@@ -202,6 +202,36 @@ TEST(PackColours, Ciede2000OfLabAgreesWithTheFullFormula) {
   }
 }
 
+TEST(PackColours, Ciede2000FourAtATimeGivesEachPairItsOwn) {
+  // Lanes of every kind side by side (greys beside blues, where only some
+  // lanes take the rotation term; one grey of two; opposite hues), and
+  // batches filled in part: each lane worked out is the pair's difference
+  // alone, to the bit.
+  std::vector<std::array<uint8_t, 6>> pairs = {
+      {0, 0, 255, 60, 60, 200},     {128, 128, 128, 130, 128, 128}, {40, 40, 220, 20, 60, 230},
+      {120, 120, 120, 120, 60, 180}, {255, 0, 0, 0, 255, 255},      {0, 0, 0, 0, 0, 0},
+      {0, 51, 204, 0, 68, 221},     {17, 17, 34, 0, 0, 0},          {30, 200, 30, 200, 30, 200},
+  };
+  uint32_t seed = 777;
+  const auto next = [&] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23); };
+  for (int i = 0; i < 400; ++i) pairs.push_back({next(), next(), next(), next(), next(), next()});
+  for (size_t at = 0, round = 0; at < pairs.size(); ++round) {
+    const int lanes = static_cast<int>(std::min<size_t>(1 + round % 4, pairs.size() - at));
+    Lab4 p[3] = {}, q[3] = {};
+    float alone[4];
+    for (int j = 0; j < lanes; ++j) {
+      float a[3], b[3];
+      lab_of_srgb(&pairs[at + j][0], a);
+      lab_of_srgb(&pairs[at + j][3], b);
+      for (int k = 0; k < 3; ++k) p[k][j] = a[k], q[k][j] = b[k];
+      alone[j] = ciede2000_lab(a, b);
+    }
+    const Lab4 four = ciede2000_lab4(p[0], p[1], p[2], q[0], q[1], q[2], lanes);
+    for (int j = 0; j < lanes; ++j) EXPECT_EQ(four[j], alone[j]) << "pair " << at + j << " of " << lanes << " lanes";
+    at += static_cast<size_t>(lanes);
+  }
+}
+
 TEST(PackColours, EachPixelTakesTheColourNearestByCiede2000) {
   // Flat colours for which the palette's nearer colour in CIELAB is the
   // farther by CIEDE2000 (a blue, a saturated green): the eye's choice wins.
