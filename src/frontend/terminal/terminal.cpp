@@ -249,8 +249,16 @@ class TerminalHost : public OnPacedTicks<machine::Host> {
   bool input_waits();
   void pause_clock(bool paused);
   void suspend(machine::Machine& m);
+  // Ticks slept through pass before the input that woke the sleep is
+  // taken, in the rest of its own tick (PacedTicks::takes_input); while
+  // they are given, nothing waits on the clock unless a key does.
+  bool catching_up() const {
+    return ticks_.surely_behind() && !esc_.waiting() && !holds_.any_down() && decoder_.wait_deadline() < 0;
+  }
+  // Out of line, so that the few compares of a quiet pump pay for no more.
+  [[gnu::noinline]] void pump_all(machine::Machine& m);
   // What the terminal sent and the keys' times, at a pump.
-  void take_input(machine::Machine& m);
+  [[gnu::noinline]] void take_input(machine::Machine& m);
   // A stop asked, a continue or a resize came (a signal's flag is set).
   void signalled(machine::Machine& m);
   // The clock's ticks since the start, but for the time stopped.
@@ -526,19 +534,24 @@ void TerminalHost::suspend(machine::Machine& m) {
 }
 
 void TerminalHost::pump(machine::Machine& m) {
-  // Ticks slept through pass before the input that woke the sleep is
-  // taken, in the rest of its own tick (PacedTicks::takes_input); while
-  // they are given, nothing waits on the clock unless a key does, and the
-  // game's many pumps a tick cost a few compares.
-  if (!ticks_.surely_behind() || esc_.waiting() || holds_.any_down() || decoder_.wait_deadline() >= 0) take_input(m);
+  // The game pumps several times a tick, and an idle round's ticks come a
+  // hundred at once after a sleep: in a tick owed with nothing to take, to
+  // send or to act on, a pump is a few compares.
+  if (catching_up() && script_ == nullptr && !hung_up_ && (break_seen | suspend_asked | continued | resized) == 0 &&
+      !frame_due(m))
+    return;
+  pump_all(m);
+}
+
+void TerminalHost::pump_all(machine::Machine& m) {
+  if (!catching_up()) take_input(m);
   if (take_break() || hung_up_) m.request_close();
   if ((suspend_asked | continued | resized) != 0) signalled(m);
   if (script_ != nullptr) script_->step(m);
   maybe_frame(m, false);
 }
 
-// Kept out of line: the pumps of a tick owed after a sleep pass it by.
-[[gnu::noinline]] void TerminalHost::take_input(machine::Machine& m) {
+void TerminalHost::take_input(machine::Machine& m) {
   const int64_t now = now_ms();
   // The game reads keys and clock many times a tick: look at the terminal
   // when a wait saw bytes come, and otherwise every few ms.
