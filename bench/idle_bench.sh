@@ -6,10 +6,11 @@
 # (/proc/PID/task/*/schedstat, nanoseconds), over every thread. Each game
 # keeps its journal, as every live game does, in a state directory of the
 # bench's own (never the person's, nor one that another run of the bench holds).
+# An idle game's cost is weighed against its own prompt's in the same run.
 # Usage: idle_bench.sh TORVA_BINARY [RUNS] [SECONDS]
 set -u
 TORVA=$(realpath "$1")
-RUNS=${2:-3}
+RUNS=${2:-5}
 SECS=${3:-4}
 for tool in xvfb-run xdotool tmux cc; do
   command -v "$tool" > /dev/null || { echo "idle bench: $tool is missing, skipped"; exit 0; }
@@ -23,12 +24,27 @@ cc -O2 -o "$WORK/yard" "$WORK/yard.c" || exit 1
 cat > "$WORK/lib.sh" <<'EOS'
 # CPU nanoseconds and times run (wake-ups), over every thread.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1; n += $3 } END { print s + 0, n + 0 }'; }
-# % of one core that process $1 uses over $2 seconds, and its wake-ups a second.
+# Waits (3 s at most) until process $1 has run again, looking every 10 ms;
+# prints its CPU nanoseconds and times run then, and the time.
+after_wake() {
+  local c n c0 n0
+  read -r c0 n0 <<< "$(cpu_ns "$1")"
+  for _ in $(seq 300); do
+    read -r c n <<< "$(cpu_ns "$1")"
+    [ "$n" != "$n0" ] && break
+    sleep 0.01
+  done
+  echo "$c $n $(date +%s%N)"
+}
+# % of one core that process $1 uses over $2 seconds or a little more, and
+# its wake-ups a second. A game idle wakes about once a second: the span
+# runs from just after one wake-up to just after another, so that it holds
+# whole wake-ups (a span of 4 s could hold 4 or 5 of them, 25 % apart).
 cpu_percent() {
   local a an b bn t0 t1
-  read -r a an <<< "$(cpu_ns "$1")"; t0=$(date +%s%N)
+  read -r a an t0 <<< "$(after_wake "$1")"
   sleep "$2"
-  read -r b bn <<< "$(cpu_ns "$1")"; t1=$(date +%s%N)
+  read -r b bn t1 <<< "$(after_wake "$1")"
   awk -v d=$((b - a)) -v n=$((bn - an)) -v w=$((t1 - t0)) 'BEGIN { printf "%.4f %.1f\n", 100 * d / w, n * 1e9 / w }'
 }
 # Waits until file $1 has not grown for $2 seconds (the screen stands still).
@@ -105,17 +121,25 @@ stats() {  # name, column (2: % of a core, 3: wake-ups a second)
 read -r ymin ymed ymax <<< "$(stats yardstick)"
 printf 'yardstick: a bare 100 Hz poll loop  min %.3f / median %.3f / max %.3f %% of a core (%d runs of %d s)\n' \
   "$ymin" "$ymed" "$ymax" "$RUNS" "$SECS"
+# Each run's figure of $1 over its figure of $2 (the same run, minutes apart
+# at most): min, median and max of those ratios.
+ratios() {
+  paste <(grep "^$1 " "$WORK/figures" | awk '{ print $2 }') <(grep "^$2 " "$WORK/figures" | awk '{ print $2 }') |
+    awk '{ print $1 / ($2 > 0 ? $2 : 1e-9) }' | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR) printf "%s %s %s\n", v[1], v[int((NR + 1) / 2)], v[NR] }'
+}
 show() {  # name, label, aim text, the prompt's figures to weigh against (or "")
-  local min med max wmin wmed wmax pmed=""
+  local min med max wmin wmed wmax rmin="" rmed="" rmax=""
   read -r min med max <<< "$(stats "$1")"
   read -r wmin wmed wmax <<< "$(stats "$1" 3)"
   [ -n "$min" ] || { echo "$2: no figures"; return; }
-  [ -n "${4:-}" ] && read -r _ pmed _ <<< "$(stats "$4")"
-  awk -v l="$2" -v a="$3" -v mn="$min" -v md="$med" -v mx="$max" -v y="$ymed" -v p="$pmed" \
-      -v wn="$wmin" -v wd="$wmed" -v wx="$wmax" 'BEGIN {
+  [ -n "${4:-}" ] && read -r rmin rmed rmax <<< "$(ratios "$1" "$4")"
+  awk -v l="$2" -v a="$3" -v mn="$min" -v md="$med" -v mx="$max" -v y="$ymed" \
+      -v rn="$rmin" -v rd="$rmed" -v rx="$rmax" -v wn="$wmin" -v wd="$wmed" -v wx="$wmax" 'BEGIN {
     printf "%-24s min %.3f / median %.3f / max %.3f %% of a core = %.2f x the yardstick", l, mn, md, mx, md / y
-    if (p != "") printf " = %.1f x the prompt", md / (p > 0 ? p : 1e-9)
-    printf " (median); wake-ups/s min %.1f / median %.1f / max %.1f  aim: %s\n", wn, wd, wx, a }'
+    printf " (median); wake-ups/s min %.1f / median %.1f / max %.1f", wn, wd, wx
+    if (rd != "") printf "; each run against its prompt: min %.2f / median %.2f / max %.2f x", rn, rd, rx
+    printf "  aim: %s\n", a }'
 }
 show window_prompt "window at the prompt" "<= 0.2 %"
 show window_round "window, idle round" "<= 3 wake-ups/s, <= 2 x the prompt" window_prompt

@@ -187,6 +187,23 @@ TEST(TerminalCells, AKeptScreenBuildsAgainTheRowsAChangeReaches) {
       {"text", [](machine::Machine& m) { print_at(m, 60, 7, "TIME= 58"); }, row_bit(7)},
       {"an attribute alone", [](machine::Machine& m) { m.text_attr[machine::cell_offset(3, 4)] ^= 0x20; }, row_bit(4)},
       {"text on two rows", [](machine::Machine& m) { print_at(m, 79, 2, "ab"); }, row_bit(2) | row_bit(3)},
+      // Part of a row built again: a character's two halves and a box
+      // line carried on reach the cells beside the change.
+      {"the right half of a wide character", [](machine::Machine& m) { print_at(m, 21, 9, "x"); }, row_bit(9)},
+      {"the left half of a wide character", [](machine::Machine& m) { print_at(m, 20, 9, "x"); }, row_bit(9)},
+      {"a wide character over narrow ones", [](machine::Machine& m) { print_at(m, 25, 9, "\x82\xa2"); }, row_bit(9)},
+      {"a wide character one column on", [](machine::Machine& m) { print_at(m, 21, 9, "\x82\xa0"); }, row_bit(9)},
+      {"a box line's neighbour", [](machine::Machine& m) { print_at(m, 31, 9, "y"); }, row_bit(9)},
+      {"a box line into another",
+       [](machine::Machine& m) { print_at(m, 30, 9, "\x84\xaa"); }, row_bit(9)},
+      {"the row's first and last cells",
+       [](machine::Machine& m) {
+         print_at(m, 0, 9, "\x82\xa0");
+         print_at(m, 79, 9, "z");
+       },
+       row_bit(9)},
+      {"a cell's attribute beside a wide character",
+       [](machine::Machine& m) { m.text_attr[machine::cell_offset(22, 9)] ^= 0x04; }, row_bit(9)},
       {"the planes under one row, announced",
        [](machine::Machine& m) {
          m.plane[2][(5 * 16 + 3) * 80 + 40] = 0x0F;
@@ -209,6 +226,8 @@ TEST(TerminalCells, AKeptScreenBuildsAgainTheRowsAChangeReaches) {
         SCOPED_TRACE(std::string(c.name) + (marks ? ", marks" : "") + (mode == ColorMode::COLOR256 ? ", 256" : ""));
         machine::Machine m;
         print_at(m, 60, 7, "TIME= 59");
+        // あ, narrow text, │ and ─ (box lines) and 黒 on one row.
+        print_at(m, 20, 9, "\x82\xa0ab cd\x84\xa0\x84\x9f ef\x8d\x95");
         print_at(m, 10, 5, "\x1b[34m\x81\xa1\x1b[32m\x81\xa1");  // two blocks: marks
         m.graphics_display = true;
         m.palette[1][0] = 15;

@@ -157,13 +157,19 @@ struct Builder {
     return glyph_cell(x, y, ch, 1);
   }
 
-  void row(int y, Cell* out) const {
+  // Row y's cells; of a row built before, only those that columns from..to
+  // of its text can have changed: a cell shows its own code and attribute
+  // and its neighbour's (the two halves of a character, a box line carried
+  // on), so the cells from one column before to one after are built again.
+  void row(int y, Cell* out, int from = 0, int to = TEXT_COLS - 1) const {
     uint8_t mask[16], right_mask[16];
     for (int x = 0; x < TEXT_COLS; ++x) {
       const uint16_t w = m.cell_code(x, y);
       const uint8_t lo = w & 0xFF, hi = w >> 8;
-      machine::cell_mask(m, x, y, mask);
+      const bool wanted = x + 1 >= from && x <= to + 1;
       if (hi == 0) {
+        if (!wanted) continue;
+        machine::cell_mask(m, x, y, mask);
         char32_t ch = 0;
         if (lo > 0x20 && lo < 0x7F) ch = lo;
         else if (lo >= 0xA1 && lo <= 0xDF) ch = 0xFF61 + (lo - 0xA1);
@@ -174,9 +180,16 @@ struct Builder {
       const char32_t c = partnered ? machine::jis_to_unicode(static_cast<uint8_t>(lo + 0x20), hi) : 0;
       if (c == 0) {
         // A half without its partner, or a code with no character.
+        if (!wanted) continue;
+        machine::cell_mask(m, x, y, mask);
         out[x] = by_mask(x, y, mask, 0);
         continue;
       }
+      if (!wanted) {
+        ++x;
+        continue;
+      }
+      machine::cell_mask(m, x, y, mask);
       machine::cell_mask(m, x + 1, y, right_mask);
       if (mask_bits(mask) + mask_bits(right_mask) == 0) {  // "　": both halves show the picture
         out[x] = picture_cell(x, y);
@@ -441,7 +454,17 @@ uint32_t ScreenCache::update(const machine::Machine& m, const CellOptions& optio
     bool changed = all;
     const uint8_t* code = m.text_code + machine::cell_offset(0, y);
     const uint8_t* attr = m.text_attr + machine::cell_offset(0, y);
+    int from = 0, to = TEXT_COLS - 1;  // the columns whose text changed
     if (all || std::memcmp(text_[y][0], code, ROW_BYTES) != 0 || std::memcmp(text_[y][1], attr, ROW_BYTES) != 0) {
+      if (!all) {
+        auto differs = [&](int x) {
+          const int o = 2 * x;
+          return text_[y][0][o] != code[o] || text_[y][0][o + 1] != code[o + 1] || text_[y][1][o] != attr[o] ||
+                 text_[y][1][o + 1] != attr[o + 1];
+        };
+        while (!differs(from)) ++from;
+        while (!differs(to)) --to;
+      }
       std::memcpy(text_[y][0], code, ROW_BYTES);
       std::memcpy(text_[y][1], attr, ROW_BYTES);
       changed = true;
@@ -462,7 +485,10 @@ uint32_t ScreenCache::update(const machine::Machine& m, const CellOptions& optio
         for (int part = 0; part < 3; ++part)
           averages_[y][x][part] = picture_average(m, b.pal, x, y * 16 + (part == 1 ? 8 : 0), part == 2 ? 16 : 8);
     b.kept = &averages_;
-    b.row(y, screen.cells[y]);
+    // The clock's digits alone are built again, not the row: but marks are
+    // laid over whole rows, and new planes reach every cell.
+    if (planes_changed || marks) b.row(y, screen.cells[y]);
+    else b.row(y, screen.cells[y], from, to);
     if (marks) apply_marks_row(m, options.mode, y, screen);
     built |= 1u << y;
   }

@@ -290,8 +290,6 @@ void InputDecoder::feed(const char* bytes, size_t n, int64_t now_ms) {
   buf_.append(bytes, n);
 }
 
-int64_t InputDecoder::wait_deadline() const { return buf_.empty() ? -1 : since_ms_ + ESC_WAIT_MS; }
-
 bool InputDecoder::next(int64_t now_ms, KeyEvent& ev) {
   while (!buf_.empty()) {
     const bool timed_out = now_ms - since_ms_ >= ESC_WAIT_MS;
@@ -382,8 +380,7 @@ void KeyHolds::press(machine::Machine& m, int key, int64_t now_ms) {
   h.down = true;
 }
 
-void KeyHolds::expire(machine::Machine& m, int64_t now_ms) {
-  // Looked at many times a tick: with nothing held, nothing to look at.
+void KeyHolds::expire_held(machine::Machine& m, int64_t now_ms) {
   for (int key = 0; key < 128 && held_ > 0; ++key) {
     Hold& h = holds_[key];
     if (!h.down) continue;

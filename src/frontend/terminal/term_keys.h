@@ -44,7 +44,7 @@ class InputDecoder {
   // up to ESC_WAIT_MS after the latest came, then are taken as a lone ESC.
   bool next(int64_t now_ms, KeyEvent& ev);
   // When the waiting bytes time out (ms), or -1 when none wait.
-  int64_t wait_deadline() const;
+  int64_t wait_deadline() const { return buf_.empty() ? -1 : since_ms_ + ESC_WAIT_MS; }
   void clear() { buf_.clear(); }
 
  private:
@@ -113,8 +113,11 @@ class KeyHolds {
  public:
   void press(machine::Machine& m, int key, int64_t now_ms);
   // At every read of the keys or clock: lets go of every key whose time
-  // has run out.
-  void expire(machine::Machine& m, int64_t now_ms);
+  // has run out. Looked at many times a tick: with nothing held, nothing
+  // to look at.
+  void expire(machine::Machine& m, int64_t now_ms) {
+    if (held_ > 0) expire_held(m, now_ms);
+  }
   void release_all(machine::Machine& m);
   // Some key is held and waits to be let go of.
   bool any_down() const { return held_ > 0; }
@@ -122,6 +125,7 @@ class KeyHolds {
   int64_t repeat_interval() const { return interval_ms_; }
 
  private:
+  void expire_held(machine::Machine& m, int64_t now_ms);
   struct Hold {
     bool down = false;
     int64_t until = 0;

@@ -232,7 +232,15 @@ class TerminalHost : public OnPacedTicks<machine::Host> {
   void handle(machine::Machine& m, const KeyEvent& ev, int64_t now);
   void deliver(machine::Machine& m, int key, int ch, bool shift, int64_t now);
   void check_size();
-  void maybe_frame(machine::Machine& m, bool force);
+  // The screen changed since the frame last sent (and can be seen).
+  bool frame_due(const machine::Machine& m) const {
+    return !too_small_ && (redraw_ || m.generation != sent_generation_);
+  }
+  // Looked at in every pump: the common case, nothing new, costs a compare.
+  void maybe_frame(machine::Machine& m, bool force) {
+    if (force || frame_due(m)) send_frame(m, force);
+  }
+  void send_frame(machine::Machine& m, bool force);
   // A rest: one tick; typed, one of a wait for a typed key.
   void rest_ticking(machine::Machine& m, bool typed);
   // Sleeps until bytes come, a signal, or the timeout.
@@ -241,6 +249,18 @@ class TerminalHost : public OnPacedTicks<machine::Host> {
   bool input_waits();
   void pause_clock(bool paused);
   void suspend(machine::Machine& m);
+  // Ticks slept through pass before the input that woke the sleep is
+  // taken, in the rest of its own tick (PacedTicks::takes_input); while
+  // they are given, nothing waits on the clock unless a key does.
+  bool catching_up() const {
+    return ticks_.surely_behind() && !esc_.waiting() && !holds_.any_down() && decoder_.wait_deadline() < 0;
+  }
+  // Out of line, so that the few compares of a quiet pump pay for no more.
+  [[gnu::noinline]] void pump_all(machine::Machine& m);
+  // What the terminal sent and the keys' times, at a pump.
+  [[gnu::noinline]] void take_input(machine::Machine& m);
+  // A stop asked, a continue or a resize came (a signal's flag is set).
+  void signalled(machine::Machine& m);
   // The clock's ticks since the start, but for the time stopped.
   uint64_t wall_tick() const { return wall_tick(now_ms()); }
   // The same with the clock read at now.
@@ -482,9 +502,8 @@ void TerminalHost::pause_clock(bool paused) {
   }
 }
 
-void TerminalHost::maybe_frame(machine::Machine& m, bool force) {
+void TerminalHost::send_frame(machine::Machine& m, bool force) {
   if (too_small_ || hung_up_) return;
-  if (!force && !redraw_ && m.generation == sent_generation_) return;
   const int64_t now = now_ms();
   if (!force && now - last_frame_ms_ < REFRESH_MS) return;
   // Only the rows built again can differ from what the terminal shows.
@@ -515,15 +534,28 @@ void TerminalHost::suspend(machine::Machine& m) {
 }
 
 void TerminalHost::pump(machine::Machine& m) {
-  // Ticks slept through pass before the input that woke the sleep is
-  // taken, in the rest of its own tick (PacedTicks::takes_input); while
-  // they are given, nothing waits on the clock unless a key does.
-  const bool catching_up = ticks_.surely_behind() && !esc_.waiting() && !holds_.any_down() &&
-                           decoder_.wait_deadline() < 0;
-  const int64_t now = catching_up ? 0 : now_ms();
+  // The game pumps several times a tick, and an idle round's ticks come a
+  // hundred at once after a sleep: in a tick owed with nothing to take, to
+  // send or to act on, a pump is a few compares.
+  if (catching_up() && script_ == nullptr && !hung_up_ && (break_seen | suspend_asked | continued | resized) == 0 &&
+      !frame_due(m))
+    return;
+  pump_all(m);
+}
+
+void TerminalHost::pump_all(machine::Machine& m) {
+  if (!catching_up()) take_input(m);
+  if (take_break() || hung_up_) m.request_close();
+  if ((suspend_asked | continued | resized) != 0) signalled(m);
+  if (script_ != nullptr) script_->step(m);
+  maybe_frame(m, false);
+}
+
+void TerminalHost::take_input(machine::Machine& m) {
+  const int64_t now = now_ms();
   // The game reads keys and clock many times a tick: look at the terminal
   // when a wait saw bytes come, and otherwise every few ms.
-  if (catching_up || !ticks_.takes_input(wall_tick(now))) {
+  if (!ticks_.takes_input(wall_tick(now))) {
   } else if (input_ready_ || now - last_read_ms_ >= READ_EVERY_MS) {
     input_ready_ = false;
     last_read_ms_ = now;
@@ -538,7 +570,9 @@ void TerminalHost::pump(machine::Machine& m) {
   const uint64_t tick = ticks_.tick();
   if (esc_.due(tick) && esc_.lone(tick, input_waits())) deliver(m, machine::key::ESC, 0x1B, false, now);
   holds_.expire(m, now);
-  if (take_break() || hung_up_) m.request_close();
+}
+
+void TerminalHost::signalled(machine::Machine& m) {
   if (suspend_asked != 0) {
     suspend_asked = 0;
     suspend(m);
@@ -554,8 +588,6 @@ void TerminalHost::pump(machine::Machine& m) {
     resized = 0;
     check_size();
   }
-  if (script_ != nullptr) script_->step(m);
-  maybe_frame(m, false);
 }
 
 void TerminalHost::rest_ticking(machine::Machine& m, bool typed) {
@@ -568,11 +600,11 @@ void TerminalHost::rest_ticking(machine::Machine& m, bool typed) {
   // waits for a typed key) and nothing else is due, until its next draw
   // (or a second on). Bytes end the sleep, and are read once the ticks
   // slept through have passed.
-  const bool frame_due = !too_small_ && (redraw_ || m.generation != sent_generation_);
-  const bool may_wait = script_ == nullptr && !frame_due && !held && decoder_.wait_deadline() < 0 &&
+  const bool due = frame_due(m);
+  const bool may_wait = script_ == nullptr && !due && !held && decoder_.wait_deadline() < 0 &&
                         !esc_.waiting() && !m.close_requested() && !input_ready_;
   int64_t wake = start_ms_ + paused_ms_ + static_cast<int64_t>(ticks_.wake_tick(may_wait, typed)) * 10;
-  if (frame_due) wake = std::min(wake, last_frame_ms_ + REFRESH_MS);
+  if (due) wake = std::min(wake, last_frame_ms_ + REFRESH_MS);
   if (decoder_.wait_deadline() >= 0) wake = std::min(wake, decoder_.wait_deadline());
   wait_input(static_cast<int>(std::max<int64_t>(0, wake - now)));
   // A terminal gone ends the game at once, whether or not a pump follows
@@ -603,8 +635,7 @@ void TerminalHost::wait_typed(machine::Machine& m) {
   // Anything due on time (a frame, a lone ESC, a tap to let go of, a
   // script's next step) keeps the ticks coming; otherwise sleep until the
   // terminal has bytes or a signal comes.
-  const bool frame_due = !too_small_ && (redraw_ || m.generation != sent_generation_);
-  if (script_ != nullptr || frame_due || decoder_.wait_deadline() >= 0 || esc_.waiting() ||
+  if (script_ != nullptr || frame_due(m) || decoder_.wait_deadline() >= 0 || esc_.waiting() ||
       holds_.any_down() || m.close_requested()) {
     rest(m);
     return;

@@ -263,8 +263,11 @@ void Recorder::take(machine::Machine& m, uint64_t tick) {
   if (finished_) return;
   // A confirmed turn changes the score (no turn scores 0); so does a new
   // round, which is worth a check as well.
+  const bool turned = journal_ >= 0 && score && score() != turn_score_;
+  // Most ticks: no input, no turn, nothing to write.
+  if (!turned && pending_.empty() && !m.close_requested()) return;
   std::vector<std::string> turn;
-  if (journal_ >= 0 && score && score() != turn_score_) {
+  if (turned) {
     turn_score_ = score();
     if (std::string e = score_expect(m); !e.empty()) turn.push_back(std::move(e));
     turn.push_back("# stage " + std::to_string(stage ? stage() : 1) + ", score " + std::to_string(turn_score_));
