@@ -334,25 +334,32 @@ __attribute__((target("avx2"))) void compose_indexed_avx2(const uint8_t* index_b
     }
 }
 
+// Sixteen colour numbers (one a byte) looked up in the two tables.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"), always_inline)) inline void put_sixteen(
+    __m128i sixteen, __m512i low, __m512i high, uint32_t* out) {
+  _mm512_storeu_si512(out, _mm512_permutex2var_epi32(low, _mm512_maskz_cvtepu8_epi32(0xFFFF, sixteen), high));
+}
+
 // A group of eight cells (64 pixels) a step, c0 and c1 whole groups: the
 // cells' text colour numbers (16..23) go over the picture's under their
-// masks, and one two-table permute looks 16 colours up at a time. (The
-// zero-masked widening: GCC 12's plain one warns of its own placeholder.)
+// masks, and one two-table permute looks 16 colours up at a time. The
+// quarters are taken from the register, not stored and read back (a fifth
+// slower). (The zero-masked widening and extraction: GCC 12's plain ones
+// warn of their own placeholders.)
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void compose_indexed_avx512(
     const uint8_t* index_bytes, int r0, int r1, const TextRow& row, const uint32_t pal[16], uint32_t* out, int c0,
     int c1) {
   const __m512i low = _mm512_loadu_si512(pal), high = _mm512_load_si512(TEXT_RGB.v);
-  alignas(64) uint8_t shown[GROUP * 8];
   for (int r = r0; r < r1; ++r, index_bytes += SCREEN_W, out += SCREEN_W)
     for (int c = c0; c < c1; c += GROUP) {
       const __mmask64 text = _cvtu64_mask64(load64(row.lines[c / GROUP][r]));
-      _mm512_store_si512(shown, _mm512_mask_blend_epi8(text, _mm512_loadu_si512(index_bytes + c * 8),
-                                                       _mm512_loadu_si512(row.ink + c * 8)));
-      for (int q = 0; q < 4; ++q) {
-        const __m128i sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(shown + q * 16));
-        _mm512_storeu_si512(out + c * 8 + q * 16,
-                            _mm512_permutex2var_epi32(low, _mm512_maskz_cvtepu8_epi32(0xFFFF, sixteen), high));
-      }
+      const __m512i shown = _mm512_mask_blend_epi8(text, _mm512_loadu_si512(index_bytes + c * 8),
+                                                   _mm512_loadu_si512(row.ink + c * 8));
+      uint32_t* at = out + c * 8;
+      put_sixteen(_mm512_maskz_extracti32x4_epi32(0xF, shown, 0), low, high, at);
+      put_sixteen(_mm512_maskz_extracti32x4_epi32(0xF, shown, 1), low, high, at + 16);
+      put_sixteen(_mm512_maskz_extracti32x4_epi32(0xF, shown, 2), low, high, at + 32);
+      put_sixteen(_mm512_maskz_extracti32x4_epi32(0xF, shown, 3), low, high, at + 48);
     }
 }
 #endif
