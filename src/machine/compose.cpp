@@ -138,6 +138,34 @@ uint64_t reversed_bits(uint64_t x) {
   return (x >> 4 & 0x0F0F0F0F0F0F0F0F) | (x & 0x0F0F0F0F0F0F0F0F) << 4;
 }
 
+// Byte k of word r becomes byte r of word k: eight words as a matrix of
+// bytes turned about its diagonal, in three steps of swapped blocks.
+void transposed(uint64_t w[8]) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  uint8_t from[8][8], to[8][8];
+  std::memcpy(from, w, sizeof from);
+  for (int r = 0; r < 8; ++r)
+    for (int k = 0; k < 8; ++k) to[k][r] = from[r][k];
+  std::memcpy(w, to, sizeof to);
+  return;
+#endif
+  for (int k = 0; k < 8; k += 2) {
+    const uint64_t t = ((w[k] >> 8) ^ w[k + 1]) & 0x00FF00FF00FF00FF;
+    w[k + 1] ^= t;
+    w[k] ^= t << 8;
+  }
+  for (int k = 0; k < 8; k += (k & 1) ? 3 : 1) {  // 0, 1, 4, 5
+    const uint64_t t = ((w[k] >> 16) ^ w[k + 2]) & 0x0000FFFF0000FFFF;
+    w[k + 2] ^= t;
+    w[k] ^= t << 16;
+  }
+  for (int k = 0; k < 4; ++k) {
+    const uint64_t t = ((w[k] >> 32) ^ w[k + 4]) & 0x00000000FFFFFFFF;
+    w[k + 4] ^= t;
+    w[k] ^= t << 32;
+  }
+}
+
 constexpr uint64_t EACH_BYTE = 0x0101010101010101;
 
 // The attribute bytes of cells [g, g + 8) of row cy, in their order in
@@ -161,17 +189,23 @@ void prepare_text_row(const Machine& m, int cy, int c0, int c1, const uint8_t* k
   for (int g = c0 / GROUP * GROUP; g < c1; g += GROUP) {
     const uint8_t* code = m.text_code + cell_offset(g, cy);
     const uint8_t* kept = kept_code == nullptr ? nullptr : kept_code + 2 * g;
-    if (kept == nullptr || load64(code) != load64(kept) || load64(code + 8) != load64(kept + 8))
+    // A group whose codes changed takes all its cells' lines again: its
+    // lines are then turned eight cells a word, not stored a byte each.
+    if (kept == nullptr || load64(code) != load64(kept) || load64(code + 8) != load64(kept + 8)) {
+      uint64_t top[GROUP], bottom[GROUP];
       for (int k = 0; k < GROUP; ++k) {
-        const uint8_t lo = code[2 * k], hi = code[2 * k + 1];
-        if (kept != nullptr && kept[2 * k] == lo && kept[2 * k + 1] == hi) continue;
         uint64_t words[2];
-        glyph_words(lo, hi, words);
-        uint8_t lines[16];
-        store64(lines, reversed_bits(words[0]));
-        store64(lines + 8, reversed_bits(words[1]));
-        for (int r = 0; r < 16; ++r) row.glyph[g / GROUP][r][k] = lines[r];
+        glyph_words(code[2 * k], code[2 * k + 1], words);
+        top[k] = words[0];
+        bottom[k] = words[1];
       }
+      transposed(top);
+      transposed(bottom);
+      for (int r = 0; r < 8; ++r) {
+        store64(row.glyph[g / GROUP][r], reversed_bits(top[r]));
+        store64(row.glyph[g / GROUP][8 + r], reversed_bits(bottom[r]));
+      }
+    }
     // Each attribute bit to all of its byte, or (the vertical line) to the
     // leftmost pixel's bit.
     static_assert(ATTR_VISIBLE == 1 << 0 && ATTR_REVERSE == 1 << 2 && ATTR_UNDERLINE == 1 << 3 && ATTR_VLINE == 1 << 4,
@@ -334,25 +368,32 @@ __attribute__((target("avx2"))) void compose_indexed_avx2(const uint8_t* index_b
     }
 }
 
+// Sixteen colour numbers (one a byte) looked up in the two tables.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"), always_inline)) inline void put_sixteen(
+    __m128i sixteen, __m512i low, __m512i high, uint32_t* out) {
+  _mm512_storeu_si512(out, _mm512_permutex2var_epi32(low, _mm512_maskz_cvtepu8_epi32(0xFFFF, sixteen), high));
+}
+
 // A group of eight cells (64 pixels) a step, c0 and c1 whole groups: the
 // cells' text colour numbers (16..23) go over the picture's under their
-// masks, and one two-table permute looks 16 colours up at a time. (The
-// zero-masked widening: GCC 12's plain one warns of its own placeholder.)
+// masks, and one two-table permute looks 16 colours up at a time. The
+// quarters are taken from the register, not stored and read back (a fifth
+// slower). (The zero-masked widening and extraction: GCC 12's plain ones
+// warn of their own placeholders.)
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void compose_indexed_avx512(
     const uint8_t* index_bytes, int r0, int r1, const TextRow& row, const uint32_t pal[16], uint32_t* out, int c0,
     int c1) {
   const __m512i low = _mm512_loadu_si512(pal), high = _mm512_load_si512(TEXT_RGB.v);
-  alignas(64) uint8_t shown[GROUP * 8];
   for (int r = r0; r < r1; ++r, index_bytes += SCREEN_W, out += SCREEN_W)
     for (int c = c0; c < c1; c += GROUP) {
       const __mmask64 text = _cvtu64_mask64(load64(row.lines[c / GROUP][r]));
-      _mm512_store_si512(shown, _mm512_mask_blend_epi8(text, _mm512_loadu_si512(index_bytes + c * 8),
-                                                       _mm512_loadu_si512(row.ink + c * 8)));
-      for (int q = 0; q < 4; ++q) {
-        const __m128i sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(shown + q * 16));
-        _mm512_storeu_si512(out + c * 8 + q * 16,
-                            _mm512_permutex2var_epi32(low, _mm512_maskz_cvtepu8_epi32(0xFFFF, sixteen), high));
-      }
+      const __m512i shown = _mm512_mask_blend_epi8(text, _mm512_loadu_si512(index_bytes + c * 8),
+                                                   _mm512_loadu_si512(row.ink + c * 8));
+      uint32_t* at = out + c * 8;
+      put_sixteen(_mm512_maskz_extracti32x4_epi32(0xF, shown, 0), low, high, at);
+      put_sixteen(_mm512_maskz_extracti32x4_epi32(0xF, shown, 1), low, high, at + 16);
+      put_sixteen(_mm512_maskz_extracti32x4_epi32(0xF, shown, 2), low, high, at + 32);
+      put_sixteen(_mm512_maskz_extracti32x4_epi32(0xF, shown, 3), low, high, at + 48);
     }
 }
 #endif

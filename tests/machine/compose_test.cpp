@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -259,6 +260,48 @@ TEST(Compose, VectorPathMatchesPortable) {
       EXPECT_FALSE(c.update(m).empty());
       EXPECT_EQ(frame_of(c), portable) << "display " << display << " path " << path.name;
     }
+  }
+}
+
+// Every pixel of every cell of a random screen shows the text colour exactly
+// where the cell's own mask has it, wherever in its group of cells it lies:
+// the frame from nothing, and a kept frame after some cells' codes changed.
+// (All paths share the row's preparation, so this holds it to cell_mask.)
+void expect_cells_follow_masks(const Machine& m, const std::vector<uint32_t>& frame, const char* what) {
+  std::vector<uint32_t> behind(SCREEN_W * SCREEN_H);
+  Machine plain = m;
+  std::memset(plain.text_attr, 0, sizeof plain.text_attr);  // all secret: the picture alone
+  compose_frame_portable(plain, behind.data());
+  for (int y = 0; y < TEXT_ROWS; ++y)
+    for (int x = 0; x < TEXT_COLS; ++x) {
+      uint8_t mask[16];
+      cell_mask(m, x, y, mask);
+      const uint32_t ink = text_rgb(attr_color(m.text_attr[cell_offset(x, y)]));
+      for (int r = 0; r < 16; ++r)
+        for (int b = 0; b < 8; ++b) {
+          const size_t at = static_cast<size_t>(y * 16 + r) * SCREEN_W + x * 8 + b;
+          const bool set = (mask[r] >> (7 - b) & 1) != 0;
+          ASSERT_EQ(frame[at], set ? ink : behind[at]) << what << ": cell " << x << "," << y << " pixel " << b << "," << r;
+        }
+    }
+}
+
+TEST(Compose, CellsFollowTheirMasks) {
+  std::mt19937 rng(77);
+  Machine m;
+  fill_random(m, rng, true);
+  expect_cells_follow_masks(m, compose_portable(m), "from nothing");
+  for (const PathName& path : paths()) {
+    Composer c(path.path);
+    c.update(m);
+    Machine changed = m;
+    // One cell in each group of some rows, every cell of another, a lone cell.
+    for (int x = 0; x < TEXT_COLS; x += 9) put_word(changed, x, 2, static_cast<uint16_t>('A' + x % 26), 0xE1);
+    for (int x = 0; x < TEXT_COLS; ++x) put_word(changed, x, 5, static_cast<uint16_t>('a' + x % 26), 0x41);
+    put_word(changed, 79, 24, '#', 0x85);
+    changed.touch_text();
+    c.update(changed);
+    expect_cells_follow_masks(changed, frame_of(c), path.name);
   }
 }
 
