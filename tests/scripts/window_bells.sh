@@ -77,9 +77,11 @@ got = [b[0] - a[0] for a, b in zip(rung, rung[1:])]
 if got != gaps:
     problems.append(f"ticks between the bells {got}, the headless run's {gaps}")
 # Rung in its own tick, at its moment: a bell held through a sleep of the
-# idle round comes up to a second late. (The game's ticks never run ahead.)
+# idle round comes up to a second late, one of a sleep half a second long
+# half a second; a busy machine's scheduling has made one 300 ms late.
+# (The game's ticks never run ahead.)
 for tick, ms in rung:
-    if not 0 <= ms - tick * 10 <= 250:
+    if not 0 <= ms - tick * 10 <= 400:
         problems.append(f"the bell of tick {tick} rang at {ms} ms, {ms - tick * 10} ms from its tick")
 # The last five, as the device played them: tones onsets after silence.
 raw = open(f"{work}/audio.raw", "rb").read()
