@@ -227,7 +227,7 @@ TEST(TerminalCells, AKeptScreenBuildsAgainTheRowsAChangeReaches) {
         machine::Machine m;
         print_at(m, 60, 7, "TIME= 59");
         // あ, narrow text, │ and ─ (box lines) and 黒 on one row.
-        print_at(m, 20, 9, "\x82\xa0ab cd\x84\xa0\x84\x9f ef\x8d\x95");
+        print_at(m, 20, 9, "\x82\xa0" "ab cd\x84\xa0\x84\x9f ef\x8d\x95");
         print_at(m, 10, 5, "\x1b[34m\x81\xa1\x1b[32m\x81\xa1");  // two blocks: marks
         m.graphics_display = true;
         m.palette[1][0] = 15;
