@@ -146,10 +146,10 @@ tests/web/node_modules: tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund
 	@touch $@
 
-# The browser tests share out among WEB_WORKERS browsers (a third of the
-# jobs, at most 5), beside the other phases: most of their time is the
-# game's own clock, not work.
-WEB_WORKERS ?= $(shell j=$(JOBS); w=$$((j / 3)); [ $$w -gt 5 ] && w=5; [ $$w -lt 1 ] && w=1; echo $$w)
+# The browser tests share out among WEB_WORKERS browsers (half the jobs, at
+# most 7), beside the other phases: most of their time is the game's own
+# clock, not work.
+WEB_WORKERS ?= $(shell j=$(JOBS); w=$$((j / 2)); [ $$w -gt 7 ] && w=7; [ $$w -lt 1 ] && w=1; echo $$w)
 test-web: web-site tests/web/node_modules
 	TORVA_WEB_WORKERS=$(WEB_WORKERS) node tests/web/browser_test.mjs $(BUILD)/torva $(WEB_BUILD) $(WEB_SITE)
 
@@ -157,7 +157,8 @@ bench-web: web-site tests/web/node_modules
 	node tests/web/bench.mjs $(WEB_SITE)
 
 # The libFuzzer targets of fuzz/, in the sanitizer tree. `make fuzz` runs
-# each for FUZZ_SECONDS on every core; `make test` for 10 s each.
+# each for FUZZ_SECONDS on every core; `make test` for 10 s each, all side by
+# side, sharing the jobs.
 FUZZ_BUILD   ?= $(ASAN_BUILD)
 FUZZ_SECONDS ?= 60
 fuzz-build: asan-build
@@ -166,7 +167,7 @@ fuzz: fuzz-build
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(shell nproc 2>/dev/null || echo 2)
 
 test-fuzz: fuzz-build
-	bash fuzz/run.sh $(FUZZ_BUILD) 10 $(JOBS)
+	bash fuzz/run.sh $(FUZZ_BUILD) 10 $(JOBS) together
 
 # Random play over SOAK_SEEDS seeds, the invariants after every turn; `make
 # test` runs a short one (soak_short).
