@@ -15,6 +15,7 @@
 #include "machine/compose.h"
 #include "machine/machine.h"
 #include "machine/marks.h"
+#include "rest_until.h"
 
 namespace {
 
@@ -80,12 +81,9 @@ class WindowComfortsTest : public ::testing::Test {
       host->rest(*m);
     for (int i = 0; i < 5; ++i) host->rest(*m);
   }
-  // The window takes its events at its first tick once it has caught up
-  // with the clock (a slow start on a busy machine leaves it behind):
-  // rests until done, a second at most.
   template <class Done>
   void rest_until(Done done) {
-    for (int i = 0; i < 100 && !done(); ++i) host->rest(*m);
+    test::rest_until(*host, *m, done);
   }
   bool held(int code) const { return (m->key_state[code >> 3] >> (code & 7)) & 1; }
   std::string typed() {

@@ -13,6 +13,7 @@
 #include "frontend/window_door_host.h"
 #include "machine/compose.h"
 #include "machine/machine.h"
+#include "rest_until.h"
 
 namespace {
 
@@ -51,13 +52,9 @@ class WindowHostTest : public ::testing::Test {
     SDL_PushEvent(&e);
   }
   bool held(int code) const { return m->key_held(code); }
-  // The window takes its events, and draws, at its first tick once it has
-  // caught up with the clock (a slow start, or a slow check under the
-  // sanitizers, leaves it behind): rests until done, ten seconds at most.
   template <class Done>
   void rest_until(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end) host->rest(*m);
+    test::rest_until(*host, *m, done);
   }
 
   std::unique_ptr<WindowHost> host;

@@ -179,6 +179,13 @@ TEST(PackColours, Ciede2000) {
   EXPECT_LT(ciede2000(g1, g2), 4.5);
 }
 
+// n pairs of colours (sRGB, two a row) from seed, by a small generator of
+// our own, the same on every machine.
+static void add_random_pairs(std::vector<std::array<uint8_t, 6>>& pairs, uint32_t seed, int n) {
+  const auto next = [&] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23); };
+  for (int i = 0; i < n; ++i) pairs.push_back({next(), next(), next(), next(), next(), next()});
+}
+
 TEST(PackColours, Ciede2000OfLabAgreesWithTheFullFormula) {
   // The quick form works the hues out as vectors; it must give what the
   // formula's angles give: greys, opposite hues, the blues (where the
@@ -189,9 +196,7 @@ TEST(PackColours, Ciede2000OfLabAgreesWithTheFullFormula) {
       {200, 30, 30, 200, 30, 31},   {30, 200, 30, 200, 30, 200},    {120, 120, 120, 120, 60, 180},
       {255, 255, 0, 0, 0, 255},     {17, 17, 34, 0, 0, 0},          {90, 60, 200, 60, 90, 200},
   };
-  uint32_t seed = 12345;
-  const auto next = [&] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23); };
-  for (int i = 0; i < 4000; ++i) pairs.push_back({next(), next(), next(), next(), next(), next()});
+  add_random_pairs(pairs, 12345, 4000);
   for (const auto& p : pairs) {
     float a[3], b[3];
     lab_of_srgb(&p[0], a);
@@ -212,9 +217,7 @@ TEST(PackColours, Ciede2000FourAtATimeGivesEachPairItsOwn) {
       {120, 120, 120, 120, 60, 180}, {255, 0, 0, 0, 255, 255},      {0, 0, 0, 0, 0, 0},
       {0, 51, 204, 0, 68, 221},     {17, 17, 34, 0, 0, 0},          {30, 200, 30, 200, 30, 200},
   };
-  uint32_t seed = 777;
-  const auto next = [&] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23); };
-  for (int i = 0; i < 400; ++i) pairs.push_back({next(), next(), next(), next(), next(), next()});
+  add_random_pairs(pairs, 777, 400);
   for (size_t at = 0, round = 0; at < pairs.size(); ++round) {
     const int lanes = static_cast<int>(std::min<size_t>(1 + round % 4, pairs.size() - at));
     Lab4 p[3] = {}, q[3] = {};
