@@ -32,7 +32,7 @@ score_line=$(tm capture-pane -p -t game | grep -o 'SCORE *-*[0-9]* 点')
 [ -n "$score_line" ] || fail "no score after the turn"
 pid=$(game_pid game)
 # The hang-up: the terminal goes with its server.
-tm kill-server
+tm_kill
 for ((i = 0; i < 100; i++)); do procs_alive "$pid" || break; sleep 0.1; done
 procs_alive "$pid" && fail "the game outlived its terminal"
 [ -s "$journal" ] || fail "no journal left after the hang-up"
@@ -51,7 +51,7 @@ echo "state $dir/term.json" > term.script
 start --resume="$dir/term.journal" --script="$dir/term.script"
 wait_for game "EXIT=0" 100
 [ "$(one_line term.json)" = "$when_left" ] || fail "in the terminal, the resumed game is not the one left"
-tm kill-server
+tm_kill
 
 # The player's own resume shows the game as it was, and SHIFT+ESC ends it.
 start --resume

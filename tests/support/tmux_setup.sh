@@ -5,6 +5,9 @@
 # in it ended by process id on exit (tests/tools/procs.sh). Gives:
 #   tm ARGS...           tmux on that socket
 #   tm_start             starts the server: sessions kept, xterm-256color
+#   tm_kill              ends the server (a hang-up of every terminal) and
+#                        waits until it is gone, so a tm_start after it
+#                        cannot reach the dying one
 #   fail TEXT            ends the test as failed, with every session's screen
 #   wait_for S TEXT [N]  until session S shows TEXT (at most N tenths of a
 #                        second, 200 unless told), else fail
@@ -20,6 +23,14 @@ dir=$(mktemp -d)
 sock=$dir/tmux.sock
 tm() { tmux -S "$sock" -f /dev/null "$@"; }
 tm_start() { tm start-server \; set -g exit-empty off \; set -g default-terminal xterm-256color; }
+tm_kill() {
+  local pid i
+  pid=$(tm display -p '#{pid}' 2> /dev/null)
+  tm kill-server
+  # kill-server returns before the server has let go of its socket.
+  for ((i = 0; i < 100; i++)); do procs_alive "$pid" || break; sleep 0.1; done
+  rm -f "$sock"
+}
 cleanup() {
   procs_end_tmux "$sock"
   procs_end
