@@ -88,6 +88,15 @@ class PacedTicks {
     rested();
     return true;
   }
+  // The same with the clock read (wall()) only when it must be: while
+  // surely behind it, the tick is given without a look.
+  template <class Wall>
+  bool catch_up_with(Wall&& wall, uint64_t generation, bool held) {
+    if (!surely_behind()) return catch_up(wall(), generation, held);
+    note(generation, held);
+    rested();
+    return true;
+  }
   // Input may be taken now: not while ticks slept through are owed, nor in
   // a tick before its first rest, so that a key that ended a long sleep is
   // taken where it would have been had the host woken every tick (in the

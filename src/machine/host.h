@@ -29,7 +29,9 @@ class Host {
   virtual uint64_t elapsed_ticks() = 0;
   // At every read of the clock or keys: take input (key_down, key_up,
   // type_char, request_close on the machine), show a frame if the
-  // machine's generation changed (at most once per display refresh).
+  // machine's generation changed (at most once per display refresh). A
+  // pump that said Machine::pumps_quiet is not called again until the
+  // next rest, input, close request or change of the screen.
   virtual void pump(Machine& m) = 0;
   // Nothing changed since the last read: the game is waiting. Sleep until
   // the next tick or input event (headless: one virtual tick passes). May

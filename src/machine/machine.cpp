@@ -49,22 +49,26 @@ Machine::Machine(Host* host) : host_(host) {
 
 void Machine::key_down(int code) {
   if (code < 0 || code > 0x7F) return;
+  quiet_ = false;
   if (tap([&](InputTap* t) { return t->key(*this, code, true); })) return;
   key_state[code >> 3] = static_cast<uint8_t>(key_state[code >> 3] | (1u << (code & 7)));
 }
 
 void Machine::key_up(int code) {
   if (code < 0 || code > 0x7F) return;
+  quiet_ = false;
   if (tap([&](InputTap* t) { return t->key(*this, code, false); })) return;
   key_state[code >> 3] = static_cast<uint8_t>(key_state[code >> 3] & ~(1u << (code & 7)));
 }
 
 void Machine::release_all_keys() {
+  quiet_ = false;
   if (tap([&](InputTap* t) { return t->release_all(*this); })) return;
   std::memset(key_state, 0, sizeof key_state);
 }
 
 void Machine::type_char(uint8_t c) {
+  quiet_ = false;
   if (tap([&](InputTap* t) { return t->typed(*this, c); })) return;
   typed.push_back(c);
 }
@@ -73,7 +77,7 @@ uint8_t Machine::read_key_group(int g) {
   sync();
   // Reading the same group again and again is a spin on a key: a wait.
   if (last_read_ == g && host_ != nullptr) {
-    host_->rest(*this);
+    rest();
     sync();
   }
   last_read_ = g;
@@ -85,6 +89,7 @@ int Machine::getch() {
   while (typed.empty()) {
     if (host_ == nullptr) throw ProgramExit{0};  // nothing can ever be typed
     host_->wait_typed(*this);
+    quiet_ = false;
     sync();
   }
   last_read_ = -2;
@@ -131,7 +136,7 @@ uint16_t Machine::read_ticks() {
   bool unchanged = have_tick_read_ && v == last_tick_read_;
   bool drew = generation != generation_at_tick_read_;
   if (unchanged && host_ != nullptr && (!drew || worked_through_tick_)) {
-    host_->rest(*this);
+    rest();
     sync();
     v = peek_ticks();
     worked_through_tick_ = false;
@@ -159,6 +164,7 @@ void Machine::bell() {
   bell_log_[bells_ % BELL_LOG] = peek_ticks();
   ++bells_;
   if (host_ != nullptr) host_->bell();
+  quiet_ = false;
 }
 
 std::vector<uint16_t> Machine::bell_ticks() const {
@@ -180,14 +186,23 @@ int Machine::bell_ticks(uint16_t out[BELL_LOG]) const {
 
 bool Machine::run_child(const std::string& program) {
   if (host_ == nullptr) return false;
-  return host_->run_child(*this, program);
+  const bool ran = host_->run_child(*this, program);
+  quiet_ = false;
+  return ran;
 }
 
 void Machine::show_wipe_step() {
   if (host_ != nullptr) host_->show_wipe_step(*this);
+  quiet_ = false;
 }
 
-void Machine::sync() {
+// Time passes (the host may give the next tick): the next read pumps.
+void Machine::rest() {
+  host_->rest(*this);
+  quiet_ = false;
+}
+
+void Machine::pump_host() {
   if (host_ != nullptr) host_->pump(*this);
   // Every tap sees the pump; any of them may keep a close waiting.
   bool may_close = true;

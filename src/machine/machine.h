@@ -63,7 +63,10 @@ class Machine {
   Machine();
   explicit Machine(Host* host);
 
-  void set_host(Host* host) { host_ = host; }
+  void set_host(Host* host) {
+    host_ = host;
+    quiet_ = false;
+  }
   Host* host() const { return host_; }
 
   // ---- text memory (A000h code plane, A200h attribute plane)
@@ -139,7 +142,10 @@ class Machine {
   // ---- close requests (window closed, break, end of script)
   // The host asks; the next read of the clock or keys runs on_close (the
   // game's quit_game), which ends the program by throwing ProgramExit.
-  void request_close() { close_requested_ = true; }
+  void request_close() {
+    close_requested_ = true;
+    quiet_ = false;
+  }
   bool close_requested() const { return close_requested_; }
   std::function<void()> on_close;
 
@@ -155,7 +161,20 @@ class Machine {
   }
 
   // Every read of the clock or keys: input, frames, close requests.
-  void sync();
+  void sync() {
+    if (quiet_ && generation == quiet_generation_) return;
+    pump_host();
+  }
+  // Said by a host's pump that found nothing to take, to send or to act on
+  // and can find nothing before time passes (a tick owed, given at once):
+  // the game reads its keys some eight times a tick, and their pumps are
+  // left out until the host is called again for anything else (a rest),
+  // input comes, a close is asked or the screen changes. The taps still
+  // see the pump that said it.
+  void pumps_quiet() {
+    quiet_ = !close_requested_;
+    quiet_generation_ = generation;
+  }
 
   // Recording and replays, in the order they see input (the first that
   // takes it keeps it from the rest); none for plain play.
@@ -186,7 +205,14 @@ class Machine {
     return false;
   }
 
+  // The host's pump and the taps, at a read.
+  void pump_host();
+  void rest();
+
   Host* host_ = nullptr;
+  // The pumps are left out (pumps_quiet) while the screen stays at this.
+  bool quiet_ = false;
+  uint64_t quiet_generation_ = 0;
   bool close_requested_ = false;
   bool closing_ = false;
   // Tick counter: value = base_value + (elapsed - base_elapsed), while the

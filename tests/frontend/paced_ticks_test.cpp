@@ -245,6 +245,22 @@ TEST(PacedTicks, ADrawOffThePaceWakesEveryTickAgain) {
   }
   EXPECT_EQ(ticks.tick(), 1205u);
   EXPECT_EQ(ticks.wake_tick(true), 1300u) << "the draw at 1200 kept the pace";
+  // Catching up with the clock read only when it must be: once for the
+  // ticks known owed, again where they end; the draw is seen as before.
+  int reads = 0;
+  uint64_t wall = 1310;
+  const auto clock = [&] {
+    ++reads;
+    return wall;
+  };
+  while (ticks.tick() < 1300) EXPECT_TRUE(ticks.catch_up_with(clock, generation, false));
+  ++generation;
+  wall = 1312;
+  while (ticks.catch_up_with(clock, generation, false)) {
+  }
+  EXPECT_EQ(ticks.tick(), 1312u);
+  EXPECT_EQ(reads, 3) << "the first rest, the one at 1310 (owed to 1312) and the last";
+  EXPECT_EQ(ticks.wake_tick(true), 1400u) << "the draw at 1300 kept the pace";
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // on one that wakes every tick: the journal written is the same line for
 // line, and the sleeping one wakes far less. The front-end keeps a wall
 // clock of its own that its sleeps move, as the window and the terminal
-// rest (frontend::PacedTicks); each game runs in a process of its own.
+// rest (frontend::PacedTicks), and leaves the pumps of ticks owed out as
+// the terminal does; each game runs in a process of its own.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,12 @@ class ClockedHost : public machine::Host {
   uint64_t elapsed_ticks() override { return ticks_.tick(); }
   void pump(machine::Machine& m) override {
     if (ticks_.tick() >= end_tick_) throw machine::ProgramExit{0};
+    // In a tick owed nothing can be taken: the game's other reads of the
+    // tick need no pump, as the terminal's quiet pump says.
+    if (sleeps_ && ticks_.surely_behind()) {
+      m.pumps_quiet();
+      return;
+    }
     take(m);
   }
   void rest(machine::Machine& m) override { step(m, false); }
@@ -89,7 +96,7 @@ class ClockedHost : public machine::Host {
   }
   void step(machine::Machine& m, bool typed) {
     wall_us_ += WORK_US;
-    if (ticks_.catch_up(wall_us_ / US_PER_TICK, m.generation, held(m))) return;
+    if (ticks_.catch_up_with([this] { return wall_us_ / US_PER_TICK; }, m.generation, held(m))) return;
     take(m);
     uint64_t wake = ticks_.wake_tick(sleeps_ && !held(m), typed) * US_PER_TICK;
     const bool long_sleep = wake > (ticks_.tick() + 1) * US_PER_TICK;

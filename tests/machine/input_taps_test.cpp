@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +96,79 @@ TEST(InputTaps, EverySeesThePumpAnyKeepsACloseWaiting) {
     EXPECT_EQ(closed, holding == -1) << "tap " << holding << " holds the close";
     EXPECT_EQ(log, (std::vector<std::string>{"a: pump", "b: pump"})) << "tap " << holding << " holds the close";
   }
+}
+
+// A host that counts its pumps and says they are quiet (in the pump, or
+// in the rest, as a host's own pump called within its rest would).
+class QuietHost : public Host {
+ public:
+  uint64_t elapsed_ticks() override { return ticks; }
+  void pump(Machine& m) override {
+    ++pumps;
+    if (quiet_in_pump) m.pumps_quiet();
+  }
+  void rest(Machine& m) override {
+    ++ticks;
+    if (quiet_in_rest) m.pumps_quiet();
+  }
+  uint64_t ticks = 0;
+  int pumps = 0;
+  bool quiet_in_pump = true, quiet_in_rest = false;
+};
+
+// A pump that says it is quiet leaves the pumps of the reads after it out,
+// taps and all, until time passes, input comes, the screen changes or a
+// close is asked; the taps see the pump that said it, and a rest's own
+// quiet pump ends with the rest.
+TEST(InputTaps, AQuietPumpIsLeftOutUntilTimeInputADrawOrACloseComes) {
+  struct Case {
+    const char* what;
+    void (*between)(Machine&);
+    int pumps;  // in it and at the read after it (0: still quiet)
+  } const cases[] = {
+      {"nothing", [](Machine&) {}, 0},
+      // The same group read again rests: pumped after the rest, and then
+      // at the next read as the host is no longer quiet.
+      {"a rest", [](Machine& m) { m.read_key_group(6); }, 2},
+      {"a key", [](Machine& m) { m.key_down(5); }, 1},
+      {"a key let go", [](Machine& m) { m.key_up(5); }, 1},
+      {"every key let go", [](Machine& m) { m.release_all_keys(); }, 1},
+      {"a typed character", [](Machine& m) { m.type_char('x'); }, 1},
+      {"a draw", [](Machine& m) { m.touch(); }, 1},
+      {"a close asked", [](Machine& m) { m.request_close(); }, 1},
+      {"the bell", [](Machine& m) { m.bell(); }, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> log;
+    NotingTap tap("tap", true, false, &log);
+    QuietHost host;
+    Machine m(&host);
+    m.input_taps = {&tap};
+    m.on_close = [] {};
+    m.read_key_group(3);
+    ASSERT_EQ(host.pumps, 1) << c.what;
+    ASSERT_EQ(log, std::vector<std::string>{"tap: pump"}) << c.what;
+    m.read_key_group(6);
+    EXPECT_EQ(host.pumps, 1) << c.what << ": a read after the quiet pump pumps";
+    host.quiet_in_pump = false;  // the next pump takes something
+    c.between(m);
+    try {
+      m.read_key_group(7);
+    } catch (const ProgramExit&) {
+    }
+    EXPECT_EQ(host.pumps - 1, c.pumps) << c.what;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "tap: pump"), host.pumps) << c.what << ": the tap sees each pump";
+  }
+
+  // Said in a rest: the reads after that rest still pump, each tick's
+  // first read included.
+  QuietHost host;
+  host.quiet_in_pump = false;
+  host.quiet_in_rest = true;
+  Machine m(&host);
+  for (int i = 0; i < 4; ++i) m.read_key_group(3);
+  EXPECT_EQ(host.ticks, 3u);
+  EXPECT_EQ(host.pumps, 7);  // a pump before each read, and one after each rest
 }
 
 }  // namespace

@@ -538,8 +538,11 @@ void TerminalHost::pump(machine::Machine& m) {
   // hundred at once after a sleep: in a tick owed with nothing to take, to
   // send or to act on, a pump is a few compares.
   if (catching_up() && script_ == nullptr && !hung_up_ && (break_seen | suspend_asked | continued | resized) == 0 &&
-      !frame_due(m))
+      !frame_due(m)) {
+    // So until the next rest: a signal meanwhile is seen a tick owed later.
+    m.pumps_quiet();
     return;
+  }
   pump_all(m);
 }
 
@@ -592,7 +595,7 @@ void TerminalHost::signalled(machine::Machine& m) {
 
 void TerminalHost::rest_ticking(machine::Machine& m, bool typed) {
   const bool held = holds_.any_down();
-  if (ticks_.catch_up(wall_tick(), m.generation, held)) return;
+  if (ticks_.catch_up_with([this] { return wall_tick(); }, m.generation, held)) return;
   maybe_frame(m, false);
   const int64_t now = now_ms();
   // Until the next tick, a frame that is due, or bytes that wait to be

@@ -316,7 +316,7 @@ int WindowHost::pump() {
 
 void WindowHost::rest(bool typed) {
   GamePort& m = game_;
-  if (ticks_.catch_up(wall_tick(), m.generation(), m.keys_held())) return;
+  if (ticks_.catch_up_with([this] { return wall_tick(); }, m.generation(), m.keys_held())) return;
   // Input first, unless the last look was just now (one look a tick).
   if (now_us() - std::max(last_events_us_, last_look_us_) >= EVENT_POLL_US) wait_events(m, 0);
   present_if_due(m, false);
