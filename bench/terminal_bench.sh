@@ -2,8 +2,10 @@
 # What the terminal front-end costs while a round runs and nobody touches a
 # key: bytes written to the terminal per frame and per second (the clock
 # ticking once a second should send only its changed cells), and CPU time
-# per second of wall time. Runs the game in tmux of 80 x 25 and reads what
-# the pane receives.
+# per second of wall time: the game's process alone, user and system, in
+# nanoseconds (/proc/PID/task/*/schedstat; the clock ticks of
+# /proc/PID/stat are 10 ms, a round's ten seconds cost about one). Runs the
+# game in tmux of 80 x 25 and reads what the pane receives.
 # Usage: terminal_bench.sh TORVA_BINARY [SECONDS]
 set -u
 bin=$(realpath "$1")
@@ -21,7 +23,7 @@ wait_for() {
   done
   echo "never showed: $2"; exit 1
 }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { print s }'; }
 # Sizes of the frames in a log, one a line: each frame is one synchronized
 # update.
 frame_sizes() {
@@ -34,29 +36,32 @@ for mode in truecolor 256; do
   colorterm=$([ $mode = truecolor ] && echo truecolor || echo "")
   log=$dir/$mode.log
   : >"$log"
-  tm new-session -d -s $mode -x 80 -y 25 "COLORTERM=$colorterm '$bin' --frontend=terminal --seed=1; exec sleep 600"
+  # Its journal in a state directory of the bench's own, never the person's.
+  mkdir -p "$dir/state-$mode"
+  tm new-session -d -s $mode -x 80 -y 25 \
+    "XDG_STATE_HOME='$dir/state-$mode' COLORTERM=$colorterm '$bin' --frontend=terminal --seed=1; exec sleep 600"
   tm pipe-pane -o -t $mode "cat >> '$log'"
   wait_for $mode "game start."
   first=$(frame_sizes "$log" | sort -n | tail -1)
   tm send-keys -t $mode x
   wait_for $mode "TIME= 60"
-  sleep 1.2
+  sleep 3.5  # the clock's pace is known after two equal gaps: the game sleeps through it from then
   sh_pid=$(tm display -p -t $mode '#{pane_pid}')
   pid=$(tr -d " " <"/proc/$sh_pid/task/$sh_pid/children")
   bytes0=$(stat -c %s "$log")
-  cpu0=$(cpu_ticks "$pid")
+  cpu0=$(cpu_ns "$pid")
   sleep "$secs"
   bytes1=$(stat -c %s "$log")
-  cpu1=$(cpu_ticks "$pid")
+  cpu1=$(cpu_ns "$pid")
   tail -c +$((bytes0 + 1)) "$log" | head -c $((bytes1 - bytes0)) >"$dir/idle.log"
   frames=$(frame_sizes "$dir/idle.log" | wc -l)
   sizes=$(frame_sizes "$dir/idle.log" | sort -n | uniq -c | awk '{ printf "%s%d x %d B", sep, $1, $2; sep = ", " }')
   awk -v m=$mode -v s="$secs" -v b=$((bytes1 - bytes0)) -v f="$frames" -v c=$((cpu1 - cpu0)) \
-      -v hz="$(getconf CLK_TCK)" -v first="$first" -v sizes="$sizes" 'BEGIN {
+      -v first="$first" -v sizes="$sizes" 'BEGIN {
     printf "%-9s  largest frame while drawing the playfield: %d bytes\n", m, first
     printf "%-9s  idle round, %d s: %d frames, %d bytes (%.1f bytes/s, %.1f bytes/frame: %s)\n",
       m, s, f, b, b / s, f ? b / f : 0, sizes
-    printf "%-9s  CPU of an idle round: %.2f %% of one core\n", m, 100 * c / hz / s
+    printf "%-9s  CPU of an idle round: %.4f %% of one core\n", m, 100 * c / 1e9 / s
   }'
   # The cursor moved ten times, a tap at a time (the clock ticks on meanwhile).
   bytes0=$(stat -c %s "$log")
