@@ -360,7 +360,7 @@ struct Texture {
     const FastLab& t = fast_lab();
     constexpr float MID = (CELLS - 1) / 2.0f, SPREAD = CELLS * CELLS * (CELLS * CELLS - 1) / 12.0f;
     std::vector<float> cells(static_cast<size_t>(w) * CELLS * CELLS);
-    for (int by = 0; by < h; ++by) {
+    for (int by = 0; w > 0 && by < h; ++by) {
       std::fill(cells.begin(), cells.end(), 0.0f);
       for (int y = 0; y < SIZE; ++y) {
         float* row = &cells[static_cast<size_t>(y / CELL) * w * CELLS];
@@ -395,9 +395,10 @@ std::vector<float> diffusion_strength(const Image& fitted) {
   // photo's noise of single pixels (two or three 8-bit steps) stays below
   // SMOOTH; wood's grain or a field of small dots lies above TEXTURED.
   constexpr float SMOOTH = 0.15f, TEXTURED = 0.6f, LIGHT = 0.2f;
-  const Texture texture(fitted);
-  const int bw = texture.w, bh = texture.h;
+  constexpr int B = Texture::SIZE;
+  const int bw = fitted.w / B, bh = fitted.h / B;
   if (bw < 2 || bh < 2) return {};
+  const Texture texture(fitted);
   std::vector<float> smooth(static_cast<size_t>(bw) * bh);
   for (size_t i = 0; i < smooth.size(); ++i)
     smooth[i] = std::clamp((TEXTURED - texture.of[i]) / (TEXTURED - SMOOTH), 0.0f, 1.0f);
@@ -411,7 +412,6 @@ std::vector<float> diffusion_strength(const Image& fitted) {
   // Each pixel weighs the blocks whose centres surround it, so the grain of
   // the dithering changes gradually; the pixels past the last block's
   // edge take its own.
-  constexpr int B = Texture::SIZE;
   std::vector<float> strength(static_cast<size_t>(fitted.w) * fitted.h);
   for (int y = 0; y < fitted.h; ++y) {
     const float fy = std::clamp((y + 0.5f) / B - 0.5f, 0.0f, bh - 1.0f);

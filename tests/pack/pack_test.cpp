@@ -368,6 +368,24 @@ TEST(PackColours, TextureDithersLighterAndShowsCloserWhileASmoothPartKeepsItsTon
     EXPECT_LE(worst_block_tone(im, q.pal, q.index, k, 0, 288), worst_block_tone(im, q.pal, full, k, 0, 288) + 0.5) << k;
 }
 
+TEST(PackColours, EverySizeOfPictureIsQuantisedWhole) {
+  // Narrower or lower than the blocks its texture is measured by, or not a
+  // whole number of them (a fourth picture's rectangle may be 8 pixels
+  // wide): every pixel gets a colour of the palette.
+  const int sizes[][2] = {{1, 1}, {8, 320}, {15, 40}, {33, 47}, {641, 17}, {100, 399}};
+  uint32_t seed = 5;
+  for (const auto& size : sizes) {
+    Image im = solid(size[0], size[1], 0, 0, 0);
+    for (size_t i = 0; i < im.rgb.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      im.rgb[i] = static_cast<uint8_t>(i / 3 % im.w < static_cast<size_t>(im.w / 2) ? i / 3 % im.w : seed >> 24);
+    }
+    const Quantised q = quantise(im, Dither::diffusion, 1.0f);
+    ASSERT_EQ(q.index.size(), static_cast<size_t>(im.w) * im.h) << size[0] << " x " << size[1];
+    for (uint8_t c : q.index) ASSERT_LT(c, 16) << size[0] << " x " << size[1];
+  }
+}
+
 TEST(PackColours, QuantiseTakesWhatAcceptableAllowsAndOtherwiseItsBest) {
   // A picture of many colours: a predicate allowing all changes nothing,
   // and one refusing all still leaves the closest picture.
