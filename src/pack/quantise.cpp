@@ -392,7 +392,7 @@ struct Texture {
 std::vector<float> diffusion_strength(const Image& fitted) {
   // Texture in L* (of the 4 x 4 squares, off their plane): up to SMOOTH
   // diffusion in full, from TEXTURED on at LIGHT, in between graded. A
-  // photo's noise of single pixels (two or three 8-bit steps) stays below
+  // photo's noise of single pixels (a step or two of 8 bits) stays below
   // SMOOTH; wood's grain or a field of small dots lies above TEXTURED.
   constexpr float SMOOTH = 0.15f, TEXTURED = 0.6f, LIGHT = 0.2f;
   constexpr int B = Texture::SIZE;
