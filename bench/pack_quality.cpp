@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     const Quality ours = measure(fitted, q.pal, q.index);
     const std::string in = work + "/fitted.png", pal = work + "/pal.png", out = work + "/im.png";
     save_png(in, fitted, &why);
-    // A yardstick that failed, or gave colours off the 4-bit grid, counts as
-    // beaten and shows as -1.
+    // A yardstick that failed, or gave colours off the 4-bit grid, shows as
+    // -1, and the picture is not counted better: a win is over both.
     Image pngquant;
     Quality quant{-1, -1};
     if (run({"pngquant", "--force", "--posterize", "4", "--output", out, "16", in}) &&
@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
         run({"convert", in, "-dither", "FloydSteinberg", "-remap", pal, "-depth", "8", "-type", "TrueColor", out}) &&
         load_image(out, 0, 0, &magick, &why) && four_bit(magick))
       theirs = measure(fitted, magick);
+    // Strictly below in both figures: a tie is not a win.
     const auto beats = [&](const Quality& other) {
-      return other.mean < 0 || (ours.mean < other.mean && ours.p95 < other.p95);
+      return other.mean >= 0 && ours.mean < other.mean && ours.p95 < other.p95;
     };
     const bool wins = beats(quant) && beats(theirs);
     // A picture of sixteen 4-bit colours or fewer comes out exact every way.
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
     }
     if (name.size() > 44) name = "..." + name.substr(name.size() - 41);
     std::printf("%-44s %6.2f / %6.2f %6.2f / %6.2f %6.2f / %6.2f  %s\n", name.c_str(), ours.mean, ours.p95, quant.mean,
-                quant.p95, theirs.mean, theirs.p95, wins ? "yes" : exact ? "exact" : "NO");
+                quant.p95, theirs.mean, theirs.p95,
+                wins ? "yes" : exact ? "exact" : quant.mean < 0 || theirs.mean < 0 ? "no yardstick" : "NO");
   }
   if (total > 0) {
     double avg[3][2];

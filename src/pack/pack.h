@@ -59,7 +59,9 @@ struct Quantised {
   std::vector<uint8_t> index;   // w x h colour numbers
 };
 // The colours are chosen two ways and the closer to the image kept; with
-// acceptable given, the closer it accepts if it accepts either.
+// acceptable given, the closer it accepts if it accepts either. Diffusion
+// passes on the level given where the image is smooth and a fifth of it in
+// texture (remap_to: the level everywhere).
 Quantised quantise(const Image& fitted, Dither dither, float level,
                    const std::function<bool(const Quantised&)>& acceptable = {});
 // The same dithering onto a palette given in full (the yardsticks' way).

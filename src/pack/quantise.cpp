@@ -1,7 +1,8 @@
 // Sixteen colours: fifteen chosen by libimagequant with every component
 // posterised to the palette's 4 bits, refined in CIELAB, and put in the
 // order the game wants (0 black, by brightness up to 15); then every pixel
-// given the one nearest by CIEDE2000, dithered or not. The colours are
+// given the one nearest by CIEDE2000, dithered or not (diffusion in full
+// where the picture is smooth, lighter in its textures). The colours are
 // chosen two ways and the picture keeps the one that shows it closer.
 #include <libimagequant.h>
 
@@ -206,7 +207,9 @@ void refine(const Image& im, Palette* pal, int used_from) {
   }
 }
 
-std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dither, float level, bool by_eye);
+std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dither, float level, bool by_eye,
+                           const std::vector<float>* strength = nullptr);
+std::vector<float> diffusion_strength(const Image& fitted);
 
 // Every other pixel of every other line (no averaging: the extremes stay)
 // of a picture large enough, else the picture.
@@ -328,9 +331,10 @@ Quantised quantise(const Image& fitted, Dither dither, float level,
     return q;
   }
   std::stable_sort(made.begin(), made.end(), [](const Made& a, const Made& b) { return a.score < b.score; });
+  const std::vector<float> strength = dither == Dither::diffusion ? diffusion_strength(fitted) : std::vector<float>{};
   for (size_t k = 0; k < made.size(); ++k) {
     Made& c = made[k];
-    c.q.index = remap(fitted, c.q.pal, dither, level, true);
+    c.q.index = remap(fitted, c.q.pal, dither, level, true, &strength);
     if (!acceptable || acceptable(c.q)) return std::move(c.q);
     if (k == 0) q = c.q;  // the closest, should none be acceptable
   }
@@ -343,8 +347,93 @@ std::vector<uint8_t> remap_to(const Image& fitted, const Palette& pal, Dither di
 
 namespace {
 
-// by_eye: the nearest colour by CIEDE2000, else in CIELAB.
-std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dither, float level, bool by_eye) {
+// How far a picture's light departs from smooth, 16 x 16 pixels a block:
+// the L* of its 4 x 4 squares against the plane through them, the mean
+// distance (a smooth change of any steepness leaves nothing, and neither
+// does a photo's noise of single pixels, which no more hides a band than a
+// smooth change does).
+struct Texture {
+  static constexpr int SIZE = 16, CELL = 4, CELLS = SIZE / CELL;
+  int w = 0, h = 0;
+  std::vector<float> of;  // by block
+  explicit Texture(const Image& im) : w(im.w / SIZE), h(im.h / SIZE), of(static_cast<size_t>(w) * h) {
+    const FastLab& t = fast_lab();
+    constexpr float MID = (CELLS - 1) / 2.0f, SPREAD = CELLS * CELLS * (CELLS * CELLS - 1) / 12.0f;
+    std::vector<float> cells(static_cast<size_t>(w) * CELLS * CELLS);
+    for (int by = 0; w > 0 && by < h; ++by) {
+      std::fill(cells.begin(), cells.end(), 0.0f);
+      for (int y = 0; y < SIZE; ++y) {
+        float* row = &cells[static_cast<size_t>(y / CELL) * w * CELLS];
+        for (int x = 0; x < w * SIZE; ++x) {
+          const uint8_t* p = &im.rgb[(static_cast<size_t>(by * SIZE + y) * im.w + x) * 3];
+          row[x / CELL] += 116 * t.f(t.xyz[p[0]][0][1] + t.xyz[p[1]][1][1] + t.xyz[p[2]][2][1]) - 16;
+        }
+      }
+      for (int bx = 0; bx < w; ++bx) {
+        const auto cell = [&](int x, int y) { return cells[static_cast<size_t>(y) * w * CELLS + bx * CELLS + x] / (CELL * CELL); };
+        float mean = 0, along_x = 0, along_y = 0;
+        for (int y = 0; y < CELLS; ++y)
+          for (int x = 0; x < CELLS; ++x) mean += cell(x, y), along_x += (x - MID) * cell(x, y), along_y += (y - MID) * cell(x, y);
+        mean /= CELLS * CELLS, along_x /= SPREAD, along_y /= SPREAD;
+        float departs = 0;
+        for (int y = 0; y < CELLS; ++y)
+          for (int x = 0; x < CELLS; ++x) departs += std::abs(cell(x, y) - mean - (x - MID) * along_x - (y - MID) * along_y);
+        of[static_cast<size_t>(by) * w + bx] = departs / (CELLS * CELLS);
+      }
+    }
+  }
+};
+
+// How strongly each pixel's error is passed on, of the level asked for: in
+// full where the picture is smooth (there a lighter diffusion bands, each
+// colour of the palette showing as a strip), lighter where it has a
+// texture of its own, which hides the bands, and there a lighter diffusion
+// keeps each pixel nearer its own colour. Empty: in full everywhere.
+std::vector<float> diffusion_strength(const Image& fitted) {
+  // Texture in L* (of the 4 x 4 squares, off their plane): up to SMOOTH
+  // diffusion in full, from TEXTURED on at LIGHT, in between graded. A
+  // photo's noise of single pixels (a step or two of 8 bits) stays below
+  // SMOOTH; wood's grain or a field of small dots lies above TEXTURED.
+  constexpr float SMOOTH = 0.15f, TEXTURED = 0.6f, LIGHT = 0.2f;
+  constexpr int B = Texture::SIZE;
+  const int bw = fitted.w / B, bh = fitted.h / B;
+  if (bw < 2 || bh < 2) return {};
+  const Texture texture(fitted);
+  std::vector<float> smooth(static_cast<size_t>(bw) * bh);
+  for (size_t i = 0; i < smooth.size(); ++i)
+    smooth[i] = std::clamp((TEXTURED - texture.of[i]) / (TEXTURED - SMOOTH), 0.0f, 1.0f);
+  // A smooth block's error runs into its neighbours: they diffuse in full too.
+  std::vector<float> full(smooth);
+  for (int by = 0; by < bh; ++by)
+    for (int bx = 0; bx < bw; ++bx)
+      for (int y = std::max(by - 1, 0); y <= std::min(by + 1, bh - 1); ++y)
+        for (int x = std::max(bx - 1, 0); x <= std::min(bx + 1, bw - 1); ++x)
+          if (smooth[static_cast<size_t>(y) * bw + x] == 1) full[static_cast<size_t>(by) * bw + bx] = 1;
+  // Each pixel weighs the blocks whose centres surround it, so the grain of
+  // the dithering changes gradually; the pixels past the last block's
+  // edge take its own.
+  std::vector<float> strength(static_cast<size_t>(fitted.w) * fitted.h);
+  for (int y = 0; y < fitted.h; ++y) {
+    const float fy = std::clamp((y + 0.5f) / B - 0.5f, 0.0f, bh - 1.0f);
+    const int y0 = std::min(static_cast<int>(fy), bh - 2);
+    const float wy = fy - static_cast<float>(y0);
+    for (int x = 0; x < fitted.w; ++x) {
+      const float fx = std::clamp((x + 0.5f) / B - 0.5f, 0.0f, bw - 1.0f);
+      const int x0 = std::min(static_cast<int>(fx), bw - 2);
+      const float wx = fx - static_cast<float>(x0);
+      const float* row0 = &full[static_cast<size_t>(y0) * bw + x0];
+      const float* row1 = row0 + bw;
+      const float f = (row0[0] * (1 - wx) + row0[1] * wx) * (1 - wy) + (row1[0] * (1 - wx) + row1[1] * wx) * wy;
+      strength[static_cast<size_t>(y) * fitted.w + x] = LIGHT + (1 - LIGHT) * f;
+    }
+  }
+  return strength;
+}
+
+// by_eye: the nearest colour by CIEDE2000, else in CIELAB. strength: the
+// share of the level each pixel passes on (none or empty: all of it).
+std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dither, float level, bool by_eye,
+                           const std::vector<float>* strength) {
   if (dither == Dither::ordered) return dither_ordered(floats_of(fitted), fitted.w, fitted.h, pal, level);
   // Floyd-Steinberg in serpentine order on sRGB values, the nearest colour
   // by CIEDE2000; an error large by a distance weighted for the eye is passed
@@ -352,6 +441,7 @@ std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dithe
   // limit lies where photos measure nearest their source while a smooth ramp
   // between two colours still mixes them; lower, the ramp bands.
   const float spread = dither == Dither::diffusion ? level : 0.0f;
+  const float* share = strength != nullptr && !strength->empty() ? strength->data() : nullptr;
   constexpr float DAMP_ABOVE = 0.0015f, DAMP = 0.5f;
   const int w = fitted.w, h = fitted.h;
   constexpr float WEIGHT[3] = {0.5f, 1.0f, 0.45f};
@@ -407,7 +497,8 @@ std::vector<uint8_t> remap(const Image& fitted, const Palette& pal, Dither dithe
         e[k] = v[k] - colours[best][k];
         bd += WEIGHT[k] * e[k] * e[k];
       }
-      const float k_spread = bd > DAMP_ABOVE ? spread * DAMP : spread;
+      const float here = share != nullptr ? spread * share[static_cast<size_t>(y) * w + x] : spread;
+      const float k_spread = bd > DAMP_ABOVE ? here * DAMP : here;
       // The pixel behind on the line below has all its shares now.
       float* behind = &err_next[static_cast<size_t>(x + 1 - ahead) * 3];
       for (int k = 0; k < 3; ++k) {

@@ -138,17 +138,19 @@ Image smooth_ramp() {
   return im;
 }
 
-// The largest difference of green, in 8-bit steps, between a 16 x 16
-// block's mean as shown and as the ramp has it.
-double worst_block_tone(const Image& im, const Palette& pal, const std::vector<uint8_t>& index) {
+// The largest difference of a component (green unless said), in 8-bit
+// steps, between a 16 x 16 block's mean as shown and as the ramp has it;
+// from x0 up to x1.
+double worst_block_tone(const Image& im, const Palette& pal, const std::vector<uint8_t>& index, int component = 1,
+                        int x0 = 0, int x1 = 640) {
   double worst = 0;
   for (int by = 16; by < 384; by += 16)
-    for (int bx = 0; bx < 640; bx += 16) {
+    for (int bx = x0; bx + 16 <= x1; bx += 16) {
       double shown = 0, source = 0;
       for (int y = by; y < by + 16; ++y)
         for (int x = bx; x < bx + 16; ++x) {
-          shown += pal[index[y * 640 + x]][1] * 17;
-          source += im.rgb[(y * 640 + x) * 3 + 1];
+          shown += pal[index[y * 640 + x]][component] * 17;
+          source += im.rgb[(y * 640 + x) * 3 + component];
         }
       worst = std::max(worst, std::abs(shown - source) / 256);
     }
@@ -268,6 +270,120 @@ TEST(PackColours, TheQuantiserKeepsASmoothRampsToneItself) {
   const Image im = smooth_ramp();
   const Quantised q = quantise(im, Dither::diffusion, 1.0f);
   EXPECT_LT(worst_block_tone(im, q.pal, q.index), 5.0);
+}
+
+namespace {
+
+// A 640 x 400 picture from a colour at each end (left to right, top to
+// bottom, or from the middle out) and a noise of some 8-bit steps, the
+// same on every machine.
+struct Ramp {
+  const char* what;
+  std::array<float, 3> from, to;
+  enum { across, down, outwards } way;
+  float noise;
+};
+Image ramp_image(const Ramp& r) {
+  Image im = solid(640, 400, 0, 0, 0);
+  uint32_t seed = 99;
+  const auto jitter = [&] {
+    float sum = 0;  // four uniform draws: about normal, deviation r.noise
+    for (int i = 0; i < 4; ++i) sum += static_cast<float>((seed = seed * 1103515245u + 12345u) >> 16 & 0xffff) / 65535 - 0.5f;
+    return sum * r.noise * 1.73f;
+  };
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const float t = r.way == Ramp::across ? x / 639.0f
+                      : r.way == Ramp::down ? y / 399.0f
+                                            : std::min(1.0f, std::hypot(x - 320.0f, y - 200.0f) / 377.0f);
+      const float n = jitter();
+      for (int k = 0; k < 3; ++k)
+        im.rgb[(y * 640 + x) * 3 + k] = static_cast<uint8_t>(std::clamp(std::lround(r.from[k] + (r.to[k] - r.from[k]) * t + n), 0L, 255L));
+    }
+  return im;
+}
+
+// A texture of its own: a wood-like grain of waving stripes a few pixels
+// apart, some 12 steps either way, on a light tone.
+void grain(Image& im, int x0, int x1) {
+  for (int y = 0; y < im.h; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const double wave = std::sin(x * 0.9 + 4 * std::sin(y * 0.05) + 2 * std::sin(x * 0.13 + y * 0.31));
+      const uint8_t c[3] = {static_cast<uint8_t>(190 + 12 * wave), static_cast<uint8_t>(180 + 12 * wave), static_cast<uint8_t>(140 + 9 * wave)};
+      std::copy_n(c, 3, &im.rgb[(static_cast<size_t>(y) * im.w + x) * 3]);
+    }
+}
+
+}  // namespace
+
+TEST(PackColours, EverySmoothOrNoisyRampKeepsTheToneOfFullDiffusion) {
+  // Where a picture is smooth, whatever its colours, steepness or way, or a
+  // photo's noise of a step or two over it, the quantiser diffuses in full:
+  // no block's tone strays further than full diffusion's onto the same
+  // colours (a lighter diffusion bands there).
+  const Ramp ramps[] = {
+      {"grey 40..100", {40, 40, 40}, {100, 100, 100}, Ramp::across, 0},
+      {"grey 150..180", {150, 150, 150}, {180, 180, 180}, Ramp::across, 0},
+      {"grey 143..146, nearly flat", {143, 143, 143}, {146, 146, 146}, Ramp::across, 0},
+      {"a sky", {90, 140, 220}, {190, 215, 250}, Ramp::down, 0},
+      {"a sunset", {250, 140, 60}, {120, 40, 90}, Ramp::down, 0},
+      {"a slow green", {60, 150, 60}, {75, 165, 70}, Ramp::across, 0},
+      {"from the middle out", {60, 60, 80}, {200, 190, 170}, Ramp::outwards, 0},
+      {"a sky with noise", {90, 140, 220}, {190, 215, 250}, Ramp::down, 1},
+      {"grey with noise", {150, 150, 150}, {180, 180, 180}, Ramp::across, 1},
+      {"grey with more noise", {150, 150, 150}, {180, 180, 180}, Ramp::across, 2},
+      {"blue-grey with noise", {80, 80, 120}, {140, 140, 180}, Ramp::across, 1},
+  };
+  for (const Ramp& r : ramps) {
+    const Image im = ramp_image(r);
+    const Quantised q = quantise(im, Dither::diffusion, 1.0f);
+    const std::vector<uint8_t> full = remap_to(im, q.pal, Dither::diffusion, 1.0f);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_LE(worst_block_tone(im, q.pal, q.index, k), worst_block_tone(im, q.pal, full, k) + 0.5) << r.what << ", component " << k;
+  }
+}
+
+TEST(PackColours, TextureDithersLighterAndShowsCloserWhileASmoothPartKeepsItsTone) {
+  // The left half a smooth ramp, the right half a grain of its own: the
+  // grain, which hides a band, is shown nearer pixel by pixel than full
+  // diffusion shows it, while the ramp keeps the tone full diffusion gives.
+  Image im = ramp_image({"ramp", {80, 80, 120}, {140, 140, 180}, Ramp::across, 0});
+  grain(im, 320, 640);
+  const Quantised q = quantise(im, Dither::diffusion, 1.0f);
+  const std::vector<uint8_t> full = remap_to(im, q.pal, Dither::diffusion, 1.0f);
+  const auto right_half = [&](const std::vector<uint8_t>& index) {
+    Image part = solid(304, 400, 0, 0, 0);  // clear of the seam's blocks
+    std::vector<uint8_t> part_index;
+    for (int y = 0; y < 400; ++y)
+      for (int x = 336; x < 640; ++x) {
+        std::copy_n(px(im, x, y), 3, &part.rgb[(y * 304 + x - 336) * 3]);
+        part_index.push_back(index[y * 640 + x]);
+      }
+    return measure(part, q.pal, part_index);
+  };
+  const Quality ours = right_half(q.index), in_full = right_half(full);
+  EXPECT_LT(ours.mean, in_full.mean * 0.95);
+  EXPECT_LE(ours.p95, in_full.p95);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_LE(worst_block_tone(im, q.pal, q.index, k, 0, 288), worst_block_tone(im, q.pal, full, k, 0, 288) + 0.5) << k;
+}
+
+TEST(PackColours, EverySizeOfPictureIsQuantisedWhole) {
+  // Narrower or lower than the blocks its texture is measured by, or not a
+  // whole number of them (a fourth picture's rectangle may be 8 pixels
+  // wide): every pixel gets a colour of the palette.
+  const int sizes[][2] = {{1, 1}, {8, 320}, {15, 40}, {33, 47}, {641, 17}, {100, 399}};
+  uint32_t seed = 5;
+  for (const auto& size : sizes) {
+    Image im = solid(size[0], size[1], 0, 0, 0);
+    for (size_t i = 0; i < im.rgb.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      im.rgb[i] = static_cast<uint8_t>(i / 3 % im.w < static_cast<size_t>(im.w / 2) ? i / 3 % im.w : seed >> 24);
+    }
+    const Quantised q = quantise(im, Dither::diffusion, 1.0f);
+    ASSERT_EQ(q.index.size(), static_cast<size_t>(im.w) * im.h) << size[0] << " x " << size[1];
+    for (uint8_t c : q.index) ASSERT_LT(c, 16) << size[0] << " x " << size[1];
+  }
 }
 
 TEST(PackColours, QuantiseTakesWhatAcceptableAllowsAndOtherwiseItsBest) {
