@@ -699,6 +699,10 @@
   // a reload, the tab opened again or the installed app finds it.
   const DB_NAME = 'torva', DB_STORE = 'journal', CURRENT = `current${location.search}`, REFUSED_KEPT = 5;
   let db = null;  // the database once open, so that a hidden page writes at once
+  // True as soon as the database is known to be made by this visit (so it
+  // holds no game left), false once it is open otherwise or cannot be.
+  let db_new_now;
+  const db_new = new Promise((resolve) => { db_new_now = resolve; });
   const db_open = new Promise((resolve) => {
     try {
       let req = window.torva_db;  // begun by index.html
@@ -706,11 +710,14 @@
         req = indexedDB.open(DB_NAME, 1);
         req.onupgradeneeded = () => req.result.createObjectStore(DB_STORE);
       }
+      if (window.torva_db_new) db_new_now(true);
+      else req.addEventListener('upgradeneeded', (e) => { if (e.oldVersion === 0) db_new_now(true); });
       if (req.readyState === 'done') return resolve(req.error ? null : (db = req.result));
       req.onsuccess = () => resolve(db = req.result);
       req.onerror = req.onblocked = () => resolve(null);
     } catch (e) { resolve(null); }  // no storage here: games are not kept
   });
+  db_open.then(() => db_new_now(false));
   // fn(store) in one transaction, begun now when the database is open;
   // resolves with what fn's last request gave, or undefined.
   function journal_do(fn, mode = 'readwrite') {
@@ -749,6 +756,7 @@
   const forget_journal = () => journal_do((s) => s.delete(CURRENT));
   // The game left, as kept, or null; what is no journal of ours is set aside.
   async function left_game() {
+    if (await db_new) return null;  // not waiting for the new database to open
     const left = await journal_do((s) => s.get(CURRENT), 'readonly');
     if (left === undefined || left === null) return null;
     const pack_ok = (p) => p === null || (Array.isArray(p) && p.length <= PACK.files &&

@@ -126,6 +126,20 @@ bool replay_holds(const std::string& kept) {
 }
 }  // namespace
 
+// The game until it ends, every way out of it a ProgramExit. The one place
+// that catches it, named plainly and kept whole: the page's build lets only
+// this function catch (cmake/web.cmake), which spares every other call
+// there the runtime's wrapper for calls that may throw.
+extern "C" __attribute__((noinline)) void torva_play(int argc, char** argv, const torva::StartUp* start, int* status,
+                                                    bool* farewell) {
+  try {
+    torva::torva_main(argc, argv, *start);
+  } catch (const machine::ProgramExit& e) {
+    *status = e.status;
+    *farewell = e.farewell;
+  }
+}
+
 namespace host {
 
 RunHooks run_hooks;
@@ -395,12 +409,7 @@ int run(const frontend::HostOptions& options, Frontend frontend, std::unique_ptr
 
   int status = 0;
   bool farewell = false;
-  try {
-    torva::torva_main(static_cast<int>(game_argv.size()) - 1, game_argv.data(), start);
-  } catch (const machine::ProgramExit& e) {
-    status = e.status;
-    farewell = e.farewell;
-  }
+  torva_play(static_cast<int>(game_argv.size()) - 1, game_argv.data(), &start, &status, &farewell);
   torva::play_events = nullptr;
   // Only a game that ended by its own ways: one closed or broken off may
   // yet be played on, and is counted when it ends.
