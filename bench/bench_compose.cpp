@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/web/page_frame.h"
 #include "machine/compose.h"
 #include "machine/textcodes.h"
 
@@ -171,6 +172,29 @@ void BM_row_retyped(benchmark::State& state) {
 }
 BENCHMARK(BM_row_retyped);
 
+// The page's frames: one text row rewritten, its canvas copy given the
+// rows composed again (with the marks, in the canvas's byte order); and as
+// the page had it, every frame composed from nothing and turned whole.
+void BM_page_frame(benchmark::State& state, bool marks) {
+  machine::Machine& m = busy_machine();
+  frontend::web::PageFrame frame;
+  frame.show(m, marks);
+  for (auto _ : state) {
+    for (int x = 0; x < machine::TEXT_COLS; ++x) m.text_attr[machine::cell_offset(x, 3)] ^= machine::ATTR_REVERSE;
+    touch_row_3(m, true);
+    benchmark::DoNotOptimize(frame.show(m, marks));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK_CAPTURE(BM_page_frame, marks, true);
+BENCHMARK_CAPTURE(BM_page_frame, plain, false);
+
+void page_from_nothing(const machine::Machine& m, uint32_t* out) {
+  machine::compose_frame(m, out);
+  frontend::web::to_rgba(out);
+}
+BENCHMARK_CAPTURE(BM_compose, page_from_nothing, page_from_nothing);
+
 // The yardstick of the one-row figures: copying one text row's 16 pixel
 // rows (40 KB), both ends on 64-byte boundaries as the composer's frame is:
 // the copy at its fastest, whatever the heap's layout (two heap blocks of
@@ -229,6 +253,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"BM_row_rewritten/anywhere", "the same, every row compared", true, 0},
         {"BM_row_rewritten/avx2", "the same, AVX2 path", true, 0},
         {"BM_row_retyped", "one text row, every code changed", true, 0},
+        {"BM_page_frame/marks", "page frame, one row, marks on", true, 0},
+        {"BM_page_frame/plain", "page frame, one row, no marks", true, 0},
+        {"BM_compose/page_from_nothing", "page frame as before (from nothing)", false, 0},
         {"BM_compose/cold_frame", "cold frame (text prepared too)", false, 0},
         {"BM_compose/cold_frame_portable", "cold frame, portable path", false, 0},
     };
