@@ -8,6 +8,9 @@
 
 #include "machine/font.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cpuid.h>
 #include <immintrin.h>
@@ -83,6 +86,11 @@ __attribute__((always_inline)) inline uint64_t every_other(const uint8_t* p, boo
   uint8_t picked[8];
   for (int k = 0; k < 8; ++k) picked[k] = p[2 * k + (odd ? 1 : 0)];
   return load64(picked);
+#elif defined(__SSE2__)
+  // Each 16-bit word's byte kept, then packed: three instructions.
+  const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i picked = odd ? _mm_srli_epi16(words, 8) : _mm_and_si128(words, _mm_set1_epi16(0xFF));
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(picked, picked)));
 #else
   const auto even = [](uint64_t x) {
     x &= 0x00FF00FF00FF00FF;
