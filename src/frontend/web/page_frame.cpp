@@ -15,8 +15,10 @@ namespace {
 uint32_t rgba_of(uint32_t rgb) { return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF); }
 
 // n pixels (a whole number of rows) from from into to, which may be the
-// same: eight pixels a step, as vectors where the target has them.
+// same: eight pixels a step as vectors where the target has them, one at a
+// time where it has none (the page's own build: as small as it is quick).
 void rgba_copy(const uint32_t* from, uint32_t* to, size_t n) {
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
   typedef uint32_t Eight __attribute__((vector_size(32)));
   static_assert(SCREEN_W % 8 == 0, "rows are whole steps");
   for (size_t i = 0; i < n; i += 8) {
@@ -25,6 +27,9 @@ void rgba_copy(const uint32_t* from, uint32_t* to, size_t n) {
     x = (x & 0xFF00) | (x << 16 & 0xFF0000) | (x >> 16 & 0xFF) | 0xFF000000;
     std::memcpy(to + i, &x, sizeof x);
   }
+#else
+  for (size_t i = 0; i < n; ++i) to[i] = rgba_of(from[i]);
+#endif
 }
 
 }  // namespace
