@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/web/page_frame.h"
 #include "machine/compose.h"
 #include "machine/textcodes.h"
 
@@ -101,6 +102,13 @@ void BM_new_picture(benchmark::State& state) {
 }
 BENCHMARK(BM_new_picture);
 
+// Text row 3 changed: announced as the console's writes are (the row
+// named), or as text touched anywhere (every row compared).
+void touch_row_3(machine::Machine& m, bool named) {
+  if (named) m.touch_text_rows(3, 3);
+  else m.touch_text();
+}
+
 // One text row changed (the clock of an idle round, once a second).
 void BM_one_row(benchmark::State& state) {
   machine::Machine& m = busy_machine();
@@ -109,7 +117,7 @@ void BM_one_row(benchmark::State& state) {
   const int o = machine::cell_offset(10, 3);
   for (auto _ : state) {
     m.text_attr[o] ^= machine::ATTR_REVERSE;
-    m.touch_text();
+    touch_row_3(m, true);
     benchmark::DoNotOptimize(c.update(m));
     benchmark::ClobberMemory();
   }
@@ -118,7 +126,7 @@ BENCHMARK(BM_one_row);
 
 // One text row rewritten: every cell of it changed (a message line shown
 // in reverse and back).
-void BM_row_rewritten(benchmark::State& state, machine::ComposePath path) {
+void BM_row_rewritten(benchmark::State& state, machine::ComposePath path, bool named) {
   if (!machine::compose_path_available(path)) {
     state.SkipWithError("not on this processor");
     return;
@@ -128,13 +136,14 @@ void BM_row_rewritten(benchmark::State& state, machine::ComposePath path) {
   c.update(m);
   for (auto _ : state) {
     for (int x = 0; x < machine::TEXT_COLS; ++x) m.text_attr[machine::cell_offset(x, 3)] ^= machine::ATTR_REVERSE;
-    m.touch_text();
+    touch_row_3(m, named);
     benchmark::DoNotOptimize(c.update(m));
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK_CAPTURE(BM_row_rewritten, best, machine::ComposePath::best);
-BENCHMARK_CAPTURE(BM_row_rewritten, avx2, machine::ComposePath::avx2);
+BENCHMARK_CAPTURE(BM_row_rewritten, best, machine::ComposePath::best, true);
+BENCHMARK_CAPTURE(BM_row_rewritten, anywhere, machine::ComposePath::best, false);
+BENCHMARK_CAPTURE(BM_row_rewritten, avx2, machine::ComposePath::avx2, true);
 
 // One text row of new characters: every cell's code changed (one message
 // line after another).
@@ -156,12 +165,35 @@ void BM_row_retyped(benchmark::State& state) {
   for (auto _ : state) {
     shown ^= 1;
     std::memcpy(row, texts[shown], ROW_BYTES);
-    m.touch_text();
+    touch_row_3(m, true);
     benchmark::DoNotOptimize(c.update(m));
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_row_retyped);
+
+// The page's frames: one text row rewritten, its canvas copy given the
+// rows composed again (with the marks, in the canvas's byte order); and as
+// the page had it, every frame composed from nothing and turned whole.
+void BM_page_frame(benchmark::State& state, bool marks) {
+  machine::Machine& m = busy_machine();
+  frontend::web::PageFrame frame;
+  frame.show(m, marks);
+  for (auto _ : state) {
+    for (int x = 0; x < machine::TEXT_COLS; ++x) m.text_attr[machine::cell_offset(x, 3)] ^= machine::ATTR_REVERSE;
+    touch_row_3(m, true);
+    benchmark::DoNotOptimize(frame.show(m, marks));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK_CAPTURE(BM_page_frame, marks, true);
+BENCHMARK_CAPTURE(BM_page_frame, plain, false);
+
+void page_from_nothing(const machine::Machine& m, uint32_t* out) {
+  machine::compose_frame(m, out);
+  frontend::web::to_rgba(out);
+}
+BENCHMARK_CAPTURE(BM_compose, page_from_nothing, page_from_nothing);
 
 // The yardstick of the one-row figures: copying one text row's 16 pixel
 // rows (40 KB), both ends on 64-byte boundaries as the composer's frame is:
@@ -218,8 +250,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"BM_new_picture", "full frame, every band's planes new", false, 0},
         {"BM_one_row", "one text row changed (one cell)", true, 1.5},
         {"BM_row_rewritten/best", "one text row, every cell changed", true, 1.5},
+        {"BM_row_rewritten/anywhere", "the same, every row compared", true, 0},
         {"BM_row_rewritten/avx2", "the same, AVX2 path", true, 0},
         {"BM_row_retyped", "one text row, every code changed", true, 0},
+        {"BM_page_frame/marks", "page frame, one row, marks on", true, 0},
+        {"BM_page_frame/plain", "page frame, one row, no marks", true, 0},
+        {"BM_compose/page_from_nothing", "page frame as before (from nothing)", false, 0},
         {"BM_compose/cold_frame", "cold frame (text prepared too)", false, 0},
         {"BM_compose/cold_frame_portable", "cold frame, portable path", false, 0},
     };

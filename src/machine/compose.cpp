@@ -8,6 +8,9 @@
 
 #include "machine/font.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cpuid.h>
 #include <immintrin.h>
@@ -46,6 +49,7 @@ struct TextRow {
   alignas(16) uint8_t lines[TEXT_COLS / GROUP][16][GROUP];
   alignas(16) uint8_t glyph[TEXT_COLS / GROUP][16][GROUP];
   uint8_t ink[SCREEN_W];  // the text colour's number (16 + 0..7), a byte a pixel
+  uint64_t attrs[TEXT_COLS / GROUP];  // each group's attribute bytes, in their order
 };
 static_assert(TEXT_COLS % GROUP == 0, "a row is whole groups");
 
@@ -77,11 +81,16 @@ void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
 // Every other byte of the 16 at p, from the first (odd: from the second),
 // as load64 would read them had they been side by side.
-uint64_t every_other(const uint8_t* p, bool odd) {
+__attribute__((always_inline)) inline uint64_t every_other(const uint8_t* p, bool odd) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   uint8_t picked[8];
   for (int k = 0; k < 8; ++k) picked[k] = p[2 * k + (odd ? 1 : 0)];
   return load64(picked);
+#elif defined(__SSE2__)
+  // Each 16-bit word's byte kept, then packed: three instructions.
+  const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i picked = odd ? _mm_srli_epi16(words, 8) : _mm_and_si128(words, _mm_set1_epi16(0xFF));
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(picked, picked)));
 #else
   const auto even = [](uint64_t x) {
     x &= 0x00FF00FF00FF00FF;
@@ -181,11 +190,38 @@ struct DigitalColours {
 };
 constexpr DigitalColours TEXT_RGB;
 
+// A group's attribute bits, each to all of its byte or (the vertical line)
+// to the leftmost pixel's bit, so that they apply to eight cells' glyph
+// lines a 64-bit word.
+struct GroupBits {
+  uint64_t set, set_last, flip, shown;  // set_last: the bottom line's, with the underline
+};
+
+GroupBits group_bits(uint64_t attr) {
+  static_assert(ATTR_VISIBLE == 1 << 0 && ATTR_REVERSE == 1 << 2 && ATTR_UNDERLINE == 1 << 3 && ATTR_VLINE == 1 << 4,
+                "the shifts below");
+  const uint64_t set = attr >> 4 & EACH_BYTE;
+  return {set, set | (attr >> 3 & EACH_BYTE) * 0xFF, (attr >> 2 & EACH_BYTE) * 0xFF, (attr & EACH_BYTE) * 0xFF};
+}
+
+// Line r of a group's masks from its glyph lines.
+__attribute__((always_inline)) inline uint64_t group_line(const GroupBits& b, uint64_t glyph, int r) {
+  return ((glyph | (r == 15 ? b.set_last : b.set)) ^ b.flip) & b.shown;
+}
+
+// The colour numbers (0..7) of a group's cells, a byte each.
+inline uint64_t group_colors(uint64_t attr) {
+  static_assert(attr_color(0xFF) == 7 && attr_color(0x20) == 1, "the colour is the top three bits");
+  return attr >> 5 & EACH_BYTE * 7;
+}
+
 // Cells [c0, c1) of text row cy from text memory, in the whole groups of
 // eight that hold them: a cell's glyph is looked up again only when its code
 // word differs from kept_code's (the row's code bytes as last prepared;
-// null: none kept).
-void prepare_text_row(const Machine& m, int cy, int c0, int c1, const uint8_t* kept_code, TextRow& row) {
+// null: none kept). Without masks, only the glyph lines and attributes: a
+// path that applies the attributes as it composes needs no more.
+void prepare_text_row(const Machine& m, int cy, int c0, int c1, const uint8_t* kept_code, TextRow& row,
+                      bool masks = true) {
   for (int g = c0 / GROUP * GROUP; g < c1; g += GROUP) {
     const uint8_t* code = m.text_code + cell_offset(g, cy);
     const uint8_t* kept = kept_code == nullptr ? nullptr : kept_code + 2 * g;
@@ -206,23 +242,16 @@ void prepare_text_row(const Machine& m, int cy, int c0, int c1, const uint8_t* k
         store64(row.glyph[g / GROUP][8 + r], reversed_bits(bottom[r]));
       }
     }
-    // Each attribute bit to all of its byte, or (the vertical line) to the
-    // leftmost pixel's bit.
-    static_assert(ATTR_VISIBLE == 1 << 0 && ATTR_REVERSE == 1 << 2 && ATTR_UNDERLINE == 1 << 3 && ATTR_VLINE == 1 << 4,
-                  "the shifts below");
-    static_assert(attr_color(0xFF) == 7 && attr_color(0x20) == 1, "the colour is the top three bits");
     const uint64_t attr = group_attributes(m, g, cy);
-    const uint64_t set = attr >> 4 & EACH_BYTE;
-    const uint64_t set_last = set | (attr >> 3 & EACH_BYTE) * 0xFF;  // and the underline
-    const uint64_t flip = (attr >> 2 & EACH_BYTE) * 0xFF;
-    const uint64_t shown = (attr & EACH_BYTE) * 0xFF;
+    row.attrs[g / GROUP] = attr;
+    if (!masks) continue;
     uint8_t colors[GROUP];
-    store64(colors, attr >> 5 & EACH_BYTE * 7);
+    store64(colors, group_colors(attr));
     for (int k = 0; k < GROUP; ++k) store64(row.ink + (g + k) * 8, (16u + colors[k]) * EACH_BYTE);
+    const GroupBits bits = group_bits(attr);
     uint8_t(*lines)[GROUP] = row.lines[g / GROUP];
     const uint8_t(*glyph)[GROUP] = row.glyph[g / GROUP];
-    for (int r = 0; r < 16; ++r) store64(lines[r], ((load64(glyph[r]) | set) ^ flip) & shown);
-    store64(lines[15], ((load64(glyph[15]) | set_last) ^ flip) & shown);
+    for (int r = 0; r < 16; ++r) store64(lines[r], group_line(bits, load64(glyph[r]), r));
   }
 }
 
@@ -368,33 +397,74 @@ __attribute__((target("avx2"))) void compose_indexed_avx2(const uint8_t* index_b
     }
 }
 
-// Sixteen colour numbers (one a byte) looked up in the two tables.
-__attribute__((target("avx2,avx512f,avx512bw,avx512vl"), always_inline)) inline void put_sixteen(
-    __m128i sixteen, __m512i low, __m512i high, uint32_t* out) {
-  _mm512_storeu_si512(out, _mm512_permutex2var_epi32(low, _mm512_maskz_cvtepu8_epi32(0xFFFF, sixteen), high));
+#define TORVA_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+// Every lane: the zero-masked forms, whose plain ones GCC 12 warns of for
+// their own placeholders.
+constexpr __mmask16 ALL = 0xFFFF;
+
+// The AVX-512 path keeps each 64 pixels' colour numbers (a group of cells'
+// line) in its own order: byte 4j + q is pixel 16q + j, so that a plain
+// 64-byte load, shifted right by 8q, has in each 32-bit lane's low four bits
+// the colour number a 16-lane table lookup takes, of sixteen pixels in a row:
+// no widening of bytes to lanes as it composes.
+TORVA_AVX512 void line_indices_avx512(const Machine& m, int y, uint8_t* out) {
+  // A plane's eight bytes read as a mask have pixel p in bit p ^ 7 (the
+  // leftmost pixel is each byte's top bit). Byte 4j + q of the result is
+  // then bit (16q + j) ^ 7: for each lane of 16 bytes, four whole 32-bit
+  // words of one permute, turned by one in-lane shuffle.
+  const __m512i words = _mm512_setr_epi32(1, 5, 9, 13, 0, 4, 8, 12, 3, 7, 11, 15, 2, 6, 10, 14);
+  const __m512i bytes = _mm512_maskz_broadcast_i32x4(ALL, _mm_setr_epi8(3, 7, 11, 15, 2, 6, 10, 14, 1, 5, 9, 13, 0, 4, 8, 12));
+  const __m512i one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2), four = _mm512_set1_epi8(4),
+                eight = _mm512_set1_epi8(8);
+  const size_t at = static_cast<size_t>(y) * LINE_BYTES;
+  for (int g = 0; g < TEXT_COLS; g += GROUP, out += GROUP * 8) {
+    __m512i index = _mm512_maskz_mov_epi8(_cvtu64_mask64(load64(m.plane[0] + at + g)), one);
+    index = _mm512_mask_add_epi8(index, _cvtu64_mask64(load64(m.plane[1] + at + g)), index, two);
+    index = _mm512_mask_add_epi8(index, _cvtu64_mask64(load64(m.plane[2] + at + g)), index, four);
+    index = _mm512_mask_add_epi8(index, _cvtu64_mask64(load64(m.plane[3] + at + g)), index, eight);
+    _mm512_storeu_si512(out, _mm512_shuffle_epi8(_mm512_maskz_permutexvar_epi32(ALL, words, index), bytes));
+  }
 }
 
-// A group of eight cells (64 pixels) a step, c0 and c1 whole groups: the
-// cells' text colour numbers (16..23) go over the picture's under their
-// masks, and one two-table permute looks 16 colours up at a time. The
-// quarters are taken from the register, not stored and read back (a fifth
-// slower). (The zero-masked widening and extraction: GCC 12's plain ones
-// warn of their own placeholders.)
-__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void compose_indexed_avx512(
-    const uint8_t* index_bytes, int r0, int r1, const TextRow& row, const uint32_t pal[16], uint32_t* out, int c0,
-    int c1) {
-  const __m512i low = _mm512_loadu_si512(pal), high = _mm512_load_si512(TEXT_RGB.v);
-  for (int r = r0; r < r1; ++r, index_bytes += SCREEN_W, out += SCREEN_W)
-    for (int c = c0; c < c1; c += GROUP) {
-      const __mmask64 text = _cvtu64_mask64(load64(row.lines[c / GROUP][r]));
-      const __m512i shown = _mm512_mask_blend_epi8(text, _mm512_loadu_si512(index_bytes + c * 8),
-                                                   _mm512_loadu_si512(row.ink + c * 8));
-      uint32_t* at = out + c * 8;
-      put_sixteen(_mm512_maskz_extracti32x4_epi32(0xF, shown, 0), low, high, at);
-      put_sixteen(_mm512_maskz_extracti32x4_epi32(0xF, shown, 1), low, high, at + 16);
-      put_sixteen(_mm512_maskz_extracti32x4_epi32(0xF, shown, 2), low, high, at + 32);
-      put_sixteen(_mm512_maskz_extracti32x4_epi32(0xF, shown, 3), low, high, at + 48);
+// Sixteen pixels: their colour numbers (the low four bits of each lane)
+// looked up, the text colour over them where the mask's bit is set.
+TORVA_AVX512 __attribute__((always_inline)) inline void put_sixteen(uint32_t* out, __m512i numbers, __m512i colours,
+                                                                    uint32_t mask, __m512i ink) {
+  _mm512_storeu_si512(out, _mm512_mask_mov_epi32(_mm512_maskz_permutexvar_epi32(ALL, numbers, colours), _cvtu32_mask16(mask), ink));
+}
+
+// A group of eight cells (64 pixels) at a time, all 16 lines of it, c0 and
+// c1 whole groups: the masks are made from the kept glyph lines and the
+// attributes as they are used, sixteen pixels' colours are one 16-lane
+// lookup of their colour numbers, and the text colour goes over them under
+// the mask. The cells' colours stay in registers for the group's 16 lines.
+TORVA_AVX512 void compose_indexed_avx512(const uint8_t* index_bytes, int r0, int r1, const TextRow& row,
+                                         const uint32_t pal[16], uint32_t* out, int c0, int c1) {
+  const __m512i colours = _mm512_loadu_si512(pal), text = _mm512_load_si512(TEXT_RGB.v);
+  // Lanes 0..7 of quarter q show cell 2q, lanes 8..15 cell 2q + 1.
+  const __m512i two_cells = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+  const __m512i next_two = _mm512_set1_epi32(2);
+  for (int c = c0; c < c1; c += GROUP) {
+    const uint64_t attr = row.attrs[c / GROUP];
+    const GroupBits bits = group_bits(attr);
+    const __m512i cell_rgb =
+        _mm512_maskz_permutexvar_epi32(ALL, _mm512_maskz_cvtepu8_epi32(ALL, _mm_cvtsi64_si128(static_cast<long long>(group_colors(attr)))), text);
+    const __m512i ink0 = _mm512_maskz_permutexvar_epi32(ALL, two_cells, cell_rgb);
+    const __m512i ink1 = _mm512_maskz_permutexvar_epi32(ALL, _mm512_add_epi32(two_cells, next_two), cell_rgb);
+    const __m512i ink2 = _mm512_maskz_permutexvar_epi32(ALL, _mm512_add_epi32(two_cells, _mm512_add_epi32(next_two, next_two)), cell_rgb);
+    const __m512i ink3 = _mm512_maskz_permutexvar_epi32(ALL, 
+        _mm512_add_epi32(two_cells, _mm512_add_epi32(next_two, _mm512_add_epi32(next_two, next_two))), cell_rgb);
+    const uint8_t(*glyph)[GROUP] = row.glyph[c / GROUP];
+    for (int r = r0; r < r1; ++r) {
+      const uint64_t mask = group_line(bits, load64(glyph[r]), r);
+      const __m512i index = _mm512_loadu_si512(index_bytes + static_cast<size_t>(r) * SCREEN_W + c * 8);
+      uint32_t* at = out + static_cast<size_t>(r) * SCREEN_W + c * 8;
+      put_sixteen(at, index, colours, static_cast<uint32_t>(mask & 0xFFFF), ink0);
+      put_sixteen(at + 16, _mm512_maskz_srli_epi32(ALL, index, 8), colours, static_cast<uint32_t>(mask >> 16 & 0xFFFF), ink1);
+      put_sixteen(at + 32, _mm512_maskz_srli_epi32(ALL, index, 16), colours, static_cast<uint32_t>(mask >> 32 & 0xFFFF), ink2);
+      put_sixteen(at + 48, _mm512_maskz_srli_epi32(ALL, index, 24), colours, static_cast<uint32_t>(mask >> 48), ink3);
     }
+  }
 }
 #endif
 
@@ -441,42 +511,95 @@ CellSpan changed_cells(const uint8_t* code, const uint8_t* attr, const uint8_t* 
   return {first * 4 + low_cell(first_diff), last * 4 + high_cell(last_diff) + 1};
 }
 
-// Bit cy set: text row cy differs from the one kept (two planes' rows a
-// row, code then attribute). One pass without branches, which the compiler
-// makes vector loads of, as wide as the caller's target allows.
-__attribute__((always_inline)) inline uint32_t changed_rows(const uint8_t* kept, const Machine& m) {
+// Row cy of the kept text and of text memory.
+struct RowText {
+  const uint8_t *code, *attr, *now_code, *now_attr;
+};
+
+inline RowText row_text(const uint8_t* kept, const Machine& m, int cy) {
+  const uint8_t* code = kept + cy * 2 * ROW_TEXT_BYTES;
+  return {code, code + ROW_TEXT_BYTES, m.text_code + cell_offset(0, cy), m.text_attr + cell_offset(0, cy)};
+}
+
+// Of the rows whose bits are set in look, bit cy set: text row cy differs
+// from the one kept (two planes' rows a row, code then attribute), and
+// spans[cy] its changed cells. A row is one pass without branches, which
+// the compiler makes vector loads of, as wide as the caller's target
+// allows; the cells only of the rows that differ.
+__attribute__((always_inline)) inline uint32_t changed_rows(const uint8_t* kept, const Machine& m, uint32_t look,
+                                                            CellSpan spans[]) {
   constexpr int WORDS = static_cast<int>(ROW_TEXT_BYTES / 8);
   uint32_t rows = 0;
   for (int cy = 0; cy < TEXT_ROWS; ++cy) {
-    const uint8_t* code = kept + cy * 2 * ROW_TEXT_BYTES;
-    const uint8_t* attr = code + ROW_TEXT_BYTES;
-    const uint8_t* now_code = m.text_code + cell_offset(0, cy);
-    const uint8_t* now_attr = m.text_attr + cell_offset(0, cy);
+    if ((look >> cy & 1) == 0) continue;
+    const RowText t = row_text(kept, m, cy);
     uint64_t any = 0;
     for (int w = 0; w < WORDS; ++w)
-      any |= (load64(code + w * 8) ^ load64(now_code + w * 8)) | (load64(attr + w * 8) ^ load64(now_attr + w * 8));
+      any |= (load64(t.code + w * 8) ^ load64(t.now_code + w * 8)) | (load64(t.attr + w * 8) ^ load64(t.now_attr + w * 8));
     rows |= uint32_t{any != 0} << cy;
+  }
+  for (uint32_t left = rows; left != 0; left &= left - 1) {
+    const int cy = __builtin_ctz(left);
+    const RowText t = row_text(kept, m, cy);
+    spans[cy] = changed_cells(t.code, t.attr, t.now_code, t.now_attr);
   }
   return rows;
 }
 
-uint32_t changed_rows_portable(const uint8_t* kept, const Machine& m) { return changed_rows(kept, m); }
+uint32_t changed_rows_portable(const uint8_t* kept, const Machine& m, uint32_t look, CellSpan spans[]) {
+  return changed_rows(kept, m, look, spans);
+}
 
 #ifdef TORVA_COMPOSE_AVX2
-__attribute__((target("avx2"))) uint32_t changed_rows_avx2(const uint8_t* kept, const Machine& m) {
-  return changed_rows(kept, m);
+__attribute__((target("avx2"))) uint32_t changed_rows_avx2(const uint8_t* kept, const Machine& m, uint32_t look,
+                                                           CellSpan spans[]) {
+  return changed_rows(kept, m, look, spans);
+}
+
+// A row's 160 bytes a plane as two 64-byte compares and one of 32, each a
+// bit a byte that differs: the changed cells are where the first and the
+// last bit set lie.
+TORVA_AVX512 uint32_t changed_rows_avx512(const uint8_t* kept, const Machine& m, uint32_t look, CellSpan spans[]) {
+  static_assert(ROW_TEXT_BYTES == 160, "two 64-byte steps and one of 32");
+  const auto wide = [](const uint8_t* a, const uint8_t* b, int at) TORVA_AVX512 {
+    return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(_mm512_loadu_si512(a + at), _mm512_loadu_si512(b + at)));
+  };
+  const auto narrow = [](const uint8_t* a, const uint8_t* b) TORVA_AVX512 {
+    return _cvtmask32_u32(_mm256_cmpneq_epi8_mask(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 128)),
+                                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 128))));
+  };
+  uint32_t rows = 0;
+  for (; look != 0; look &= look - 1) {
+    const int cy = __builtin_ctz(look);
+    const RowText t = row_text(kept, m, cy);
+    const uint64_t d0 = wide(t.code, t.now_code, 0) | wide(t.attr, t.now_attr, 0);
+    const uint64_t d1 = wide(t.code, t.now_code, 64) | wide(t.attr, t.now_attr, 64);
+    const uint32_t d2 = narrow(t.code, t.now_code) | narrow(t.attr, t.now_attr);
+    if ((d0 | d1 | d2) == 0) continue;
+    rows |= 1u << cy;
+    const int first = d0 ? __builtin_ctzll(d0) : d1 ? 64 + __builtin_ctzll(d1) : 128 + __builtin_ctz(d2);
+    const int last = d2 ? 159 - __builtin_clz(d2) : d1 ? 127 - __builtin_clzll(d1) : 63 - __builtin_clzll(d0);
+    spans[cy] = {first / 2, last / 2 + 1};
+  }
+  return rows;
 }
 #endif
 
-using ChangedRowsFn = uint32_t (*)(const uint8_t* kept, const Machine& m);
+using ChangedRowsFn = uint32_t (*)(const uint8_t* kept, const Machine& m, uint32_t look, CellSpan spans[]);
+
+// The colour numbers of line y's pixels, from the four planes, in the order
+// the path's indexed function reads them.
+using IndicesFn = void (*)(const Machine& m, int y, uint8_t* out);
 
 struct Paths {
   LineFn line;
   IndexedFn indexed;
   ChangedRowsFn changed_rows;
+  IndicesFn indices;
+  bool masks;  // indexed reads the row's prepared masks and ink
 };
 
-constexpr Paths PORTABLE{compose_line_portable, compose_indexed_portable, changed_rows_portable};
+constexpr Paths PORTABLE{compose_line_portable, compose_indexed_portable, changed_rows_portable, line_indices, true};
 
 #ifdef TORVA_COMPOSE_AVX2
 // Asked of the processor at the first composition, not by a start-up
@@ -523,8 +646,10 @@ namespace {
 Paths paths_of(ComposePath path) {
 #ifdef TORVA_COMPOSE_AVX2
   if (path == ComposePath::best) path = cpu().avx512 ? ComposePath::avx512 : ComposePath::avx2;
-  if (path == ComposePath::avx512 && cpu().avx512) return {compose_line_avx2, compose_indexed_avx512, changed_rows_avx2};
-  if (path == ComposePath::avx2 && cpu().avx2) return {compose_line_avx2, compose_indexed_avx2, changed_rows_avx2};
+  if (path == ComposePath::avx512 && cpu().avx512)
+    return {compose_line_avx2, compose_indexed_avx512, changed_rows_avx512, line_indices_avx512, false};
+  if (path == ComposePath::avx2 && cpu().avx2)
+    return {compose_line_avx2, compose_indexed_avx2, changed_rows_avx2, line_indices, true};
 #endif
   (void)path;
   return PORTABLE;
@@ -612,19 +737,29 @@ Composer::Rows Composer::update(const Machine& m) {
   const bool look_at_planes = !valid_ || other != other_touches_;
   const bool all = !valid_ || m.graphics_display != display_ || std::memcmp(pal, pal_, sizeof pal) != 0;
   Rows changed{SCREEN_H, 0};
-  // Text memory is compared, not trusted to have been announced.
-  const uint32_t rows = valid_ ? p.changed_rows(text_.get(), m) : 0;
-  for (int cy = 0; cy < TEXT_ROWS; ++cy) {
+  // The rows the console wrote since the last update are compared with
+  // those kept; every row, after text was touched without saying where,
+  // after any other change, or when nothing was announced at all (text
+  // memory written behind the console's back).
+  constexpr uint32_t EVERY_ROW = (1u << TEXT_ROWS) - 1;
+  const bool marked = valid_ && machine_ == &m && other == other_touches_ && m.generation != generation_ &&
+                      m.text_touches >= text_touches_ && m.text_touched_anywhere <= text_touches_;
+  uint32_t look = marked ? 0 : EVERY_ROW;
+  if (marked)
+    for (int cy = 0; cy < TEXT_ROWS; ++cy) look |= uint32_t{m.text_row_touches[cy] > text_touches_} << cy;
+  CellSpan spans[TEXT_ROWS];
+  const uint32_t rows = valid_ ? p.changed_rows(text_.get(), m, look, spans) : EVERY_ROW;
+  // The rows to look at: those whose text changed, unless every row is.
+  for (uint32_t left = all || look_at_planes ? EVERY_ROW : rows; left != 0; left &= left - 1) {
+    const int cy = __builtin_ctz(left);
     uint8_t* code = text_.get() + cy * 2 * ROW_TEXT_BYTES;
     uint8_t* attr = code + ROW_TEXT_BYTES;
     const uint8_t* now_code = m.text_code + cell_offset(0, cy);
     const uint8_t* now_attr = m.text_attr + cell_offset(0, cy);
-    const CellSpan text = !valid_                 ? CellSpan{0, TEXT_COLS}
-                          : (rows >> cy & 1) != 0 ? changed_cells(code, attr, now_code, now_attr)
-                                                  : CellSpan{0, 0};
+    const CellSpan text = !valid_ ? CellSpan{0, TEXT_COLS} : (rows >> cy & 1) != 0 ? spans[cy] : CellSpan{0, 0};
     if (!text.empty()) {
       const size_t from = static_cast<size_t>(text.first) * 2, len = static_cast<size_t>(text.last - text.first) * 2;
-      prepare_text_row(m, cy, text.first, text.last, valid_ ? code : nullptr, rows_[cy]);
+      prepare_text_row(m, cy, text.first, text.last, valid_ ? code : nullptr, rows_[cy], p.masks);
       std::memcpy(code + from, now_code + from, len);
       std::memcpy(attr + from, now_attr + from, len);
     }
@@ -638,7 +773,7 @@ Composer::Rows Composer::update(const Machine& m) {
         planes_changed = true;
       }
       if (planes_changed)
-        for (int y = cy * 16; y < cy * 16 + 16; ++y) line_indices(m, y, index_.get() + y * SCREEN_W);
+        for (int y = cy * 16; y < cy * 16 + 16; ++y) p.indices(m, y, index_.get() + y * SCREEN_W);
     }
     if (!all && text.empty() && !planes_changed) continue;
     // Only the groups of cells whose text changed, unless their pixels
@@ -651,6 +786,9 @@ Composer::Rows Composer::update(const Machine& m) {
     changed.last = cy * 16 + 16;
   }
   valid_ = true;
+  machine_ = &m;
+  generation_ = m.generation;
+  text_touches_ = m.text_touches;
   other_touches_ = other;
   display_ = m.graphics_display;
   std::memcpy(pal_, pal, sizeof pal);

@@ -40,6 +40,8 @@ bool compose_path_available(ComposePath path);
 // change other than the console's text writes); of a row whose text alone
 // changed only the changed cells are composed again, of a row whose planes
 // changed the whole row; a new palette or display flag recomposes every row.
+// After the console's writes alone only the rows they name are compared
+// with the text kept (Machine::text_row_touches); otherwise every row.
 class Composer {
  public:
   explicit Composer(ComposePath path = ComposePath::best);
@@ -68,6 +70,9 @@ class Composer {
   ComposePath path_;
   bool valid_ = false;
   uint64_t other_touches_ = 0;  // generation - text_touches when last composed
+  // The machine composed last, and its counts then.
+  const Machine* machine_ = nullptr;
+  uint64_t generation_ = 0, text_touches_ = 0;
   bool display_ = false;
   uint32_t pal_[16] = {};
   uint8_t registers_[16][3] = {};  // the palette registers pal_ was made from

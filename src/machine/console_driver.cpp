@@ -80,7 +80,7 @@ void Machine::console_locate(int x, int y) {
 
 void Machine::console_write(const char* bytes, size_t n) {
   if (n == 0) return;
-  touch_text();
+  touch_console_text();
   // The game's texts are mostly plain characters and whole sequences: those
   // go straight in; the rest, and whatever a write leaves open, byte by byte.
   for (size_t i = 0; i < n;) {
@@ -120,6 +120,7 @@ void Machine::scroll_up() {
   int bottom = con.function_keys_shown ? TEXT_ROWS - 2 : TEXT_ROWS - 1;
   std::memmove(text_code, text_code + 160, static_cast<size_t>(bottom) * 160);
   std::memmove(text_attr, text_attr + 160, static_cast<size_t>(bottom) * 160);
+  mark_text_rows(0, bottom);
   for (int x = 0; x < TEXT_COLS; ++x) {
     int o = cell_offset(x, bottom);
     text_code[o] = ' ';
@@ -143,6 +144,7 @@ void Machine::put_glyph_cell(uint16_t code) {
   text_code[o] = static_cast<uint8_t>(code & 0xFF);
   text_code[o + 1] = static_cast<uint8_t>(code >> 8);
   text_attr[o] = con.attr;
+  text_row_touches[con.y] = text_touches;
 }
 
 void Machine::put_fullwidth(uint8_t j1, uint8_t j2) {
@@ -171,7 +173,7 @@ void Machine::put_fullwidth(uint8_t j1, uint8_t j2) {
 }
 
 void Machine::console_putc(uint8_t c) {
-  touch_text();
+  touch_console_text();
   put_byte(c);
 }
 
@@ -255,6 +257,8 @@ void Machine::run_escape(uint8_t final_byte) {
   bool private_mode = len > 0 && p[0] == '>';
   const Params args = private_mode ? split_params(p + 1, len - 1) : split_params(p, len);
   auto blank_cells = [&](int from, int to) {  // cell indices, inclusive
+    if (from > to) return;
+    mark_text_rows(from / TEXT_COLS, to / TEXT_COLS);
     for (int i = from; i <= to; ++i) {
       int o = i * 2;
       text_code[o] = ' ';

@@ -155,9 +155,22 @@ class Machine {
   // A change of text memory only (the console's writes): composition then
   // redoes just the text rows that differ and keeps the graphics it has.
   uint64_t text_touches = 0;
+  // Text changed, anywhere: every row is compared with what was shown.
   void touch_text() {
     ++generation;
     ++text_touches;
+    text_touched_anywhere = text_touches;
+  }
+  // The console's writes say which rows they wrote: text_touches as it was
+  // at the last write into row y, and at the last touch_text(). A composer
+  // compares only the rows written since it last looked, unless text was
+  // touched anywhere (or something else, or nothing was announced at all).
+  uint64_t text_row_touches[TEXT_ROWS] = {};
+  uint64_t text_touched_anywhere = 0;
+  // Text changed in rows [first, last] only (clamped to the screen).
+  void touch_text_rows(int first, int last) {
+    touch_console_text();
+    mark_text_rows(first < 0 ? 0 : first, last >= TEXT_ROWS ? TEXT_ROWS - 1 : last);
   }
 
   // Every read of the clock or keys: input, frames, close requests.
@@ -196,6 +209,14 @@ class Machine {
   void advance_row();
   void scroll_up();
   void run_escape(uint8_t final_byte);
+  // A console write begins: text touched, its rows marked as written.
+  void touch_console_text() {
+    ++generation;
+    ++text_touches;
+  }
+  void mark_text_rows(int first, int last) {
+    for (int y = first; y <= last; ++y) text_row_touches[y] = text_touches;
+  }
   // True when a tap took the input: offered to each in turn, a script's
   // only to those that want it.
   template <typename Offer>

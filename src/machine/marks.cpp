@@ -40,12 +40,15 @@ bool mark_pixel(int color, int px, int py) {
 
 uint32_t mark_ink(int color) { return color == BLUE ? 0xFFFFFF : 0x000000; }
 
-void draw_marks(const Machine& m, uint32_t* frame) {
-  for (int y = 0; y < TEXT_ROWS; ++y)
+void draw_marks(const Machine& m, uint32_t* frame) { draw_marks(m, frame, 0, TEXT_ROWS); }
+
+void draw_marks(const Machine& m, uint32_t* frame, int first_row, int last_row, uint32_t (*as_pixel)(uint32_t rgb)) {
+  for (int y = first_row < 0 ? 0 : first_row; y < last_row && y < TEXT_ROWS; ++y)
     for (int x = 0; x < TEXT_COLS - 1; ++x) {
       int c = block_color_at(m, x, y);
       if (c == 0) continue;
-      const uint32_t ink = mark_ink(c), glyph = text_rgb(c);
+      uint32_t ink = mark_ink(c), glyph = text_rgb(c);
+      if (as_pixel != nullptr) ink = as_pixel(ink), glyph = as_pixel(glyph);
       // On the glyph's own pixels only, so a ▼ keeps its outline.
       for (int py = 0; py < 16; ++py)
         for (int px = 0; px < 16; ++px) {

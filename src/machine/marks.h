@@ -26,6 +26,12 @@ uint32_t mark_ink(int color);
 // Draws the marks into a composed 640 x 400 frame (0x00RRGGBB pixels),
 // over the glyph's own pixels.
 void draw_marks(const Machine& m, uint32_t* frame);
+// The same for text rows [first_row, last_row) only: it writes no pixel
+// outside the pixel rows they cover (a mark lies within its text row). A
+// frame whose pixels hold a colour otherwise than 0x00RRGGBB gives the
+// pixel of a colour as as_pixel (one to one).
+void draw_marks(const Machine& m, uint32_t* frame, int first_row, int last_row,
+                uint32_t (*as_pixel)(uint32_t rgb) = nullptr);
 
 // Two ASCII characters that stand for colour c's mark in a terminal cell
 // pair ("\\\\" blue, "--" red, "||" green, "++" yellow, ...).

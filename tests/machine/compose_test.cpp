@@ -266,7 +266,8 @@ TEST(Compose, VectorPathMatchesPortable) {
 // Every pixel of every cell of a random screen shows the text colour exactly
 // where the cell's own mask has it, wherever in its group of cells it lies:
 // the frame from nothing, and a kept frame after some cells' codes changed.
-// (All paths share the row's preparation, so this holds it to cell_mask.)
+// (This holds each path's masks, prepared or made as it composes, to
+// cell_mask.)
 void expect_cells_follow_masks(const Machine& m, const std::vector<uint32_t>& frame, const char* what) {
   std::vector<uint32_t> behind(SCREEN_W * SCREEN_H);
   Machine plain = m;
@@ -351,6 +352,40 @@ TEST(Compose, ChangedRowsOnlyMatchEverything) {
          m.console_write("\r\n\r\n\r\n");
        },
        -2, -2},
+      // The console names the rows it writes; each of its ways of writing
+      // must name all of them.
+      {"console erases row 12 from the cursor", [](Machine& m) { m.console_locate(40, 12), m.console_write("\x1b[K"); },
+       12 * 16, 13 * 16},
+      {"console erases row 3 up to the cursor", [](Machine& m) { m.console_locate(5, 3), m.console_write("\x1b[1K"); },
+       3 * 16, 4 * 16},
+      {"console erases from row 20 on", [](Machine& m) { m.console_locate(10, 20), m.console_write("\x1b[J"); }, 20 * 16,
+       SCREEN_H},
+      {"console erases up to row 1", [](Machine& m) { m.console_locate(70, 1), m.console_write("\x1b[1J"); }, 0, 2 * 16},
+      {"console clears the screen", [](Machine& m) { m.console_write("\x1b[2J"); }, -1, -1},
+      {"console text wrapping onto row 15",
+       [](Machine& m) {
+         m.console_locate(78, 14);
+         m.console_write("wrap");
+       },
+       14 * 16, 16 * 16},
+      // Text written outside the console and announced without its rows:
+      // every row is looked at, the console's rows too.
+      {"console text on row 2, text memory on row 17 touched anywhere",
+       [](Machine& m) {
+         m.console_locate(0, 2);
+         m.console_write("HI");
+         put_text(m, 8, 17, "ab");
+         m.touch_text();
+       },
+       2 * 16, 18 * 16},
+      {"text memory on row 22, then another change (a screen put back)",
+       [](Machine& m) {
+         put_text(m, 8, 22, "ab");
+         m.touch();
+       },
+       22 * 16, 23 * 16},
+      {"text memory on row 13, its row named", [](Machine& m) { put_text(m, 8, 13, "ab"), m.touch_text_rows(13, 13); },
+       13 * 16, 14 * 16},
       {"palette", [](Machine& m) { m.palette[5][1] = m.palette[5][1] >= 8 ? 0 : 15, m.touch(); }, -1, -1},
       {"palette written as it was", [](Machine& m) { m.touch(); }, 0, 0},
       {"plane bytes on line 154", [](Machine& m) { m.plane[2][154 * 80 + 25] ^= 0x5A, m.touch(); }, 9 * 16, 10 * 16},

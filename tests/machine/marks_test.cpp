@@ -78,5 +78,30 @@ TEST(Marks, DrawnOnlyInsideTheBlocksOverTheComposedFrame) {
     }
 }
 
+// Marks drawn a few text rows at a time (as a front-end redraws the rows
+// that changed) are those drawn all at once, there and nowhere else.
+TEST(Marks, RowsDrawnAloneMatchTheWholeFrame) {
+  Machine m;
+  for (int y : {0, 7, 8, 24}) put_text(m, 10, y, "■■▼", attr_of(y % 7 + 1));
+  std::vector<uint32_t> plain(SCREEN_W * SCREEN_H), whole(SCREEN_W * SCREEN_H);
+  compose_frame(m, plain.data());
+  whole = plain;
+  draw_marks(m, whole.data());
+  const struct {
+    int first, last;
+  } ranges[] = {{0, 1}, {7, 8}, {7, 9}, {8, 25}, {24, 25}, {1, 7}, {-3, 2}, {23, 40}};
+  for (const auto& r : ranges) {
+    std::vector<uint32_t> part = plain;
+    draw_marks(m, part.data(), r.first, r.last);
+    for (int y = 0; y < SCREEN_H; ++y) {
+      const bool inside = y / 16 >= r.first && y / 16 < r.last;
+      for (int x = 0; x < SCREEN_W; ++x) {
+        const size_t i = static_cast<size_t>(y) * SCREEN_W + x;
+        ASSERT_EQ(part[i], inside ? whole[i] : plain[i]) << "rows " << r.first << ".." << r.last << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace machine

@@ -16,6 +16,7 @@
 #include "frontend/script_feed.h"
 #include "frontend/frontend_options.h"
 #include "frontend/machine_keys.h"
+#include "frontend/web/page_frame.h"
 #include "machine/compose.h"
 #include "machine/font.h"
 #include "machine/marks.h"
@@ -165,14 +166,6 @@ EM_JS(void, js_count_sleep, (), { Module.torvaSleeps = (Module.torvaSleeps || 0)
 // due meanwhile, and each is a wake of its own.
 constexpr uint64_t INPUT_WAIT_US = 1'000'000;
 
-// 0x00RRGGBB into the canvas's bytes R, G, B, A, in place.
-void to_rgba(uint32_t* px) {
-  for (uint32_t* p = px; p != px + W * H; ++p) {
-    uint32_t r = (*p >> 16) & 0xFF, g = (*p >> 8) & 0xFF, b = *p & 0xFF;
-    *p = 0xFF000000u | (b << 16) | (g << 8) | r;
-  }
-}
-
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void*) {
   if (the_host == nullptr) return EM_FALSE;
   return the_host->key_event(type == EMSCRIPTEN_EVENT_KEYDOWN, e->code, e->key, e->shiftKey, e->ctrlKey,
@@ -269,7 +262,7 @@ void parse_key_bindings(const std::string& text, std::vector<int>* bound, std::v
 }
 
 WebHost::WebHost(const FrontendOptions& options, ScriptFeed* script)
-    : script_(script), start_(std::chrono::steady_clock::now()), pixels_(new uint32_t[W * H]), marks_(options.marks) {
+    : script_(script), start_(std::chrono::steady_clock::now()), marks_(options.marks) {
   the_host = this;
   js_sound(options.mute ? 1 : 0, options.volume);
   std::string problems = load_key_bindings();
@@ -464,10 +457,7 @@ void WebHost::ask_for_frame() {
 void WebHost::present(machine::Machine& m) {
   frame_asked_ = false;
   if (m.generation == shown_generation_) return;
-  machine::compose_frame(m, pixels_.get());
-  if (marks_) machine::draw_marks(m, pixels_.get());
-  to_rgba(pixels_.get());
-  js_show_frame(reinterpret_cast<const uint8_t*>(pixels_.get()));
+  js_show_frame(frame_.show(m, marks_));
   shown_generation_ = m.generation;
   presented_ = true;
 }

@@ -25,6 +25,7 @@
 
 #include "frontend/factory.h"
 #include "frontend/frontend_options.h"
+#include "frontend/web/page_frame.h"
 #include "frontend/window/keymap.h"
 #include "machine/machine.h"
 #include "frontend/draw_pace.h"
@@ -132,11 +133,7 @@ class WebHost : public OnPacedTicks<machine::Host> {
   uint64_t hidden_at_us_ = 0;    // of the wall clock, when the page was hidden last
   window::HeldKeys held_;
   machine::Machine* machine_ = nullptr;  // the one the events go to
-  // The frame composed for the page, W x H; an array rather than a vector,
-  // whose value-initialisation is an element-wise loop in the page's build.
-  // Left unset: present() composes every pixel of it before it is shown
-  // (zeroing it was a millisecond of the page's start).
-  std::unique_ptr<uint32_t[]> pixels_;
+  PageFrame frame_;  // what the canvas is given
   bool marks_ = false;
   std::vector<int> bound_;  // PC-98 key of each scancode the page binds, -1 others
   uint64_t shown_generation_ = ~0ull;
