@@ -364,6 +364,43 @@ const tests = {
     await page.close();
   },
 
+  async 'Shift+Esc that comes just after the game looked, Shift let go a tick later, ends the game'() {
+    // A key that came in the tick the game had just looked at is given it
+    // at the next tick's look; the host slept on until the next key instead,
+    // and gave Shift's release with the Esc. Every change here is the page's
+    // own event, so that they come as close together as a player's can.
+    // Shift is let go 12 ms on, first by a timer, then by a page busy as
+    // long, so that the game wakes for the next tick only after the release
+    // (which came after that tick began, so is not the tick's).
+    const png = prompt_shot(['--seed=7']);
+    const page = await open('?seed=7');
+    for (const busy of [false, true]) {
+      await wait_for_picture(page, png, 'the prompt');
+      await page.evaluate(async (busy) => {
+        const canvas = document.getElementById('canvas');
+        const key = (type, code, key, shiftKey) =>
+          canvas.dispatchEvent(new KeyboardEvent(type, { code, key, shiftKey, bubbles: true, cancelable: true }));
+        const later = (ms) => new Promise((r) => setTimeout(r, ms));
+        key('keydown', 'ShiftLeft', 'Shift', true);
+        await later(300);
+        // F12 is the browser's: it wakes the game, which looks and sleeps again.
+        key('keydown', 'F12', 'F12', true);
+        key('keyup', 'F12', 'F12', true);
+        await later(0);
+        key('keydown', 'Escape', 'Escape', true);
+        key('keyup', 'Escape', 'Escape', true);
+        if (busy) for (const t = performance.now(); performance.now() < t + 12;);
+        else await later(12);
+        key('keyup', 'ShiftLeft', 'Shift', false);
+      }, busy);
+      await L.wait_for(`the farewell${busy ? ' (a busy page)' : ''}`, () => page.evaluate(() => window.torva.message), 20000);
+      same('the exit status', await page.evaluate(() => window.torva.status), 0);
+      await page.click('#again');
+      await L.wait_for('the message gone', () => page.evaluate(() => window.torva.message === null));
+    }
+    await page.close();
+  },
+
   async '?args= are the game\'s arguments; other parameters are host options'() {
     const start = (args) => JSON.parse(L.headless(torva, ['--seed=7', ...args], `${PROMPT}state @DIR@/s.json\n`)
       .file('s.json')).start_stage;

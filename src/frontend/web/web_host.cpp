@@ -322,6 +322,11 @@ uint64_t WebHost::wall_tick() const { return now_us() / US_PER_TICK; }
 
 uint64_t WebHost::game_us() const { return std::min(now_us(), (ticks_.tick() + 1) * US_PER_TICK - 1); }
 
+uint64_t WebHost::input_us() const {
+  const uint64_t game = game_us();
+  return unseen_tick_ ? std::min(game, ticks_.tick() * US_PER_TICK - 1) : game;
+}
+
 void WebHost::pump(machine::Machine& m) {
   machine_ = &m;
   if (stop_requested) throw machine::ProgramExit{0};
@@ -338,11 +343,15 @@ void WebHost::pump(machine::Machine& m) {
 
 void WebHost::rest_ticking(machine::Machine& m, bool typed) {
   stand_while_hidden();
+  unseen_tick_ = false;
   pump(m);
   note_drawing(m);
   // Input that ends a sleep early is seen in the tick it came in: the game
   // never runs ahead of the wall clock (but on when nothing let it sleep).
-  if (ticks_.behind(wall_tick()) || !sleep_for_tick(typed) || ticks_.behind(wall_tick())) ticks_.rested();
+  if (ticks_.behind(wall_tick()) || !sleep_for_tick(typed) || ticks_.behind(wall_tick())) {
+    ticks_.rested();
+    unseen_tick_ = true;
+  }
   pump(m);
 }
 
@@ -383,6 +392,7 @@ void WebHost::wait_typed(machine::Machine& m) {
   }
   // The game reads no clock while it waits for a character: its ticks go
   // with the wall clock.
+  unseen_tick_ = false;
   ticks_.skip_to(wall_tick());
   pump(m);
   const uint64_t now = now_us();
@@ -433,7 +443,7 @@ void WebHost::queue(KeyChange k, uint64_t at_us) {
 void WebHost::take_keys(machine::Machine& m) {
   if (pending_.empty()) return;
   // Each change in the tick it came in, when the game catches up.
-  const uint64_t now = game_us();
+  const uint64_t now = input_us();
   MachineKeys keys(m);
   size_t n = 0;
   for (; n < pending_.size() && pending_[n].at_us <= now; ++n) {
@@ -449,7 +459,7 @@ void WebHost::take_keys(machine::Machine& m) {
 }
 
 void WebHost::settle_keys(machine::Machine& m) {
-  const uint64_t now = game_us();
+  const uint64_t now = input_us();
   if (held_.next_due() > now) return;
   MachineKeys keys(m);
   held_.settle(keys, now);

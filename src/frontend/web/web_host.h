@@ -96,6 +96,12 @@ class WebHost : public OnPacedTicks<machine::Host> {
   // The game's time: the wall clock's, or the end of its tick while it
   // catches up.
   uint64_t game_us() const;
+  // The latest change the game may be given now: up to the game's time
+  // once this tick's rest has begun; in a tick just given, before its
+  // first look (where a recording gives the game its input), only what
+  // came before the tick, so that a key that came after that look is not
+  // joined to what the look gives (a Shift let go with the Esc it held).
+  uint64_t input_us() const;
   void present(machine::Machine& m);
   void ask_for_frame();
   void settle_keys(machine::Machine& m);
@@ -123,6 +129,7 @@ class WebHost : public OnPacedTicks<machine::Host> {
   // and what it types.
   void queue(KeyChange k, uint64_t at_us);
   std::vector<KeyChange> pending_;
+  bool unseen_tick_ = false;   // a tick given by a rest, not yet looked at by the game
 
   ScriptFeed* script_;  // a replay's, or null
 
