@@ -173,7 +173,7 @@ async function key_turn(page, what) {
   await page.keyboard.press(DOM_KEY.X);
   await until(page, 'TIME=');
   for (const k of TURN) {
-    await page.keyboard.press(DOM_KEY[k]);
+    await L.tap_key(page, DOM_KEY[k]);
     await sleep(250);
   }
 }
@@ -246,7 +246,7 @@ const tests = {
     const tap = async (k) => {
       const box = await (await page.$(`#pad [data-key="${k}"]`)).boundingBox();
       if (box.width < 44 || box.height < 44) throw new Error(`pad key ${k} is ${box.width} x ${box.height}`);
-      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      await L.tap_touch(page, box.x + box.width / 2, box.y + box.height / 2);
     };
     await tap('SPACE');
     await until(page, 'TIME=');
@@ -257,6 +257,23 @@ const tests = {
     }
     await sleep(1000);
     same('state after the turn', timeless(await page.evaluate(() => window.torva.state())), timeless(want));
+    await page.close();
+  },
+
+  async 'a key let go while the page is busy moves the cursor once'() {
+    // The release waits behind 300 ms of the page's own work: the game
+    // holds the tap for as long as it was held (20 ms by the events'
+    // times), not until the page got to its release (an arrow held moves
+    // again every 50 ms).
+    const page = await open('?seed=7');
+    await start_round(page);
+    const busy = () => page.evaluate(() => { for (const t = performance.now(); performance.now() < t + 300;); });
+    for (let i = 0; i < 3; i++) {
+      const x0 = (await page_state(page)).cursor_x;
+      await L.tap_key(page, 'ArrowRight', 20, busy);
+      await sleep(600);
+      same(`the cursor moved by tap ${i + 1}`, (await page_state(page)).cursor_x - x0, 1);
+    }
     await page.close();
   },
 
@@ -433,7 +450,7 @@ Object.assign(tests, {
     await page.keyboard.press('KeyX');
     await until(page, 'TIME=');
     for (const k of ['SPACE', 'RIGHT', 'RIGHT', 'SPACE']) {
-      await page.keyboard.press(DOM_KEY[k]);
+      await L.tap_key(page, DOM_KEY[k]);
       await sleep(250);
     }
     same('groups picked', (await page_state(page)).sel_count, 2);
@@ -535,7 +552,7 @@ Object.assign(tests, {
     await page.keyboard.press('KeyZ');
     await L.wait_for('a group picked by Z', async () => (await page_state(page)).sel_count === 1, 5000);
     for (const k of ['ArrowRight', 'ArrowRight', 'Space']) {  // the usual key stays
-      await page.keyboard.press(k);
+      await L.tap_key(page, k);
       await sleep(250);
     }
     await L.wait_for('a second group by Space', async () => (await page_state(page)).sel_count === 2, 5000);
@@ -559,7 +576,7 @@ Object.assign(tests, {
     if (!problems.includes('unknown game key FOO')) throw new Error(`problems: ${problems}`);
     await page.focus('#canvas');
     for (const k of ['ArrowRight', 'ArrowRight', 'KeyC']) {
-      await page.keyboard.press(k);
+      await L.tap_key(page, k);
       await sleep(250);
     }
     await L.wait_for('a third group by C', async () => (await page_state(page)).sel_count === 3, 5000);

@@ -36,7 +36,7 @@ export function journal_tests(h) {
   async function play(page, keys) {
     const writes = await page.evaluate(() => window.torva.journal_writes);
     for (const k of keys) {
-      await page.keyboard.press(k);
+      await L.tap_key(page, k);
       await sleep(200);
     }
     await L.wait_for('the journal after the keys', () => page.evaluate((w) => window.torva.journal_writes > w, writes));
@@ -84,7 +84,7 @@ export function journal_tests(h) {
       await same_game(page, before, 'reloaded');
       // Live from there: the turn ends as the one of the same keys played through.
       for (const k of ['ArrowRight', 'ArrowRight', 'Space', 'Enter']) {
-        await page.keyboard.press(k);
+        await L.tap_key(page, k);
         await sleep(250);
       }
       await L.wait_for('the turn\'s score', async () => (await h.page_state(page)).score === -140, 5000);

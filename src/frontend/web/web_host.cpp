@@ -176,7 +176,7 @@ void to_rgba(uint32_t* px) {
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void*) {
   if (the_host == nullptr) return EM_FALSE;
   return the_host->key_event(type == EMSCRIPTEN_EVENT_KEYDOWN, e->code, e->key, e->shiftKey, e->ctrlKey,
-                             e->altKey, e->metaKey)
+                             e->altKey, e->metaKey, emscripten_get_now() - e->timestamp)
              ? EM_TRUE
              : EM_FALSE;
 }
@@ -435,6 +435,23 @@ void WebHost::sound_bell() {
   js_bell(static_cast<int>(std::min<uint64_t>(now > tick_us ? (now - tick_us) / 1000 : 0, INT32_MAX)));
 }
 
+uint64_t WebHost::came_at(int scancode, bool down, double age_ms) {
+  const uint64_t now = now_us();
+  const double stamp_ms = emscripten_get_now() - std::max(age_ms, 0.0);
+  auto press = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.scancode == scancode; });
+  if (down) {
+    if (press == presses_.end()) presses_.push_back({scancode, stamp_ms, now});  // not a key's repeat
+    return now;
+  }
+  if (press == presses_.end()) return now;
+  const double held_ms = std::clamp(stamp_ms - press->stamp_ms, 0.0, 1000.0 * 1000.0);
+  uint64_t at = press->at_us + static_cast<uint64_t>(held_ms * 1000.0);
+  presses_.erase(press);
+  at = std::max(at, given_us_ + 1);
+  if (!pending_.empty()) at = std::max(at, pending_.back().at_us);
+  return std::min(at, now);
+}
+
 void WebHost::queue(KeyChange k, uint64_t at_us) {
   k.at_us = at_us;
   pending_.push_back(k);
@@ -453,6 +470,7 @@ void WebHost::take_keys(machine::Machine& m) {
     else if (k.what == KeyChange::TYPE) m.type_char(static_cast<uint8_t>(k.code));
     else held_.release_all(keys);
   }
+  given_us_ = std::max(given_us_, now);
   if (n == 0) return;
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
   ticks_.input();
@@ -486,7 +504,8 @@ void WebHost::present_now() {
   if (machine_ != nullptr) present(*machine_);
 }
 
-bool WebHost::key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta) {
+bool WebHost::key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta,
+                        double age_ms) {
   if (machine_ == nullptr) return false;
   const int sc = scancode_of(code);
   // Tab moves the focus, as on any page: the game has no use for it.
@@ -494,7 +513,7 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
   const bool bound = sc >= 0 && sc < static_cast<int>(bound_.size()) && bound_[sc] >= 0;
   const int pc98 = bound ? bound_[sc] : sc >= 0 ? window::pc98_key(sc) : -1;
   bool typed = false;
-  const uint64_t at = now_us();
+  const uint64_t at = came_at(sc, down, age_ms);
   if (!down) {
     queue({KeyChange::UP, sc, pc98}, at);
   } else {
@@ -520,10 +539,10 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
   return pc98 >= 0 || typed;
 }
 
-void WebHost::pad_event(int pc98_code, bool down) {
+void WebHost::pad_event(int pc98_code, bool down, double age_ms) {
   if (machine_ == nullptr || pc98_code < 0 || pc98_code > 0x7F) return;
   const int sc = PAD_SCANCODE_BASE + pc98_code;
-  const uint64_t at = now_us();
+  const uint64_t at = came_at(sc, down, age_ms);
   queue({down ? KeyChange::DOWN : KeyChange::UP, sc, pc98_code}, at);
   js_wake();
   if (!down) return;
@@ -533,6 +552,7 @@ void WebHost::pad_event(int pc98_code, bool down) {
 }
 
 void WebHost::release_all() {
+  presses_.clear();
   queue({KeyChange::ALL_UP, -1, -1}, now_us());
   js_wake();
 }
@@ -543,8 +563,9 @@ void WebHost::release_all() {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void torva_pad(int pc98_code, int down) {
-  if (frontend::web::the_host != nullptr) frontend::web::the_host->pad_event(pc98_code, down != 0);
+// age_ms: performance.now() less the event's timeStamp (0 where none).
+EMSCRIPTEN_KEEPALIVE void torva_pad(int pc98_code, int down, double age_ms) {
+  if (frontend::web::the_host != nullptr) frontend::web::the_host->pad_event(pc98_code, down != 0, age_ms);
 }
 
 // The page's animation frame after the game's frame changed: the frame
