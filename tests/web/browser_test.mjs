@@ -366,9 +366,7 @@ const tests = {
     const png = prompt_shot(['--seed=7']);
     const page = await open('?seed=7');
     await wait_for_picture(page, png, 'the prompt');
-    await page.keyboard.down('ShiftLeft');
-    await page.keyboard.press('Escape');
-    await page.keyboard.up('ShiftLeft');
+    await L.shift_esc(page, 'ShiftLeft');
     const msg = await L.wait_for('the farewell', () => page.evaluate(() => window.torva.message), 20000);
     same('the farewell line', msg, 'じゃ　また、ＴＯＲＶＡ。(^^)');
     await same_glyphs(page, '#message-text', msg, msg);
@@ -652,9 +650,7 @@ Object.assign(tests, {
     if (!/^seed 7$/m.test(partial)) throw new Error(`the recording so far names no seed:\n${partial}`);
     const at_last_input = await page_state(page);
     if (at_last_input.score !== -140) throw new Error(`score ${at_last_input.score}, want -140`);
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('Escape');
-    await page.keyboard.up('Shift');
+    await L.shift_esc(page);
     await L.wait_for('the farewell', () => page.evaluate(() => window.torva.status === 0 && window.torva.message !== null));
     const rec = await page.evaluate(() => window.torva.replay());
     // The farewell offers it as a file of the game's date, the same text.

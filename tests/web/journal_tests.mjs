@@ -167,11 +167,7 @@ export function journal_tests(h) {
         ['Shift+Esc', async (page) => {
           await h.start_round(page);
           await play(page, PICKS.slice(0, 1));
-        }, async (page) => {
-          await page.keyboard.down('Shift');
-          await page.keyboard.press('Escape');
-          await page.keyboard.up('Shift');
-        }],
+        }, (page) => L.shift_esc(page)],
         ['"n" at the retry', async (page) => {
           await put_journal(page, { text: retry, pack: null, saved: Date.now() });
           await page.reload();
@@ -199,9 +195,7 @@ export function journal_tests(h) {
       await play(page, ['Space', 'ArrowRight', 'ArrowRight', 'Space', 'ArrowRight', 'ArrowRight', 'Space', 'Enter', 'ArrowDown']);
       const good = await journal(page);
       if (!/^expect .*SCORE  -140/m.test(good.text)) throw new Error(`the journal checks no score:\n${good.text}`);
-      await page.keyboard.down('Shift');
-      await page.keyboard.press('Escape');
-      await page.keyboard.up('Shift');
+      await L.shift_esc(page);
       await L.wait_for('the game\'s end', async () => (await journal(page)) === null);
       await page.close();
       const cases = [

@@ -144,3 +144,17 @@ export function tap_touch(page, x, y, hold_ms = 20, meanwhile = null) {
                   (timestamp) => ['Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }], timestamp }],
                   (timestamp) => ['Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [], timestamp }], meanwhile);
 }
+
+// Shift+Esc as a player gives it: Shift held until the game has ended. The
+// game reads Shift when it takes the Esc, at the tick's look after it, so
+// a Shift let go within the Esc's own tick (events a few ms apart) is let
+// go before it is read: a new deal, where a player's Shift is still down.
+export async function shift_esc(page, shift = 'Shift') {
+  await page.keyboard.down(shift);
+  await page.keyboard.press('Escape');
+  try {
+    await wait_for('the game to end by Shift+Esc', () => page.evaluate(() => window.torva.status !== null), 20000);
+  } finally {
+    await page.keyboard.up(shift);
+  }
+}
