@@ -1088,16 +1088,21 @@
   });
 
   // ---- the touch pad
-  const pad_key = (code, down) => { if (run && run.module && !run.ended) run.module._torva_pad(code, down ? 1 : 0); };
+  // e: the pointer event, whose time the game takes (it may have waited
+  // behind a busy page).
+  const pad_key = (code, down, e = null) => {
+    if (run && run.module && !run.ended)
+      run.module._torva_pad(code, down ? 1 : 0, e && e.timeStamp ? Math.max(0, performance.now() - e.timeStamp) : 0);
+  };
   for (const b of document.querySelectorAll('#pad [data-key]')) {
     const code = PAD[b.dataset.key];
     let held = false;
-    const up = () => { if (held) { held = false; pad_key(code, false); } };
+    const up = (e) => { if (held) { held = false; pad_key(code, false, e); } };
     b.addEventListener('pointerdown', (e) => {
       e.preventDefault();
       if (b.setPointerCapture) try { b.setPointerCapture(e.pointerId); } catch (x) { /* gone already */ }
       held = true;
-      pad_key(code, true);
+      pad_key(code, true, e);
     });
     for (const t of ['pointerup', 'pointercancel', 'lostpointercapture']) b.addEventListener(t, up);
     b.addEventListener('contextmenu', (e) => e.preventDefault());

@@ -118,8 +118,11 @@ class PacedTicks {
   // The wall tick the rest may sleep until (woken early by input): the
   // next tick, or while nothing else is due (may_wait), the tick of the
   // next draw on the pace; in a wait for a typed key (typed), which draws
-  // nothing, a second on.
+  // nothing, a second on. Input taken in this tick is due at the next: a
+  // recording gives it to the game at that tick's first look, so a long
+  // sleep would keep it from the game (and let later keys join it there).
   uint64_t wake_tick(bool may_wait, bool typed = false) {
+    may_wait = may_wait && !(input_seen_ && input_tick_ == tick_);
     uint64_t due = may_wait ? pace_.next(tick_) : 0;
     if (may_wait && typed) due = std::max(due, tick_ + TYPED_WAIT_TICKS);
     if (due > tick_ + 1) return std::min(due, tick_ + MAX_SLEEP_TICKS);

@@ -263,6 +263,31 @@ TEST(PacedTicks, ADrawOffThePaceWakesEveryTickAgain) {
   EXPECT_EQ(ticks.wake_tick(true), 1400u) << "the draw at 1300 kept the pace";
 }
 
+// A recording gives the host's input to the game at the first look of the
+// next tick: input taken in a tick makes that tick due, on the pace and in
+// a typed wait alike, or the game would not see it until the sleep ended
+// (a second at a prompt), and keys that came meanwhile would join it.
+TEST(PacedTicks, InputTakenInATickMakesTheNextDue) {
+  frontend::PacedTicks ticks;
+  uint64_t generation = 0;
+  for (uint64_t t : {100, 200, 300}) {
+    while (ticks.tick() < t) ticks.rested();
+    ticks.note(++generation, false);
+  }
+  while (ticks.tick() < 310) ticks.rested();
+  ASSERT_EQ(ticks.wake_tick(true), 400u);
+  ASSERT_EQ(ticks.wake_tick(true, true), 410u);
+  ticks.input();
+  EXPECT_EQ(ticks.wake_tick(true), 311u) << "on the pace";
+  EXPECT_EQ(ticks.wake_tick(true, true), 311u) << "in a typed wait";
+  ticks.rested();
+  EXPECT_EQ(ticks.wake_tick(true, true), 411u) << "a tick on: a typed wait's second again";
+  // A key at a typed wait: the wait's ticks pass, then the key is taken.
+  ticks.skip_to(500);
+  ticks.input();
+  EXPECT_EQ(ticks.wake_tick(true, true), 501u) << "taken after a typed wait";
+}
+
 }  // namespace
 
 // Every front-end's bell goes through its paced ticks: it sounds, and one

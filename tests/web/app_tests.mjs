@@ -191,7 +191,7 @@ export function app_tests(h) {
       const page = await open('?seed=7&record=1');
       await h.start_round(page);
       for (const k of ['Space', 'ArrowRight', 'ArrowRight', 'Space', 'ArrowRight', 'ArrowRight', 'Space', 'Enter']) {
-        await page.keyboard.press(k);
+        await L.tap_key(page, k);
         await sleep(250);
       }
       // The last key, RETURN (down and up within a tick), mixed: saved now.

@@ -173,7 +173,7 @@ async function key_turn(page, what) {
   await page.keyboard.press(DOM_KEY.X);
   await until(page, 'TIME=');
   for (const k of TURN) {
-    await page.keyboard.press(DOM_KEY[k]);
+    await L.tap_key(page, DOM_KEY[k]);
     await sleep(250);
   }
 }
@@ -246,7 +246,7 @@ const tests = {
     const tap = async (k) => {
       const box = await (await page.$(`#pad [data-key="${k}"]`)).boundingBox();
       if (box.width < 44 || box.height < 44) throw new Error(`pad key ${k} is ${box.width} x ${box.height}`);
-      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      await L.tap_touch(page, box.x + box.width / 2, box.y + box.height / 2);
     };
     await tap('SPACE');
     await until(page, 'TIME=');
@@ -257,6 +257,26 @@ const tests = {
     }
     await sleep(1000);
     same('state after the turn', timeless(await page.evaluate(() => window.torva.state())), timeless(want));
+    await page.close();
+  },
+
+  async 'a key let go while the page is busy moves the cursor no more than once'() {
+    // The release waits behind 300 ms of the page's own work: the game
+    // holds the tap for as long as it was held (40 ms by the events'
+    // times), not until the page got to its release. The cursor moves at
+    // the game's 5-tick steps while an arrow is held, so a hold under 50 ms
+    // meets one step at most (a short one may meet none).
+    const page = await open('?seed=7');
+    await start_round(page);
+    const busy = () => page.evaluate(() => { for (const t = performance.now(); performance.now() < t + 300;); });
+    const moves = [];
+    for (let i = 0; i < 3; i++) {
+      const x0 = (await page_state(page)).cursor_x;
+      await L.tap_key(page, 'ArrowRight', 40, busy);
+      await sleep(600);
+      moves.push((await page_state(page)).cursor_x - x0);
+    }
+    if (moves.some((n) => n > 1) || moves.every((n) => n === 0)) throw new Error(`the cursor moved by each tap: ${moves}`);
     await page.close();
   },
 
@@ -349,9 +369,7 @@ const tests = {
     const png = prompt_shot(['--seed=7']);
     const page = await open('?seed=7');
     await wait_for_picture(page, png, 'the prompt');
-    await page.keyboard.down('ShiftLeft');
-    await page.keyboard.press('Escape');
-    await page.keyboard.up('ShiftLeft');
+    await L.shift_esc(page, 'ShiftLeft');
     const msg = await L.wait_for('the farewell', () => page.evaluate(() => window.torva.message), 20000);
     same('the farewell line', msg, 'じゃ　また、ＴＯＲＶＡ。(^^)');
     await same_glyphs(page, '#message-text', msg, msg);
@@ -361,6 +379,43 @@ const tests = {
     await page.click('#again');
     await L.wait_for('the message gone', () => page.evaluate(() => window.torva.message === null));
     await wait_for_picture(page, png, 'the prompt of the new game');
+    await page.close();
+  },
+
+  async 'Shift+Esc that comes just after the game looked, Shift let go a tick later, ends the game'() {
+    // A key that came in the tick the game had just looked at is given it
+    // at the next tick's look; the host slept on until the next key instead,
+    // and gave Shift's release with the Esc. Every change here is the page's
+    // own event, so that they come as close together as a player's can.
+    // Shift is let go 12 ms on, first by a timer, then by a page busy as
+    // long, so that the game wakes for the next tick only after the release
+    // (which came after that tick began, so is not the tick's).
+    const png = prompt_shot(['--seed=7']);
+    const page = await open('?seed=7');
+    for (const busy of [false, true]) {
+      await wait_for_picture(page, png, 'the prompt');
+      await page.evaluate(async (busy) => {
+        const canvas = document.getElementById('canvas');
+        const key = (type, code, key, shiftKey) =>
+          canvas.dispatchEvent(new KeyboardEvent(type, { code, key, shiftKey, bubbles: true, cancelable: true }));
+        const later = (ms) => new Promise((r) => setTimeout(r, ms));
+        key('keydown', 'ShiftLeft', 'Shift', true);
+        await later(300);
+        // F12 is the browser's: it wakes the game, which looks and sleeps again.
+        key('keydown', 'F12', 'F12', true);
+        key('keyup', 'F12', 'F12', true);
+        await later(0);
+        key('keydown', 'Escape', 'Escape', true);
+        key('keyup', 'Escape', 'Escape', true);
+        if (busy) for (const t = performance.now(); performance.now() < t + 12;);
+        else await later(12);
+        key('keyup', 'ShiftLeft', 'Shift', false);
+      }, busy);
+      await L.wait_for(`the farewell${busy ? ' (a busy page)' : ''}`, () => page.evaluate(() => window.torva.message), 20000);
+      same('the exit status', await page.evaluate(() => window.torva.status), 0);
+      await page.click('#again');
+      await L.wait_for('the message gone', () => page.evaluate(() => window.torva.message === null));
+    }
     await page.close();
   },
 
@@ -396,7 +451,7 @@ Object.assign(tests, {
     await page.keyboard.press('KeyX');
     await until(page, 'TIME=');
     for (const k of ['SPACE', 'RIGHT', 'RIGHT', 'SPACE']) {
-      await page.keyboard.press(DOM_KEY[k]);
+      await L.tap_key(page, DOM_KEY[k]);
       await sleep(250);
     }
     same('groups picked', (await page_state(page)).sel_count, 2);
@@ -498,7 +553,7 @@ Object.assign(tests, {
     await page.keyboard.press('KeyZ');
     await L.wait_for('a group picked by Z', async () => (await page_state(page)).sel_count === 1, 5000);
     for (const k of ['ArrowRight', 'ArrowRight', 'Space']) {  // the usual key stays
-      await page.keyboard.press(k);
+      await L.tap_key(page, k);
       await sleep(250);
     }
     await L.wait_for('a second group by Space', async () => (await page_state(page)).sel_count === 2, 5000);
@@ -522,7 +577,7 @@ Object.assign(tests, {
     if (!problems.includes('unknown game key FOO')) throw new Error(`problems: ${problems}`);
     await page.focus('#canvas');
     for (const k of ['ArrowRight', 'ArrowRight', 'KeyC']) {
-      await page.keyboard.press(k);
+      await L.tap_key(page, k);
       await sleep(250);
     }
     await L.wait_for('a third group by C', async () => (await page_state(page)).sel_count === 3, 5000);
@@ -598,9 +653,7 @@ Object.assign(tests, {
     if (!/^seed 7$/m.test(partial)) throw new Error(`the recording so far names no seed:\n${partial}`);
     const at_last_input = await page_state(page);
     if (at_last_input.score !== -140) throw new Error(`score ${at_last_input.score}, want -140`);
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('Escape');
-    await page.keyboard.up('Shift');
+    await L.shift_esc(page);
     await L.wait_for('the farewell', () => page.evaluate(() => window.torva.status === 0 && window.torva.message !== null));
     const rec = await page.evaluate(() => window.torva.replay());
     // The farewell offers it as a file of the game's date, the same text.

@@ -36,7 +36,7 @@ export function journal_tests(h) {
   async function play(page, keys) {
     const writes = await page.evaluate(() => window.torva.journal_writes);
     for (const k of keys) {
-      await page.keyboard.press(k);
+      await L.tap_key(page, k);
       await sleep(200);
     }
     await L.wait_for('the journal after the keys', () => page.evaluate((w) => window.torva.journal_writes > w, writes));
@@ -84,7 +84,7 @@ export function journal_tests(h) {
       await same_game(page, before, 'reloaded');
       // Live from there: the turn ends as the one of the same keys played through.
       for (const k of ['ArrowRight', 'ArrowRight', 'Space', 'Enter']) {
-        await page.keyboard.press(k);
+        await L.tap_key(page, k);
         await sleep(250);
       }
       await L.wait_for('the turn\'s score', async () => (await h.page_state(page)).score === -140, 5000);
@@ -167,11 +167,7 @@ export function journal_tests(h) {
         ['Shift+Esc', async (page) => {
           await h.start_round(page);
           await play(page, PICKS.slice(0, 1));
-        }, async (page) => {
-          await page.keyboard.down('Shift');
-          await page.keyboard.press('Escape');
-          await page.keyboard.up('Shift');
-        }],
+        }, (page) => L.shift_esc(page)],
         ['"n" at the retry', async (page) => {
           await put_journal(page, { text: retry, pack: null, saved: Date.now() });
           await page.reload();
@@ -199,9 +195,7 @@ export function journal_tests(h) {
       await play(page, ['Space', 'ArrowRight', 'ArrowRight', 'Space', 'ArrowRight', 'ArrowRight', 'Space', 'Enter', 'ArrowDown']);
       const good = await journal(page);
       if (!/^expect .*SCORE  -140/m.test(good.text)) throw new Error(`the journal checks no score:\n${good.text}`);
-      await page.keyboard.down('Shift');
-      await page.keyboard.press('Escape');
-      await page.keyboard.up('Shift');
+      await L.shift_esc(page);
       await L.wait_for('the game\'s end', async () => (await journal(page)) === null);
       await page.close();
       const cases = [

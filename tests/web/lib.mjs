@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { _keyDefinitions as KEYS } from 'puppeteer-core/internal/common/USKeyboardLayout.js';
 
 export const CHROMIUM = process.env.TORVA_CHROMIUM || '/usr/bin/chromium';
 
@@ -105,5 +106,55 @@ export async function wait_for(what, fn, timeout_ms = 20000, every_ms = 50) {
     if (v) return v;
     if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, every_ms));
+  }
+}
+
+// A key tapped, or a touch at (x, y), held hold_ms by the browser's clock:
+// the events carry the times they are meant for (CDP's timestamp, the
+// page's event.timeStamp), so a page busy when they come still holds them
+// hold_ms and no longer (a held arrow moves again after 50 ms). The
+// release goes once its time has come, never stamped ahead of the clock.
+const sessions = new WeakMap();
+async function cdp(page) {
+  if (!sessions.has(page)) sessions.set(page, await page.createCDPSession());
+  return sessions.get(page);
+}
+// meanwhile(): what goes on while it is held (its release waits for it).
+async function held_for(page, hold_ms, down, up, meanwhile) {
+  const c = await cdp(page), t0 = Date.now();
+  await c.send(...down(t0 / 1000));
+  const after = meanwhile ? meanwhile() : null;
+  const left = t0 + hold_ms - Date.now();
+  if (left > 0) await new Promise((r) => setTimeout(r, left));
+  await c.send(...up((t0 + hold_ms) / 1000));
+  await after;
+}
+export function tap_key(page, name, hold_ms = 20, meanwhile = null) {
+  const d = KEYS[name];
+  if (!d) throw new Error(`no key ${name}`);
+  const text = d.text !== undefined ? d.text : d.key.length === 1 ? d.key : undefined;
+  const key = { windowsVirtualKeyCode: d.keyCode, code: d.code, key: d.key, location: d.location };
+  return held_for(page, hold_ms,
+                  (timestamp) => ['Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', ...key, text,
+                                                              unmodifiedText: text, timestamp }],
+                  (timestamp) => ['Input.dispatchKeyEvent', { type: 'keyUp', ...key, timestamp }], meanwhile);
+}
+export function tap_touch(page, x, y, hold_ms = 20, meanwhile = null) {
+  return held_for(page, hold_ms,
+                  (timestamp) => ['Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }], timestamp }],
+                  (timestamp) => ['Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [], timestamp }], meanwhile);
+}
+
+// Shift+Esc as a player gives it: Shift held until the game has ended. The
+// game reads Shift when it takes the Esc, at the tick's look after it, so
+// a Shift let go within the Esc's own tick (events a few ms apart) is let
+// go before it is read: a new deal, where a player's Shift is still down.
+export async function shift_esc(page, shift = 'Shift') {
+  await page.keyboard.down(shift);
+  await page.keyboard.press('Escape');
+  try {
+    await wait_for('the game to end by Shift+Esc', () => page.evaluate(() => window.torva.status !== null), 20000);
+  } finally {
+    await page.keyboard.up(shift);
   }
 }

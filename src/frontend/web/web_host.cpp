@@ -169,7 +169,7 @@ constexpr uint64_t INPUT_WAIT_US = 1'000'000;
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void*) {
   if (the_host == nullptr) return EM_FALSE;
   return the_host->key_event(type == EMSCRIPTEN_EVENT_KEYDOWN, e->code, e->key, e->shiftKey, e->ctrlKey,
-                             e->altKey, e->metaKey)
+                             e->altKey, e->metaKey, emscripten_get_now() - e->timestamp)
              ? EM_TRUE
              : EM_FALSE;
 }
@@ -315,6 +315,11 @@ uint64_t WebHost::wall_tick() const { return now_us() / US_PER_TICK; }
 
 uint64_t WebHost::game_us() const { return std::min(now_us(), (ticks_.tick() + 1) * US_PER_TICK - 1); }
 
+uint64_t WebHost::input_us() const {
+  const uint64_t game = game_us();
+  return unseen_tick_ ? std::min(game, ticks_.tick() * US_PER_TICK - 1) : game;
+}
+
 void WebHost::pump(machine::Machine& m) {
   machine_ = &m;
   if (stop_requested) throw machine::ProgramExit{0};
@@ -331,11 +336,15 @@ void WebHost::pump(machine::Machine& m) {
 
 void WebHost::rest_ticking(machine::Machine& m, bool typed) {
   stand_while_hidden();
+  unseen_tick_ = false;
   pump(m);
   note_drawing(m);
   // Input that ends a sleep early is seen in the tick it came in: the game
   // never runs ahead of the wall clock (but on when nothing let it sleep).
-  if (ticks_.behind(wall_tick()) || !sleep_for_tick(typed) || ticks_.behind(wall_tick())) ticks_.rested();
+  if (ticks_.behind(wall_tick()) || !sleep_for_tick(typed) || ticks_.behind(wall_tick())) {
+    ticks_.rested();
+    unseen_tick_ = true;
+  }
   pump(m);
 }
 
@@ -376,6 +385,7 @@ void WebHost::wait_typed(machine::Machine& m) {
   }
   // The game reads no clock while it waits for a character: its ticks go
   // with the wall clock.
+  unseen_tick_ = false;
   ticks_.skip_to(wall_tick());
   pump(m);
   const uint64_t now = now_us();
@@ -418,6 +428,23 @@ void WebHost::sound_bell() {
   js_bell(static_cast<int>(std::min<uint64_t>(now > tick_us ? (now - tick_us) / 1000 : 0, INT32_MAX)));
 }
 
+uint64_t WebHost::came_at(int scancode, bool down, double age_ms) {
+  const uint64_t now = now_us();
+  const double stamp_ms = emscripten_get_now() - std::max(age_ms, 0.0);
+  auto press = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.scancode == scancode; });
+  if (down) {
+    if (press == presses_.end()) presses_.push_back({scancode, stamp_ms, now});  // not a key's repeat
+    return now;
+  }
+  if (press == presses_.end()) return now;
+  const double held_ms = std::clamp(stamp_ms - press->stamp_ms, 0.0, 1000.0 * 1000.0);
+  uint64_t at = press->at_us + static_cast<uint64_t>(held_ms * 1000.0);
+  presses_.erase(press);
+  at = std::max(at, given_us_ + 1);
+  if (!pending_.empty()) at = std::max(at, pending_.back().at_us);
+  return std::min(at, now);
+}
+
 void WebHost::queue(KeyChange k, uint64_t at_us) {
   k.at_us = at_us;
   pending_.push_back(k);
@@ -426,7 +453,7 @@ void WebHost::queue(KeyChange k, uint64_t at_us) {
 void WebHost::take_keys(machine::Machine& m) {
   if (pending_.empty()) return;
   // Each change in the tick it came in, when the game catches up.
-  const uint64_t now = game_us();
+  const uint64_t now = input_us();
   MachineKeys keys(m);
   size_t n = 0;
   for (; n < pending_.size() && pending_[n].at_us <= now; ++n) {
@@ -436,13 +463,14 @@ void WebHost::take_keys(machine::Machine& m) {
     else if (k.what == KeyChange::TYPE) m.type_char(static_cast<uint8_t>(k.code));
     else held_.release_all(keys);
   }
+  given_us_ = std::max(given_us_, now);
   if (n == 0) return;
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
   ticks_.input();
 }
 
 void WebHost::settle_keys(machine::Machine& m) {
-  const uint64_t now = game_us();
+  const uint64_t now = input_us();
   if (held_.next_due() > now) return;
   MachineKeys keys(m);
   held_.settle(keys, now);
@@ -466,7 +494,8 @@ void WebHost::present_now() {
   if (machine_ != nullptr) present(*machine_);
 }
 
-bool WebHost::key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta) {
+bool WebHost::key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta,
+                        double age_ms) {
   if (machine_ == nullptr) return false;
   const int sc = scancode_of(code);
   // Tab moves the focus, as on any page: the game has no use for it.
@@ -474,7 +503,7 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
   const bool bound = sc >= 0 && sc < static_cast<int>(bound_.size()) && bound_[sc] >= 0;
   const int pc98 = bound ? bound_[sc] : sc >= 0 ? window::pc98_key(sc) : -1;
   bool typed = false;
-  const uint64_t at = now_us();
+  const uint64_t at = came_at(sc, down, age_ms);
   if (!down) {
     queue({KeyChange::UP, sc, pc98}, at);
   } else {
@@ -500,10 +529,10 @@ bool WebHost::key_event(bool down, const char* code, const char* key, bool shift
   return pc98 >= 0 || typed;
 }
 
-void WebHost::pad_event(int pc98_code, bool down) {
+void WebHost::pad_event(int pc98_code, bool down, double age_ms) {
   if (machine_ == nullptr || pc98_code < 0 || pc98_code > 0x7F) return;
   const int sc = PAD_SCANCODE_BASE + pc98_code;
-  const uint64_t at = now_us();
+  const uint64_t at = came_at(sc, down, age_ms);
   queue({down ? KeyChange::DOWN : KeyChange::UP, sc, pc98_code}, at);
   js_wake();
   if (!down) return;
@@ -513,6 +542,7 @@ void WebHost::pad_event(int pc98_code, bool down) {
 }
 
 void WebHost::release_all() {
+  presses_.clear();
   queue({KeyChange::ALL_UP, -1, -1}, now_us());
   js_wake();
 }
@@ -523,8 +553,9 @@ void WebHost::release_all() {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void torva_pad(int pc98_code, int down) {
-  if (frontend::web::the_host != nullptr) frontend::web::the_host->pad_event(pc98_code, down != 0);
+// age_ms: performance.now() less the event's timeStamp (0 where none).
+EMSCRIPTEN_KEEPALIVE void torva_pad(int pc98_code, int down, double age_ms) {
+  if (frontend::web::the_host != nullptr) frontend::web::the_host->pad_event(pc98_code, down != 0, age_ms);
 }
 
 // The page's animation frame after the game's frame changed: the frame

@@ -75,8 +75,12 @@ class WebHost : public OnPacedTicks<machine::Host> {
   void show_wipe_step(machine::Machine& m) override;
 
   // From the page's event handlers (which run while the game sleeps).
-  bool key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta);
-  void pad_event(int pc98_code, bool down);
+  // age_ms: how long ago the browser saw the event (its timeStamp): a key
+  // let go is held as long as it was held by the events' times, however
+  // late a busy page got to its release.
+  bool key_event(bool down, const char* code, const char* key, bool shift, bool ctrl, bool alt, bool meta,
+                 double age_ms = 0);
+  void pad_event(int pc98_code, bool down, double age_ms = 0);
   void release_all();
   // The page hidden (another tab, a locked phone): the game stands still,
   // its clock stopped, until it is seen again.
@@ -97,6 +101,12 @@ class WebHost : public OnPacedTicks<machine::Host> {
   // The game's time: the wall clock's, or the end of its tick while it
   // catches up.
   uint64_t game_us() const;
+  // The latest change the game may be given now: up to the game's time
+  // once this tick's rest has begun; in a tick just given, before its
+  // first look (where a recording gives the game its input), only what
+  // came before the tick, so that a key that came after that look is not
+  // joined to what the look gives (a Shift let go with the Esc it held).
+  uint64_t input_us() const;
   void present(machine::Machine& m);
   void ask_for_frame();
   void settle_keys(machine::Machine& m);
@@ -123,7 +133,21 @@ class WebHost : public OnPacedTicks<machine::Host> {
   // One event's changes share one time, so no tick falls between a key
   // and what it types.
   void queue(KeyChange k, uint64_t at_us);
+  // When a change of the key at scancode goes to the game: a press when
+  // the page gets it (the game may have gone on meanwhile: it cannot be
+  // put back), a release as long after its press as the events' times
+  // say, but never before a time already given to the game or a change
+  // queued already, nor after now.
+  uint64_t came_at(int scancode, bool down, double age_ms);
+  struct Press {
+    int scancode;
+    double stamp_ms;  // the event's time, on the page's clock
+    uint64_t at_us;   // when it went to the game
+  };
+  std::vector<Press> presses_;  // keys down, with their presses' times
   std::vector<KeyChange> pending_;
+  uint64_t given_us_ = 0;      // the latest time the game has been given changes up to
+  bool unseen_tick_ = false;   // a tick given by a rest, not yet looked at by the game
 
   ScriptFeed* script_;  // a replay's, or null
 
