@@ -230,11 +230,21 @@
   // ---- the bell: queued beeps; the browser lets sound start only after a gesture
   let audio = null, bell_free_at = 0;
   const sound = { mute: settings.mute, volume: 100 };  // the program says at its start
-  function unlock_sound() {
+  // Made just after the gesture's handlers, not in them: making a context can
+  // hold the page for a tenth of a second or more, and the key that unlocked
+  // it would reach the game that much late. The gesture still counts then.
+  let unlocking = false;
+  function open_sound() {
+    unlocking = false;
     try {
       if (audio === null) audio = new AudioContext();
       if (audio.state === 'suspended') audio.resume();
     } catch (e) { audio = null; }
+  }
+  function unlock_sound() {
+    if (unlocking || (audio !== null && audio.state === 'running')) return;
+    unlocking = true;
+    setTimeout(open_sound, 0);
   }
   // When each bell rang, how long after its tick, and when its tone is
   // heard (ms), so that a test can tell a bell on the clock's second from a

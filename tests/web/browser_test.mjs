@@ -498,6 +498,25 @@ Object.assign(tests, {
     await page.evaluate(() => localStorage.clear());
     await page.close();
 
+    // Sound is made after the key that unlocks it has reached the page's
+    // listeners: a context slow to make (here 300 ms) holds no key back.
+    const slow = await open('?seed=7', (pg) => pg.evaluateOnNewDocument(() => {
+      const Real = window.AudioContext;
+      window.AudioContext = function () {
+        window.sound_made_at = performance.now();
+        while (performance.now() < window.sound_made_at + 300);
+        return new Real();
+      };
+      document.addEventListener('keydown', () => { window.key_seen_at ??= performance.now(); });
+    }));
+    await slow.focus('#canvas');
+    await slow.keyboard.press('x');
+    await L.wait_for('the sound made', () => slow.evaluate(() => window.sound_made_at !== undefined), 5000);
+    const [seen, made] = await slow.evaluate(() => [window.key_seen_at, window.sound_made_at]);
+    if (!(seen < made)) throw new Error(`the first key reached the page ${(seen - made).toFixed(0)} ms after the sound was made`);
+    await slow.evaluate(() => localStorage.clear());
+    await slow.close();
+
     for (const [query, tones, volume] of [['&mute=1', 0, 100], ['&volume=0', 0, 0], ['&volume=40', 1, 40]]) {
       const p = await open(`?seed=7${query}`);
       await start_round(p);
