@@ -262,6 +262,12 @@ TEST(TerminalHost, PacedTimeStandsStillWithATooSmallTerminalAndStillHearsIt) {
     SCOPED_TRACE(c.what);
     Session s(PLAIN_ANSWERS, 60, 20);
     ASSERT_TRUE(s.term.wait_seen("80 x 25"));
+    // Ticks the clock ran before it stood still (a slow start) are owed and
+    // given first; the wait below must begin with the clock standing.
+    for (uint64_t before = ~0ull; before != s.host->elapsed_ticks();) {
+      before = s.host->elapsed_ticks();
+      s.host->rest(s.m);
+    }
     const uint64_t origin = s.host->elapsed_ticks();
     frontend::PacedHost paced(s.host.get());
     s.m.set_host(&paced);
