@@ -685,12 +685,18 @@ constexpr size_t BAND_PLANE_BYTES = 16 * LINE_BYTES;  // one text row's lines of
 namespace {
 constexpr std::align_val_t LINE{64};
 
-// n zeroed Ts on a 64-byte boundary (all of them plain bytes).
+// n Ts on a 64-byte boundary (all of them plain bytes), left unset: for
+// what the first update writes whole before anything reads it.
+template <class T>
+T* unset_block(size_t n) {
+  return static_cast<T*>(::operator new[](n * sizeof(T), LINE));
+}
+// The same, zeroed.
 template <class T>
 T* zeroed_block(size_t n) {
-  void* p = ::operator new[](n * sizeof(T), LINE);
+  T* p = unset_block<T>(n);
   std::memset(p, 0, n * sizeof(T));
-  return static_cast<T*>(p);
+  return p;
 }
 }  // namespace
 
@@ -699,10 +705,13 @@ void Composer::Free::operator()(void* p) const { ::operator delete[](p, LINE); }
 Composer::Composer(ComposePath path)
     : path_(path),
       text_(zeroed_block<uint8_t>(2 * TEXT_ROWS * ROW_TEXT_BYTES)),
-      planes_(zeroed_block<uint8_t>(PLANE_COUNT * SCREEN_H * LINE_BYTES)),
-      index_(zeroed_block<uint8_t>(SCREEN_W * SCREEN_H)),
+      // The planes kept, the colour numbers and the frame: an update that
+      // is not valid_ copies, makes and composes every byte of them first
+      // (1.4 MB not zeroed at every start for nothing).
+      planes_(unset_block<uint8_t>(PLANE_COUNT * SCREEN_H * LINE_BYTES)),
+      index_(unset_block<uint8_t>(SCREEN_W * SCREEN_H)),
       rows_(zeroed_block<TextRow>(TEXT_ROWS)),
-      own_(zeroed_block<uint32_t>(SCREEN_W * SCREEN_H)),
+      own_(unset_block<uint32_t>(SCREEN_W * SCREEN_H)),
       frame_(own_.get()) {}
 
 Composer::~Composer() = default;
@@ -714,7 +723,7 @@ void Composer::keep_frame_in(uint32_t* pixels) {
     frame_ = pixels;
     return;
   }
-  if (!own_) own_.reset(zeroed_block<uint32_t>(SCREEN_W * SCREEN_H));
+  if (!own_) own_.reset(unset_block<uint32_t>(SCREEN_W * SCREEN_H));
   frame_ = own_.get();
 }
 
