@@ -144,7 +144,7 @@ void Machine::put_glyph_cell(uint16_t code) {
   text_code[o] = static_cast<uint8_t>(code & 0xFF);
   text_code[o + 1] = static_cast<uint8_t>(code >> 8);
   text_attr[o] = con.attr;
-  text_row_touches[con.y] = text_touches;
+  mark_text_rows(con.y, con.y);
 }
 
 void Machine::put_fullwidth(uint8_t j1, uint8_t j2) {
